@@ -1,0 +1,127 @@
+#include "SimOptions.hpp"
+
+#include <cerrno>
+#include <cmath>
+#include <cstdlib>
+
+namespace qvr::sim {
+namespace {
+bool ToInt(const std::string& s, int64_t& out) {
+    errno = 0;
+    char* end = nullptr;
+    long long v = std::strtoll(s.c_str(), &end, 10);
+    if (s.empty() || *end != '\0' || errno != 0) return false;
+    out = v;
+    return true;
+}
+bool ToFloat(const std::string& s, float& out) {
+    errno = 0;
+    char* end = nullptr;
+    float v = std::strtof(s.c_str(), &end);
+    if (s.empty() || *end != '\0' || errno != 0 || !std::isfinite(v)) return false;
+    out = v;
+    return true;
+}
+}  // namespace
+
+std::string SimUsage() {
+    return "usage: qvr-sim [options]\n"
+           "Runs the game headless at a fixed frame time and prints a one-line JSON summary.\n"
+           "  --frames N             frames to run (default 600)\n"
+           "  --dt SECONDS           fixed frame time (default 1/60)\n"
+           "  --seed N               seed of the whole run (default 1)\n"
+           "  --store PATH           file-backed key-value store (default: in memory, empty)\n"
+           "  --trace PATH           write the JSON-lines trace of every outside call and log line\n"
+           "  --script PATH          scripted input: 'FRAME tap [X Y]', 'FRAME space', 'FRAME escape',\n"
+           "                         'FRAME click WIDGET'; '#' starts a comment\n"
+           "  --platform P           android | ios | other (default android)\n"
+           "  --debug-build          run as a debug build\n"
+           "  --flavor F             googleplay | cafebazaar (default googleplay)\n"
+           "  --test-ads             the flavour's test-ad switch\n"
+           "  --analytics-ready R    ok | fail: what the first analytics back-end's readiness check says\n"
+           "  --help                 this text\n";
+}
+
+std::optional<SimOptions> ParseSimOptions(const std::vector<std::string>& args, std::string& error) {
+    SimOptions o;
+    for (size_t i = 0; i < args.size(); ++i) {
+        const std::string& a = args[i];
+        auto value = [&](std::string& out) {
+            if (i + 1 >= args.size()) {
+                error = a + " needs a value";
+                return false;
+            }
+            out = args[++i];
+            return true;
+        };
+        std::string v;
+        if (a == "--help" || a == "-h") {
+            o.help = true;
+        } else if (a == "--frames") {
+            if (!value(v) || !ToInt(v, o.frames) || o.frames < 0) {
+                if (error.empty()) error = "--frames takes a whole number of frames, 0 or more";
+                return std::nullopt;
+            }
+        } else if (a == "--dt") {
+            if (!value(v) || !ToFloat(v, o.dt) || o.dt < 0) {
+                if (error.empty()) error = "--dt takes a frame time in seconds, 0 or more";
+                return std::nullopt;
+            }
+        } else if (a == "--seed") {
+            int64_t s = 0;
+            if (!value(v) || !ToInt(v, s)) {
+                if (error.empty()) error = "--seed takes a whole number";
+                return std::nullopt;
+            }
+            o.seed = static_cast<uint64_t>(s);
+        } else if (a == "--store") {
+            if (!value(o.storePath)) return std::nullopt;
+        } else if (a == "--trace") {
+            if (!value(o.tracePath)) return std::nullopt;
+        } else if (a == "--script") {
+            if (!value(o.scriptPath)) return std::nullopt;
+        } else if (a == "--platform") {
+            if (!value(v)) return std::nullopt;
+            if (v == "android")
+                o.platform = RuntimePlatform::Android;
+            else if (v == "ios")
+                o.platform = RuntimePlatform::IPhone;
+            else if (v == "other")
+                o.platform = RuntimePlatform::Other;
+            else {
+                error = "--platform takes android, ios or other, not '" + v + "'";
+                return std::nullopt;
+            }
+        } else if (a == "--debug-build") {
+            o.debugBuild = true;
+        } else if (a == "--flavor") {
+            if (!value(v)) return std::nullopt;
+            if (v == "googleplay")
+                o.cafebazaar = false;
+            else if (v == "cafebazaar")
+                o.cafebazaar = true;
+            else {
+                error = "--flavor takes googleplay or cafebazaar, not '" + v + "'";
+                return std::nullopt;
+            }
+        } else if (a == "--test-ads") {
+            o.testAds = true;
+        } else if (a == "--analytics-ready") {
+            if (!value(v)) return std::nullopt;
+            if (v == "ok")
+                o.analyticsReady = true;
+            else if (v == "fail")
+                o.analyticsReady = false;
+            else {
+                error = "--analytics-ready takes ok or fail, not '" + v + "'";
+                return std::nullopt;
+            }
+        } else {
+            error = "unknown option '" + a + "' (see --help)";
+            return std::nullopt;
+        }
+    }
+    return o;
+}
+
+}  // namespace qvr::sim

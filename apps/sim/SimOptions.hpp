@@ -1,0 +1,32 @@
+// qvr-sim's command line.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/Platform.hpp"
+
+namespace qvr::sim {
+
+struct SimOptions {
+    int64_t frames = 600;
+    float dt = 1.0f / 60.0f;
+    uint64_t seed = 1;
+    std::string storePath;
+    std::string tracePath;
+    std::string scriptPath;
+    RuntimePlatform platform = RuntimePlatform::Android;
+    bool debugBuild = false;
+    bool cafebazaar = false;
+    bool testAds = false;
+    bool analyticsReady = true;
+    bool help = false;
+};
+
+// Parses argv (without the program name). On a bad argument returns nullopt and sets `error`.
+std::optional<SimOptions> ParseSimOptions(const std::vector<std::string>& args, std::string& error);
+std::string SimUsage();
+
+}  // namespace qvr::sim

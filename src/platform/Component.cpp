@@ -1,0 +1,16 @@
+#include "platform/Component.hpp"
+
+#include "platform/Scene.hpp"
+#include "platform/SceneObject.hpp"
+
+namespace qvr {
+
+Scene& Component::GetScene() const { return object_->GetScene(); }
+
+bool Component::IsActiveAndEnabled() const { return enabled_ && !IsDestroyed() && object_->ActiveInHierarchy(); }
+
+TaskHandle Component::StartTask(Task task) { return GetScene().Tasks().Start(*this, std::move(task)); }
+void Component::StopTask(TaskHandle handle) { GetScene().Tasks().Stop(handle); }
+void Component::StopAllTasks() { GetScene().Tasks().StopAllOf(*this); }
+
+}  // namespace qvr

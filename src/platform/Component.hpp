@@ -1,0 +1,65 @@
+// A component: behaviour attached to a scene object, with optional steps the scene calls.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+
+#include "platform/Ref.hpp"
+#include "platform/Task.hpp"
+
+namespace qvr {
+
+class Collider;
+class Scene;
+class SceneObject;
+
+class Component {
+public:
+    virtual ~Component() = default;
+
+    // Steps, each optional. See Scene for when each runs.
+    virtual void OnCreate() {}
+    virtual void OnStart() {}
+    virtual void OnFrame() {}
+    virtual void OnTriggerEnter(Collider& /*other*/) {}
+    virtual void OnDestroy() {}
+
+    SceneObject& Object() const { return *object_; }
+    Scene& GetScene() const;
+
+    bool Enabled() const { return enabled_; }
+    void SetEnabled(bool enabled) { enabled_ = enabled; }
+    bool IsActiveAndEnabled() const;
+    bool IsDestroyed() const { return destroyed_ || !life_->alive; }
+
+    // Tasks belong to this component: they end when it is destroyed or its object is deactivated.
+    TaskHandle StartTask(Task task);
+    void StopTask(TaskHandle handle);
+    void StopAllTasks();
+
+    const std::shared_ptr<LifeToken>& LifeTokenPtr() const { return life_; }
+    uint64_t CreationIndex() const { return creationIndex_; }
+
+private:
+    friend class Scene;
+    friend class SceneObject;
+    SceneObject* object_ = nullptr;
+    std::shared_ptr<LifeToken> life_ = std::make_shared<LifeToken>();
+    uint64_t creationIndex_ = 0;
+    bool enabled_ = true;
+    bool created_ = false;
+    bool started_ = false;
+    bool destroyed_ = false;
+};
+
+// A weak handle to a component (or anything derived from one).
+template <class T>
+Ref<T> RefTo(T* component) {
+    return component ? Ref<T>(component, component->LifeTokenPtr()) : Ref<T>();
+}
+template <class T>
+Ref<T> RefTo(T& component) {
+    return Ref<T>(&component, component.LifeTokenPtr());
+}
+
+}  // namespace qvr

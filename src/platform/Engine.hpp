@@ -1,0 +1,55 @@
+// The engine: clock, input, random generator, store, platform facts, services and the running scene.
+// A front-end owns one Engine and calls Frame once per frame; game code reaches it through Current().
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+
+#include "platform/Input.hpp"
+#include "platform/KeyValueStore.hpp"
+#include "platform/Platform.hpp"
+#include "platform/Random.hpp"
+#include "platform/Scene.hpp"
+#include "platform/Time.hpp"
+#include "platform/UI.hpp"
+#include "platform/services/Services.hpp"
+
+namespace qvr {
+
+class Engine {
+public:
+    explicit Engine(uint64_t seed = 1);
+    ~Engine();
+    Engine(const Engine&) = delete;
+    Engine& operator=(const Engine&) = delete;
+
+    static Engine& Current();
+    static Engine* CurrentOrNull();
+
+    // One frame: posted main-thread work, the clock, input and the UI, then the scene's steps.
+    void Frame(float rawDeltaSeconds, const InputFrame& input = {});
+
+    // A seed for a generator that game code makes for itself (headless runs derive it from the run's seed).
+    uint64_t NewGeneratorSeed();
+    std::function<uint64_t()> generatorSeedSource;
+
+    void SetStore(std::unique_ptr<KeyValueStore> store) { store_ = std::move(store); }
+    KeyValueStore& Store() { return *store_; }
+
+    Time time;
+    Platform platform;
+    Random random;
+    Input input;
+    Services services;
+    UISystem ui;
+
+private:
+    std::unique_ptr<KeyValueStore> store_ = std::make_unique<MemoryKeyValueStore>();
+    Engine* previous_ = nullptr;
+
+public:
+    Scene scene{time};  // last, so it goes first and its destruction steps still see everything above
+};
+
+}  // namespace qvr

@@ -1,0 +1,82 @@
+// Graphics state the game writes and the draw list reads: sprites, renderers, materials, the camera,
+// UI images and text labels. Nothing here draws; see DrawList.
+#pragma once
+
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/Component.hpp"
+#include "platform/Math.hpp"
+#include "platform/Tessellate.hpp"
+#include "platform/UI.hpp"
+
+namespace qvr {
+
+
+
+// A procedural image: triangles in local units (about -0.5..0.5), white where the tint should show.
+// Sprites are compared by identity ("the same image object").
+struct Sprite {
+    std::string name;
+    std::vector<DrawVertex> triangles;
+};
+using SpritePtr = std::shared_ptr<const Sprite>;
+
+// Named colour properties and a texture offset; copies are independent.
+class Material {
+public:
+    Color GetColor(const std::string& name) const;
+    void SetColor(const std::string& name, Color c) { colors_[name] = c; }
+    bool HasColor(const std::string& name) const { return colors_.count(name) != 0; }
+    Vec2 textureOffset;
+    std::shared_ptr<Material> Copy() const { return std::make_shared<Material>(*this); }
+
+private:
+    std::map<std::string, Color> colors_;
+};
+using MaterialPtr = std::shared_ptr<Material>;
+
+class SpriteRenderer : public Component {
+public:
+    SpritePtr sprite;
+    Color color = colors::White;
+    int sortingOrder = 0;
+    bool drawEnabled = true;  // drawing on/off, independent of the object's active flag
+    Vec2 size{1, 1};          // world units the sprite's unit square covers
+};
+
+// The orthographic camera: `size` is half the visible height in world units.
+class Camera : public Component {
+public:
+    float orthographicSize = 16;
+    float aspect = 9.0f / 16.0f;  // width / height, set by the front-end from the window
+    Color background = colors::Black;
+};
+
+// A UI image: a rectangle filled with its colour, or a sprite tinted by it, or a material's gradient.
+class Image : public UIWidget {
+public:
+    Color color = colors::White;
+    SpritePtr sprite;
+    MaterialPtr material;
+    enum class Fill { Color, Sprite, VerticalGradient } fill = Fill::Color;
+    float cornerRadius = 0;
+};
+
+enum class TextAlignment { Left, Center, Right };
+
+// A text label on the canvas, or in the world when `worldSpace` is set (then `center` is ignored
+// and the label sits at its object's position, `fontSize` in world units).
+class TextLabel : public UIWidget {
+public:
+    TextLabel() { blocksPointer = false; }
+    std::string text;
+    float fontSize = 60;
+    Color color = colors::White;
+    TextAlignment alignment = TextAlignment::Center;
+    bool worldSpace = false;
+};
+
+}  // namespace qvr

@@ -1,0 +1,43 @@
+// This frame's input: what the front-end saw (pointer, keys) and what the UI made of it.
+#pragma once
+
+#include <string>
+
+#include "platform/Math.hpp"
+
+namespace qvr {
+
+class SceneObject;
+
+// What a front-end hands the engine for one frame. Pointer positions are in canvas units
+// (1080 x 1920 reference, origin top-left, y down).
+struct InputFrame {
+    bool pointerDown = false;
+    Vec2 pointer{540, 960};
+    bool space = false;
+    bool escape = false;
+    const std::string* clickWidget = nullptr;  // press this named UI button (scripts, the bot)
+};
+
+enum class Key { Space, Escape };
+
+class Input {
+public:
+    bool PointerDown() const { return frame_.pointerDown; }
+    Vec2 PointerPosition() const { return frame_.pointer; }
+    bool KeyDown(Key key) const { return key == Key::Space ? frame_.space : frame_.escape; }
+    // The UI's view: whether the pointer is over an element, and the selected element.
+    bool PointerOverUI() const { return pointerOverUI_; }
+    SceneObject* Selected() const { return selected_; }
+
+    void Begin(const InputFrame& frame) { frame_ = frame; }
+    void SetPointerOverUI(bool over) { pointerOverUI_ = over; }
+    void SetSelected(SceneObject* o) { selected_ = o; }
+
+private:
+    InputFrame frame_;
+    bool pointerOverUI_ = false;
+    SceneObject* selected_ = nullptr;
+};
+
+}  // namespace qvr

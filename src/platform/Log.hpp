@@ -1,0 +1,29 @@
+// The debug log: thread-safe, with sinks (stderr, the trace, test captures).
+#pragma once
+
+#include <functional>
+#include <string>
+#include <string_view>
+
+namespace qvr {
+
+enum class LogLevel { Info, Warning, Error };
+
+class Log {
+public:
+    using Sink = std::function<void(LogLevel, std::string_view)>;
+
+    static void Info(std::string_view text) { Write(LogLevel::Info, text); }
+    static void Warning(std::string_view text) { Write(LogLevel::Warning, text); }
+    static void Error(std::string_view text) { Write(LogLevel::Error, text); }
+    static void Write(LogLevel level, std::string_view text);
+
+    // Returns an id for RemoveSink. Sinks are called under the log's lock, one line at a time.
+    static int AddSink(Sink sink);
+    static void RemoveSink(int id);
+    // Echo to stderr (on by default; tests and the headless runner switch it off).
+    static void SetEcho(bool echo);
+    static const char* LevelName(LogLevel level);
+};
+
+}  // namespace qvr

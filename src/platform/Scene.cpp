@@ -1,0 +1,261 @@
+#include "platform/Scene.hpp"
+
+#include <algorithm>
+
+#include "platform/Log.hpp"
+#include "platform/Physics2D.hpp"
+#include "platform/Time.hpp"
+
+namespace qvr {
+
+Scene::Scene(const Time& time) : time_(time), tasks_(time), physics_(std::make_unique<Physics2D>()) {
+    pendingStart_.reserve(256);
+    startScratch_.reserve(256);
+    hooks_.push_back([this](Component& c, bool attached) { physics_->Register(c, attached); });
+}
+
+Scene::~Scene() { Clear(); }
+
+void Scene::Clear() {
+    std::vector<SceneObject*> roots;
+    for (auto& o : objects_)
+        if (!o->parent_) roots.push_back(o.get());
+    DestroyNow(roots);
+    Compact();
+    delayed_.clear();
+    destroyQueue_.clear();
+    componentDestroyQueue_.clear();
+}
+
+void Scene::ReportStepError(const char* step, const SceneObject* who, const char* what) {
+    Log::Error(std::string("The ") + step + " step of \"" + (who ? who->Name() : std::string("?")) +
+               "\" failed: " + what);
+}
+
+SceneObject& Scene::CreateObject(std::string name, SceneObject* parent) {
+    objects_.push_back(std::make_unique<SceneObject>(*this, std::move(name), nextCreation_++));
+    SceneObject& o = *objects_.back();
+    if (parent) o.SetParent(parent, false);
+    return o;
+}
+
+void Scene::Attached(Component& c) {
+    c.creationIndex_ = nextCreation_++;
+    components_.push_back(&c);
+    pendingStart_.push_back(&c);
+    for (auto& hook : hooks_) hook(c, true);
+    if (buildDepth_ > 0)
+        creationBatch_.push_back(&c);
+    else
+        RunCreate(c);
+}
+
+void Scene::RunCreate(Component& c) {
+    if (c.created_ || c.IsDestroyed()) return;
+    c.created_ = true;
+    Contain("creation", c.object_, [&] { c.OnCreate(); });
+}
+
+void Scene::RunBatch(size_t batchStart) {
+    std::vector<Component*> batch(creationBatch_.begin() + static_cast<std::ptrdiff_t>(batchStart),
+                                  creationBatch_.end());
+    creationBatch_.resize(batchStart);
+    for (auto* c : batch) RunCreate(*c);
+}
+
+void Scene::Load(SceneBuilder builder) {
+    builder_ = std::move(builder);
+    ++loadCount_;
+    size_t start = creationBatch_.size();
+    ++buildDepth_;
+    try {
+        builder_(*this);
+    } catch (const std::exception& e) {
+        Log::Error(std::string("Building the scene failed: ") + e.what());
+    }
+    --buildDepth_;
+    RunBatch(start);
+}
+
+SceneObject& Scene::Instantiate(const Template& tmpl, SceneObject* parent) {
+    size_t start = creationBatch_.size();
+    ++buildDepth_;
+    SceneObject* root = nullptr;
+    try {
+        root = &tmpl(*this);
+    } catch (...) {
+        --buildDepth_;
+        creationBatch_.resize(start);
+        throw;
+    }
+    if (parent) root->SetParent(parent, false);
+    --buildDepth_;
+    RunBatch(start);
+    return *root;
+}
+
+SceneObject& Scene::Instantiate(const Template& tmpl, Vec3 position) {
+    size_t start = creationBatch_.size();
+    ++buildDepth_;
+    SceneObject* root = nullptr;
+    try {
+        root = &tmpl(*this);
+    } catch (...) {
+        --buildDepth_;
+        creationBatch_.resize(start);
+        throw;
+    }
+    root->SetParent(nullptr, false);
+    root->localPosition = position;
+    root->localRotation = 0;
+    --buildDepth_;
+    RunBatch(start);
+    return *root;
+}
+
+void Scene::Destroy(SceneObject& object, float delaySeconds) {
+    if (object.IsDestroyed()) return;
+    if (delaySeconds > 0) {
+        delayed_.push_back({object.GetRef(), time_.GameTime() + delaySeconds});
+        return;
+    }
+    object.destroyPending_ = true;
+    destroyQueue_.push_back(&object);
+}
+
+void Scene::Destroy(Component& component) {
+    if (component.IsDestroyed()) return;
+    component.destroyed_ = true;
+    componentDestroyQueue_.push_back(&component);
+}
+
+void Scene::KeepAcrossLoads(SceneObject& object) {
+    SceneObject* root = &object;
+    while (root->parent_) root = root->parent_;
+    root->keepAcrossLoads_ = true;
+}
+
+SceneObject* Scene::Find(std::string_view name) const {
+    for (auto& o : objects_)
+        if (o->name_ == name && !o->IsDestroyed()) return o.get();
+    return nullptr;
+}
+
+void Scene::RunFrame() {
+    RunStarts();
+    physics_->Step(time_);
+    RunFrameSteps();
+    tasks_.Tick();
+    EndOfFrame();
+}
+
+void Scene::RunStarts() {
+    startScratch_.clear();
+    for (size_t i = 0; i < pendingStart_.size(); ++i) {
+        Component* c = pendingStart_[i];
+        if (c->IsDestroyed() || c->started_) continue;
+        if (!c->created_ || !c->enabled_ || !c->object_->ActiveInHierarchy()) {
+            startScratch_.push_back(c);
+            continue;
+        }
+        c->started_ = true;
+        Contain("start", c->object_, [&] { c->OnStart(); });
+    }
+    pendingStart_.swap(startScratch_);
+}
+
+void Scene::RunFrameSteps() {
+    for (size_t i = 0; i < components_.size(); ++i) {
+        Component* c = components_[i];
+        if (!c->started_ || !c->enabled_ || c->IsDestroyed() || !c->object_->ActiveInHierarchy()) continue;
+        Contain("per-frame", c->object_, [&] { c->OnFrame(); });
+    }
+}
+
+void Scene::CollectSubtree(SceneObject& o, std::vector<SceneObject*>& out) {
+    out.push_back(&o);
+    for (auto* ch : o.children_) CollectSubtree(*ch, out);
+}
+
+void Scene::DestroyNow(const std::vector<SceneObject*>& roots) {
+    std::vector<SceneObject*> all;
+    for (auto* r : roots)
+        if (r->life_->alive) CollectSubtree(*r, all);
+    if (all.empty()) return;
+    // Every destruction step runs while all of the going objects are still alive, so a component
+    // may still reach another that goes in the same frame.
+    for (auto* o : all) {
+        o->destroyPending_ = true;
+        for (auto& c : o->components_) {
+            if (!c->life_->alive) continue;
+            tasks_.StopAllOf(*c);
+            if (c->created_) Contain("destruction", o, [&] { c->OnDestroy(); });
+        }
+    }
+    for (auto* o : all) {
+        for (auto& c : o->components_) {
+            tasks_.StopAllOf(*c);
+            if (c->life_->alive)
+                for (auto& hook : hooks_) hook(*c, false);
+            c->life_->alive = false;
+            c->destroyed_ = true;
+        }
+        o->life_->alive = false;
+    }
+    for (auto* r : roots)
+        if (r->parent_ && r->parent_->life_->alive) std::erase(r->parent_->children_, r);
+    needsCompact_ = true;
+}
+
+void Scene::Compact() {
+    if (!needsCompact_) return;
+    needsCompact_ = false;
+    auto dead = [](Component* c) { return !c->life_->alive; };
+    std::erase_if(components_, dead);
+    std::erase_if(pendingStart_, dead);
+    std::erase_if(creationBatch_, dead);
+    for (auto& o : objects_) {
+        if (!o->life_->alive) continue;
+        std::erase_if(o->components_, [](auto& c) { return !c->life_->alive; });
+    }
+    std::erase_if(objects_, [](auto& o) { return !o->life_->alive; });
+}
+
+void Scene::EndOfFrame() {
+    if (!delayed_.empty()) {
+        float now = time_.GameTime();
+        for (auto& d : delayed_)
+            if (d.at <= now && d.object) Destroy(*d.object.Get());
+        std::erase_if(delayed_, [now](const Delayed& d) { return d.at <= now || !d.object; });
+    }
+    // Destruction steps may ask for more destructions; those go in the same frame end.
+    while (!componentDestroyQueue_.empty() || !destroyQueue_.empty()) {
+        auto comps = std::move(componentDestroyQueue_);
+        componentDestroyQueue_.clear();
+        for (auto* c : comps) {
+            if (!c->life_->alive) continue;
+            tasks_.StopAllOf(*c);
+            if (c->created_) Contain("destruction", c->object_, [&] { c->OnDestroy(); });
+            for (auto& hook : hooks_) hook(*c, false);
+            c->life_->alive = false;
+            needsCompact_ = true;
+        }
+        auto roots = std::move(destroyQueue_);
+        destroyQueue_.clear();
+        DestroyNow(roots);
+    }
+    Compact();
+    if (reloadRequested_) {
+        reloadRequested_ = false;
+        std::vector<SceneObject*> roots;
+        for (auto& o : objects_)
+            if (!o->parent_ && !o->keepAcrossLoads_) roots.push_back(o.get());
+        DestroyNow(roots);
+        Compact();
+        std::erase_if(delayed_, [](const Delayed& d) { return !d.object; });
+        SceneBuilder builder = builder_;
+        Load(std::move(builder));
+    }
+}
+
+}  // namespace qvr

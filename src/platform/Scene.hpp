@@ -1,0 +1,139 @@
+// The running scene: owns its objects, runs the frame's steps in a fixed order and handles lifetimes.
+//
+// A frame (after the engine's input step):
+//   1. pending start steps, in creation order (components created during this step start in it too);
+//   2. physics: trigger contacts that began since the last frame, in path order;
+//   3. per-frame steps of live components on active objects, in creation order;
+//   4. timed tasks that are due, in the order they were started;
+//   5. end of frame: due destructions (children with their parents), then a requested reload.
+// Creation steps run inside Instantiate for the new tree, and for a loaded scene for every object
+// before any start step. An error thrown by any step is logged and ends that step only.
+#pragma once
+
+#include <exception>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/SceneObject.hpp"
+#include "platform/Task.hpp"
+
+namespace qvr {
+
+class Time;
+class Physics2D;
+class Collider;
+
+// Builds an object tree in the scene and returns its root; the scene runs the creation steps after.
+using Template = std::function<SceneObject&(Scene&)>;
+// Builds the whole scene (every object it starts with).
+using SceneBuilder = std::function<void(Scene&)>;
+
+class Scene {
+public:
+    explicit Scene(const Time& time);
+    ~Scene();
+    Scene(const Scene&) = delete;
+    Scene& operator=(const Scene&) = delete;
+
+    // Loads a scene: builds it, then runs every creation step. The builder is kept for reloads.
+    void Load(SceneBuilder builder);
+    // Reloads the running scene after the current frame; objects kept across loads survive.
+    void RequestReload() { reloadRequested_ = true; }
+    bool ReloadPending() const { return reloadRequested_; }
+    int LoadCount() const { return loadCount_; }
+
+    // New object; inside a builder or template its components are created with the rest of the tree.
+    SceneObject& CreateObject(std::string name, SceneObject* parent = nullptr);
+    // Builds `tmpl` under `parent` at the template's local placement and runs its creation steps.
+    SceneObject& Instantiate(const Template& tmpl, SceneObject* parent);
+    // Builds `tmpl` at a world position, with no rotation, at the top of the scene.
+    SceneObject& Instantiate(const Template& tmpl, Vec3 position);
+
+    // Destruction takes effect at the end of the frame (or the first frame end after `delaySeconds`).
+    void Destroy(SceneObject& object, float delaySeconds = 0);
+    void Destroy(Component& component);
+    void KeepAcrossLoads(SceneObject& object);
+
+    // Destroys every object, kept ones too (their destruction steps run). The scene is empty after.
+    void Clear();
+
+    // The frame's steps after input; see the header comment.
+    void RunFrame();
+
+    // Runs one step; an error thrown inside is logged and ends that step only.
+    template <class Fn>
+    static void Contain(const char* step, const SceneObject* who, Fn&& fn) {
+        try {
+            fn();
+        } catch (const std::exception& e) {
+            ReportStepError(step, who, e.what());
+        } catch (...) {
+            ReportStepError(step, who, "unknown error");
+        }
+    }
+    static void ReportStepError(const char* step, const SceneObject* who, const char* what);
+
+    SceneObject* Find(std::string_view name) const;
+    template <class T>
+    T* FindComponent() const {
+        for (auto* c : components_)
+            if (auto* t = dynamic_cast<T*>(c); t && !c->IsDestroyed()) return t;
+        return nullptr;
+    }
+    template <class T>
+    void ForEach(const std::function<void(T&)>& fn) const {
+        for (size_t i = 0; i < components_.size(); ++i)
+            if (auto* t = dynamic_cast<T*>(components_[i]); t && !components_[i]->IsDestroyed()) fn(*t);
+    }
+
+    size_t ObjectCount() const { return objects_.size(); }
+    size_t ComponentCount() const { return components_.size(); }
+    const std::vector<std::unique_ptr<SceneObject>>& Objects() const { return objects_; }
+    TaskScheduler& Tasks() { return tasks_; }
+    Physics2D& Physics() { return *physics_; }
+    const Time& Clock() const { return time_; }
+
+    // Component registration hooks: subsystems (physics, UI, drawing, audio) keep typed lists.
+    using ComponentHook = std::function<void(Component&, bool attached)>;
+    void AddComponentHook(ComponentHook hook) { hooks_.push_back(std::move(hook)); }
+
+private:
+    friend class SceneObject;
+    void Attached(Component& c);
+    void RunCreate(Component& c);
+    void RunBatch(size_t batchStart);
+    void RunStarts();
+    void RunFrameSteps();
+    void EndOfFrame();
+    void DestroyNow(const std::vector<SceneObject*>& roots);
+    void CollectSubtree(SceneObject& o, std::vector<SceneObject*>& out);
+    void Compact();
+
+    const Time& time_;
+    TaskScheduler tasks_;
+    std::unique_ptr<Physics2D> physics_;
+    std::vector<std::unique_ptr<SceneObject>> objects_;
+    std::vector<Component*> components_;  // creation order
+    std::vector<Component*> pendingStart_;
+    std::vector<Component*> startScratch_;
+    std::vector<Component*> creationBatch_;
+    int buildDepth_ = 0;
+    struct Delayed {
+        Ref<SceneObject> object;
+        float at;
+    };
+    std::vector<Delayed> delayed_;
+    std::vector<SceneObject*> destroyQueue_;
+    std::vector<Component*> componentDestroyQueue_;
+    std::vector<ComponentHook> hooks_;
+    SceneBuilder builder_;
+    bool reloadRequested_ = false;
+    bool needsCompact_ = false;
+    int loadCount_ = 0;
+    uint64_t nextCreation_ = 1;
+};
+
+}  // namespace qvr

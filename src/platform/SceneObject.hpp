@@ -1,0 +1,101 @@
+// A scene object: name, tag, active flag, parent and children, a 2D transform (with depth) and components.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/Component.hpp"
+#include "platform/Math.hpp"
+#include "platform/Ref.hpp"
+
+namespace qvr {
+
+class Scene;
+
+class SceneObject {
+public:
+    SceneObject(Scene& scene, std::string name, uint64_t creationIndex);
+    SceneObject(const SceneObject&) = delete;
+    SceneObject& operator=(const SceneObject&) = delete;
+
+    const std::string& Name() const { return name_; }
+    void SetName(std::string name) { name_ = std::move(name); }
+    const std::string& Tag() const { return tag_; }
+    void SetTag(std::string tag) { tag_ = std::move(tag); }
+
+    bool ActiveSelf() const { return active_; }
+    bool ActiveInHierarchy() const;
+    // Deactivating ends the tasks of every component that is no longer active in the hierarchy.
+    void SetActive(bool active);
+
+    // Local transform, relative to the parent: position, rotation about depth (degrees, ccw), scale.
+    Vec3 localPosition;
+    float localRotation = 0;
+    Vec3 localScale{1, 1, 1};
+
+    Vec3 Position() const;
+    void SetPosition(Vec3 world);
+    float Rotation() const;
+    void SetRotation(float worldDegrees);
+    void Rotate(float degrees) { localRotation += degrees; }
+    Vec3 LossyScale() const;
+    Vec2 Up() const;     // local +y in world space
+    Vec2 Right() const;  // local +x in world space
+    Vec2 TransformPoint(Vec2 local) const;
+
+    SceneObject* Parent() const { return parent_; }
+    const std::vector<SceneObject*>& Children() const { return children_; }
+    // Reparents; with keepWorld the world position and rotation stay as they were.
+    void SetParent(SceneObject* parent, bool keepWorld = true);
+    SceneObject* FindChild(std::string_view name) const;  // direct children
+    SceneObject* FindDescendant(std::string_view name) const;
+
+    template <class T, class... Args>
+    T& AddComponent(Args&&... args) {
+        auto c = std::make_unique<T>(std::forward<Args>(args)...);
+        T& ref = *c;
+        Attach(std::move(c));
+        return ref;
+    }
+    template <class T>
+    T* GetComponent() const {
+        for (auto& c : components_)
+            if (auto* t = dynamic_cast<T*>(c.get()); t && !c->destroyed_) return t;
+        return nullptr;
+    }
+    template <class T>
+    T* GetComponentInChildren() const {
+        if (auto* t = GetComponent<T>()) return t;
+        for (auto* ch : children_)
+            if (auto* t = ch->GetComponentInChildren<T>()) return t;
+        return nullptr;
+    }
+    const std::vector<std::unique_ptr<Component>>& Components() const { return components_; }
+
+    Scene& GetScene() const { return scene_; }
+    Ref<SceneObject> GetRef() { return Ref<SceneObject>(this, life_); }
+    const std::shared_ptr<LifeToken>& LifeTokenPtr() const { return life_; }
+    bool IsDestroyed() const { return destroyPending_ || !life_->alive; }
+    uint64_t CreationIndex() const { return creationIndex_; }
+
+private:
+    friend class Scene;
+    void Attach(std::unique_ptr<Component> c);
+    void StopTasksBelow();
+
+    Scene& scene_;
+    std::string name_;
+    std::string tag_ = "Untagged";
+    bool active_ = true;
+    SceneObject* parent_ = nullptr;
+    std::vector<SceneObject*> children_;
+    std::vector<std::unique_ptr<Component>> components_;
+    std::shared_ptr<LifeToken> life_ = std::make_shared<LifeToken>();
+    uint64_t creationIndex_;
+    bool destroyPending_ = false;
+    bool keepAcrossLoads_ = false;
+};
+
+}  // namespace qvr

@@ -1,0 +1,28 @@
+// Frame time and the game clock. Game code reads time only from here; front-ends inject it.
+#pragma once
+
+#include <cstdint>
+
+namespace qvr {
+
+class Time {
+public:
+    // A stall never advances the game by more than this in one frame.
+    static constexpr float kMaxDeltaTime = 1.0f / 3.0f;
+
+    // Starts a frame of `rawSeconds` real time. NaN and negative times count as 0.
+    void Advance(float rawSeconds);
+
+    float DeltaTime() const { return deltaTime_; }  // scaled, clamped
+    float UnscaledDeltaTime() const { return unscaledDeltaTime_; }
+    float GameTime() const { return gameTime_; }  // sum of scaled frame times since start
+    float TimeScale() const { return timeScale_; }
+    void SetTimeScale(float scale) { timeScale_ = scale < 0 ? 0 : scale; }
+    int64_t FrameCount() const { return frameCount_; }
+
+private:
+    float deltaTime_ = 0, unscaledDeltaTime_ = 0, gameTime_ = 0, timeScale_ = 1;
+    int64_t frameCount_ = 0;
+};
+
+}  // namespace qvr

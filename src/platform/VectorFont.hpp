@@ -1,0 +1,36 @@
+// Built-in stroke font for printable ASCII: rounded, bold strokes drawn as triangles, no textures.
+//
+// Glyphs are polylines on a grid 6 units tall (cap height), baseline at 0, x-height 4, descenders to -2.
+// `size` everywhere is the cap height in the caller's units. Digits share one advance so a counting
+// score does not jitter.
+#pragma once
+
+#include <string_view>
+
+#include "platform/Math.hpp"
+#include "platform/Tessellate.hpp"
+
+namespace qvr {
+
+enum class TextAlign { Left, Center, Right };
+
+// Width of the widest line of `text` (lines split at '\n') for cap height `size`; this is the ink width
+// at the default thickness. Layout never depends on thickness.
+float MeasureText(std::string_view text, float size);
+
+// Distance between the baselines of consecutive lines.
+float TextLineHeight(float size);
+
+// Appends the triangles of `text`. `origin` is on the baseline of the first line, at its left end, middle
+// or right end as `align` says; each line is aligned on its own. `thickness` scales the stroke width
+// (1 is the designed weight). With `yUp` +y points up (world space); otherwise +y points down (screen
+// pixels) and following lines go down the screen either way. Characters outside the font draw as a
+// small box (one per UTF-8 sequence). Strokes never overlap each other, so translucent text blends
+// evenly.
+//
+// Each glyph's triangles are built on first use for a given thickness and kept (per thread) for later
+// calls, so keep to a few distinct thickness values.
+void DrawText(TriangleSink& sink, std::string_view text, Vec2 origin, float size, Color color,
+              TextAlign align = TextAlign::Left, float thickness = 1.0f, bool yUp = true);
+
+}  // namespace qvr

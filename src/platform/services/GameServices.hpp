@@ -1,0 +1,38 @@
+// Achievements and the leaderboard: the game-services client, the social interface and the crash reporter.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+
+namespace qvr {
+
+enum class SignInMode { NoPrompt, PromptAlways, PromptOnce };
+enum class SignInStatus { Success, Canceled, Failed, NotAuthenticated, UiSignInRequired };
+const char* SignInStatusName(SignInStatus s);
+
+class GameServicesClient {
+public:
+    virtual ~GameServicesClient() = default;
+    virtual void Initialize() = 0;  // with the default client configuration
+    virtual void SetDebugLogging(bool on) = 0;
+    virtual void Activate() = 0;  // becomes the social interface's provider
+    virtual void Authenticate(SignInMode mode, std::function<void(SignInStatus)> completion) = 0;
+    virtual void IncrementAchievement(const std::string& id, int32_t steps, std::function<void(bool)> completion) = 0;
+};
+
+class SocialInterface {
+public:
+    virtual ~SocialInterface() = default;
+    virtual void ReportProgress(const std::string& id, double percent, std::function<void(bool)> completion) = 0;
+    virtual void ReportScore(int64_t score, const std::string& board, std::function<void(bool)> completion) = 0;
+    virtual void ShowLeaderboardUI() = 0;
+};
+
+class CrashReporter {
+public:
+    virtual ~CrashReporter() = default;
+    virtual void LogException(const std::string& message) = 0;
+};
+
+}  // namespace qvr

@@ -1,0 +1,27 @@
+// Achievement and leaderboard reports. Unlocks and increments never fail toward the caller: their
+// errors go to the crash reporter. Test builds report nothing, but the leaderboard screen still opens.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace qvr {
+
+class GameServicesManager {
+public:
+    static void UnlockFirs10Score();
+    static void UnlockThree10ScoresInRow();
+    static void UnlockTen10ScoresInRow();
+    static void UnlockTwenty10ScoresInRow();
+    static void UnlockFirstAdWatch();
+    static void Increment10ScoreChallengeProgress(int32_t progress);
+    static void IncrementAdWatchChallengeProgress(int32_t progress);
+    static void ReportHighScore(int32_t highScore);
+    static void OpenScoreboard();
+
+private:
+    static void Unlock(const std::string& id, const char* iosName);
+    static void Increment(const std::string& id, int32_t steps);
+};
+
+}  // namespace qvr

@@ -1,0 +1,133 @@
+// The session controller: score and high score, the active planet, the rotation speed, the plus-rocket
+// life, loss, continue and reset, the background colours, the score count-up and session statistics.
+//
+// Sections of GameManager.cpp: set-up and start; accessors and chance; landing and scoring; loss,
+// continue and reset; background gradient and score count-up; session tracking; store flavour.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "platform/Animator.hpp"
+#include "platform/CallbackList.hpp"
+#include "platform/Component.hpp"
+#include "platform/Graphics.hpp"
+#include "platform/Math.hpp"
+#include "platform/Platform.hpp"
+#include "platform/Task.hpp"
+#include "platform/services/Analytics.hpp"
+
+namespace qvr {
+
+class CameraController;
+class Menu;
+class Ads;
+
+class GameManager : public Component {
+public:
+    static constexpr int32_t INCREASE_PER_STEP = 5;
+
+    static Ref<GameManager> Instance() { return instance_; }
+    bool IsTestApp() const { return isTestApp_; }
+    bool IsAnalyticsInitialized() const { return analyticsReady_->load(); }
+
+    CallbackList<> OnEventHappened;
+    CallbackList<> OnGameOver;
+
+    // Scene references, set by the scene before the creation step.
+    Ref<CameraController> cameraController;
+    Ref<Image> bgGradient;
+    Ref<Menu> menu;
+    Ref<Ads> ads;
+    Ref<TextLabel> currentScore;
+    Ref<Animator> plusRocketAnimator;
+    Ref<SceneObject> plusRocketText;
+    std::vector<SpritePtr> planetPatterns;
+
+    // Scene configuration that the session also writes.
+    int64_t sessionAverageFPS = 0;
+    int32_t CurrentRotatorSpeed = 0;
+
+    void OnCreate() override;
+    void OnStart() override;
+    void OnFrame() override;
+
+    int32_t getScore() const { return Score; }
+    int32_t getHighScore() const { return HighScore; }
+    int32_t getCurrentActiveCircleRotatorIndex() const { return currentActiveCircleRotatorIndex; }
+    int32_t GetPlusRockets() const { return PlusRockets; }
+    bool IsMenuOpen() const;
+    void ExitGame();
+    bool chance(int32_t percent);
+
+    // Landing and scoring.
+    void OnCollision(int32_t targetCircleIndex);
+    static int32_t CalculateIncreasingScore(int32_t distance);
+    static int32_t GetIncreasingScoreStep(int32_t increasingScore);
+
+    // Loss, continue and reset.
+    void OnLoose();
+    void WatchAdAndResume();
+    void OnAdReward();
+    Task ResetGame(bool showHome = true);
+    void CheckToClearItems();
+
+    // Session tracking.
+    void TrackStartSession();
+    void TrackPauseSession();
+    void TrackResumeSession();
+
+    // Run state, readable for tests and diagnostics.
+    int32_t LooseCount() const { return looseCount; }
+    bool IsLoosed() const { return isLoosed; }
+    int32_t GetTenScoreInRow() const { return TenScoreInRow; }
+    int32_t SessionStart() const { return SessionStartTime; }
+    int32_t SessionPauseStart() const { return SessionPauseStartTime; }
+    int32_t SessionPauseSum() const { return sessionPauseSumDuration; }
+    int64_t SessionFpsSum() const { return _sessionFpsSum; }
+    int32_t SessionFpsCount() const { return _sessionFpsCount; }
+    bool IsSessionPaused() const { return _isSessionPaused; }
+
+    // Background gradient and score count-up.
+    void InitializeGameObjects();
+    Task updateBgGradient(float lerpSpeed, Color newTopColor, Color newBotColor);
+    Task UpdateScoreText(float lerpSpeed, int32_t newScore, int32_t previousScore);
+
+private:
+    Task GameOverAnim(bool canWatchAd);
+    Task zoomOutCamera();
+    void ShowGameOver(bool watchAdToResumeAvailable);
+    void hideMenu();
+    Task ContinueToPlay();
+    float GetSessionDuration() const;
+    Task RunEverySecond();
+    static void LogStoreFlavor(RuntimePlatform runtime, FirstAnalytics* first, SecondAnalytics* second);
+
+    static inline Ref<GameManager> instance_;
+
+    bool isTestApp_ = false;
+    // Written by the analytics readiness completion on a worker thread, which may outlive this object.
+    std::shared_ptr<std::atomic<bool>> analyticsReady_ = std::make_shared<std::atomic<bool>>(false);
+
+    int32_t Score = 0;
+    int32_t HighScore = 0;
+    int32_t currentActiveCircleRotatorIndex = 0;
+    int32_t looseCount = 0;
+    Vec3 beforeMenuCameraPos;
+    float beforeMenuCameraSize = 0;
+    bool isLoosed = false;
+    int32_t PlusRockets = 1;
+    int32_t TenScoreInRow = 0;
+    int32_t SessionStartTime = 0;
+    int32_t SessionPauseStartTime = 0;
+    int32_t sessionPauseSumDuration = 0;
+    bool _isSessionPaused = false;
+    int64_t _sessionFpsSum = 0;
+    int32_t _sessionFpsCount = 0;
+
+    friend struct GameManagerTestAccess;
+};
+
+}  // namespace qvr
