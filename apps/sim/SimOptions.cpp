@@ -39,6 +39,9 @@ std::string SimUsage() {
            "  --flavor F             googleplay | cafebazaar (default googleplay)\n"
            "  --test-ads             the flavour's test-ad switch\n"
            "  --analytics-ready R    ok | fail: what the first analytics back-end's readiness check says\n"
+           "  --bot                  play with the built-in bot (through the same input as a player)\n"
+           "  --bot-skill S          0..1, the chance that a bot shot is well timed (default 1)\n"
+           "  --remote-config PATH   JSON file served by the local remote configuration service\n"
            "  --help                 this text\n";
 }
 
@@ -116,6 +119,15 @@ std::optional<SimOptions> ParseSimOptions(const std::vector<std::string>& args, 
                 error = "--analytics-ready takes ok or fail, not '" + v + "'";
                 return std::nullopt;
             }
+        } else if (a == "--bot") {
+            o.bot = true;
+        } else if (a == "--bot-skill") {
+            if (!value(v) || !ToFloat(v, o.botSkill) || o.botSkill < 0 || o.botSkill > 1) {
+                if (error.empty()) error = "--bot-skill takes a number from 0 to 1";
+                return std::nullopt;
+            }
+        } else if (a == "--remote-config") {
+            if (!value(o.remoteConfigPath)) return std::nullopt;
         } else {
             error = "unknown option '" + a + "' (see --help)";
             return std::nullopt;

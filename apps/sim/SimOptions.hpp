@@ -22,6 +22,9 @@ struct SimOptions {
     bool cafebazaar = false;
     bool testAds = false;
     bool analyticsReady = true;
+    bool bot = false;
+    float botSkill = 1;
+    std::string remoteConfigPath;
     bool help = false;
 };
 

@@ -64,6 +64,7 @@ bool SimRunner::Init(std::string& error) {
     e.services.social = &social_;
     e.services.crashReporter = &crashReporter_;
 
+    if (options_.bot) bot_ = std::make_unique<Bot>(options_.seed ^ 0xB07B07ull, options_.botSkill);
     e.scene.Load(BuildGameScene);
     lastLoadCount_ = e.scene.LoadCount();
     loadFrame_ = 0;
@@ -84,7 +85,25 @@ void SimRunner::Step() {
         analytics1_.ReleaseCheck();
         checkReleased_ = true;
     }
-    e.Frame(options_.dt, script_.InputFor(frame));
+    InputFrame input = script_.InputFor(frame);
+    if (bot_) {
+        InputFrame b = bot_->Decide(e);
+        input.space = input.space || b.space;
+        if (b.pointerDown && !input.pointerDown) {
+            input.pointerDown = true;
+            input.pointer = b.pointer;
+        }
+        if (!input.clickWidget) input.clickWidget = b.clickWidget;
+    }
+    e.Frame(options_.dt, input);
+    if (auto gm = GameManager::Instance()) {
+        if (gm.Get() != watchedSession_) {
+            watchedSession_ = gm.Get();
+            lastScore_ = 0;
+        }
+        if (gm->getScore() > lastScore_) ++landings_;
+        lastScore_ = gm->getScore();
+    }
     if (e.scene.LoadCount() != lastLoadCount_) {
         lastLoadCount_ = e.scene.LoadCount();
         loadFrame_ = frame;
@@ -106,10 +125,12 @@ SimResult SimRunner::Result() const {
     if (auto gm = GameManager::Instance()) {
         r.score = gm->getScore();
         r.highScore = gm->getHighScore();
+        r.speed = gm->CurrentRotatorSpeed;
     }
     r.wallSeconds = wallSeconds_;
     r.errorLines = errorLines_;
     r.quit = engine_->platform.QuitRequested();
+    r.landings = landings_;
     return r;
 }
 
@@ -121,6 +142,8 @@ std::string SimRunner::SummaryJson(const SimResult& r) {
         .Int("score", r.score)
         .Int("highScore", r.highScore)
         .Raw("wallSeconds", wall)
+        .Int("speed", r.speed)
+        .Int("landings", r.landings)
         .Int("errors", r.errorLines)
         .Bool("quit", r.quit)
         .Close();

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "Script.hpp"
+#include "scene/Bot.hpp"
 #include "SimOptions.hpp"
 #include "platform/Engine.hpp"
 #include "platform/Trace.hpp"
@@ -22,6 +23,8 @@ struct SimResult {
     double wallSeconds = 0;
     int errorLines = 0;
     bool quit = false;
+    int32_t speed = 0;
+    int64_t landings = 0;
 };
 
 class SimRunner {
@@ -61,6 +64,11 @@ private:
     int64_t loadFrame_ = 0;
     bool checkReleased_ = false;
     double wallSeconds_ = 0;
+    std::unique_ptr<Bot> bot_;
+    // Landings are counted as the frames on which the session's score rose.
+    const void* watchedSession_ = nullptr;
+    int32_t lastScore_ = 0;
+    int64_t landings_ = 0;
 };
 
 }  // namespace qvr::sim

@@ -1,29 +1,56 @@
-// Owns the game's named sounds (placeholder until the audio manager lands: every call is silent).
+// Owns the game's named sounds: plays, pauses, resumes and stops them with optional fades, silences all
+// sound through the listener volume (pause and mute), and keeps the mute switch as "is_muted".
+// Kept across scene loads; the copy a reload creates removes itself.
 #pragma once
 
-#include "platform/Component.hpp"
+#include <functional>
+#include <vector>
+
+#include "audio/Singleton.hpp"
+#include "audio/Sound.hpp"
+#include "platform/Task.hpp"
 
 namespace qvr {
 
-class AudioManager : public Component {
+class AudioManager : public Singleton<AudioManager> {
 public:
     static Ref<AudioManager> Instance() { return instance_; }
-    void OnCreate() override { instance_ = RefTo(this); }
 
-    void PlayTheme(bool /*withFade*/ = false, float /*lerpInSeconds*/ = 0.3f) {}
-    void StopTheme(bool /*withFade*/ = false, float /*lerpInSeconds*/ = 0.3f) {}
-    void PlayLoose(bool /*withFade*/ = false, float /*lerpInSeconds*/ = 0.3f) {}
-    void PlayHit1(bool /*withFade*/ = false, float /*lerpInSeconds*/ = 0.3f) {}
-    void PlayHit2(bool /*withFade*/ = false, float /*lerpInSeconds*/ = 0.3f) {}
-    void PlayHit3(bool /*withFade*/ = false, float /*lerpInSeconds*/ = 0.3f) {}
-    void PlayGainRocket(bool /*withFade*/ = false, float /*lerpInSeconds*/ = 0.3f) {}
-    void PauseAllSounds(bool /*withFade*/ = false, float /*lerpInSeconds*/ = 0.3f) {}
-    void UnPauseAllSounds(bool /*withFade*/ = false, float /*lerprInSeconds*/ = 0.3f) {}
-    void ToggleMutedState() {}
-    bool GetMutedState() const { return false; }
+    std::vector<Sound> sounds;  // the sound table, in configuration order
+
+    void OnCreate() override;
+
+    void PlayTheme(bool withFade = false, float lerpInSeconds = 0.3f) { Play(SoundName::Theme, withFade, lerpInSeconds); }
+    void StopTheme(bool withFade = false, float lerpInSeconds = 0.3f) { Stop(SoundName::Theme, withFade, lerpInSeconds); }
+    void PlayLoose(bool withFade = false, float lerpInSeconds = 0.3f);
+    void PlayHit1(bool withFade = false, float lerpInSeconds = 0.3f) { Play(SoundName::Hit1, withFade, lerpInSeconds); }
+    void PlayHit2(bool withFade = false, float lerpInSeconds = 0.3f) { Play(SoundName::Hit2, withFade, lerpInSeconds); }
+    void PlayHit3(bool withFade = false, float lerpInSeconds = 0.3f) { Play(SoundName::Hit3, withFade, lerpInSeconds); }
+    void PlayGainRocket(bool withFade = false, float lerpInSeconds = 0.3f) {
+        Play(SoundName::GainRocket, withFade, lerpInSeconds);
+    }
+    void PauseAllSounds(bool withFade = false, float lerpInSeconds = 0.3f);
+    void UnPauseAllSounds(bool withFade = false, float lerprInSeconds = 0.3f);
+    void ToggleMutedState() { SetMuteState(!isMuted, false); }
+    void SetMuteState(bool isMute, bool isInit = false);
+    bool GetMutedState() const { return isMuted; }
+    bool GetIsPaused() const { return IsPaused; }
+
+    // Fades one source's volume (or the listener volume) linearly; `method` runs one frame after the end.
+    static Task LerpVolume(float lerpInSeconds, Ref<AudioSource> source, float toVolume,
+                           std::function<void()> method = nullptr);
+    static Task LerpAudioListenerVolume(float lerpInSeconds, float toVolume, std::function<void()> method = nullptr);
 
 private:
+    Sound* Find(SoundName name);
+    void Play(SoundName name, bool withFade, float lerpInSeconds);
+    void Pause(SoundName name, bool withFade, float lerpInSeconds);
+    void UnPause(SoundName name, bool withFade, float lerpInSeconds);
+    void Stop(SoundName name, bool withFade, float lerpInSeconds);
+
     static inline Ref<AudioManager> instance_;
+    bool isMuted = false;
+    bool IsPaused = false;
 };
 
 }  // namespace qvr

@@ -35,7 +35,7 @@ void MixVoice(AudioVoice& v, float gain, float* out, int frames, int outSampleRa
     const double length = static_cast<double>(n);
     const double step = static_cast<double>(v.pitch) * clip->sampleRate / outSampleRate;
     double pos = v.position;
-    if (pos < 0) pos = 0;
+    if (!(pos >= 0)) pos = 0;  // also catches NaN
     if (pos >= length) {
         if (!v.loop) {
             v.Stop();

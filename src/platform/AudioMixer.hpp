@@ -16,12 +16,12 @@ namespace qvr {
 struct AudioVoice {
     const AudioClip* clip = nullptr;
     float volume = 1;
-    float pitch = 1;       // playback speed; 2 = an octave up and half as long. <= 0 holds the voice silent.
-    int priority = 128;    // lower number = more important; decides who is dropped when the mixer is full
+    float pitch = 1;     // playback speed; 2 = an octave up and half as long. <= 0 holds the voice silent.
+    int priority = 128;  // lower number = more important; decides who is dropped when the mixer is full
     bool loop = false;
     bool playing = false;
-    bool paused = false;   // a paused voice keeps its position and stays "playing"
-    double position = 0;   // in source samples
+    bool paused = false;  // a paused voice keeps its position and stays "playing"
+    double position = 0;  // in source samples
 
     void Play() {  // restarts from the beginning, also when already playing or paused
         playing = true;

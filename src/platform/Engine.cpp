@@ -3,6 +3,7 @@
 #include <chrono>
 #include <stdexcept>
 
+#include "platform/AudioSource.hpp"
 #include "platform/MainThread.hpp"
 #include "platform/Trace.hpp"
 
@@ -13,7 +14,15 @@ Engine* g_current = nullptr;
 
 Engine::Engine(uint64_t seed) : random(seed), previous_(g_current) {
     g_current = this;
-    scene.AddComponentHook([this](Component& c, bool attached) { ui.Register(c, attached); });
+    scene.AddComponentHook([this](Component& c, bool attached) {
+        ui.Register(c, attached);
+        if (auto* source = dynamic_cast<AudioSource*>(&c)) {
+            if (attached)
+                audio.Register(&source->Voice());
+            else
+                audio.Unregister(&source->Voice());
+        }
+    });
 }
 
 Engine::~Engine() {

@@ -6,6 +6,7 @@
 #include <functional>
 #include <memory>
 
+#include "platform/AudioMixer.hpp"
 #include "platform/Input.hpp"
 #include "platform/KeyValueStore.hpp"
 #include "platform/Platform.hpp"
@@ -43,6 +44,8 @@ public:
     Input input;
     Services services;
     UISystem ui;
+    AudioMixer audio;  // every audio source's voice; the listener volume lives here
+    float viewAspect = 9.0f / 16.0f;  // the window's width / height, for cameras made at scene load
 
 private:
     std::unique_ptr<KeyValueStore> store_ = std::make_unique<MemoryKeyValueStore>();

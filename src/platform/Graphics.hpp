@@ -63,6 +63,7 @@ public:
     MaterialPtr material;
     enum class Fill { Color, Sprite, VerticalGradient } fill = Fill::Color;
     float cornerRadius = 0;
+    bool fullScreen = false;  // covers the whole window, not just the canvas (backgrounds, overlays)
 };
 
 enum class TextAlignment { Left, Center, Right };

@@ -1,10 +1,15 @@
 #include "platform/Physics2D.hpp"
 
 #include <algorithm>
+#include <cmath>
+#include <limits>
 
+#include "platform/Scene.hpp"
 #include "platform/SceneObject.hpp"
 
 namespace qvr {
+
+// ---- components ----
 
 RigidBody2D* Collider::AttachedBody() const {
     for (SceneObject* o = &Object(); o; o = o->Parent())
@@ -12,9 +17,19 @@ RigidBody2D* Collider::AttachedBody() const {
     return nullptr;
 }
 
+Vec2 Collider::WorldCenter() const { return Object().TransformPoint(offset); }
+
 float CircleCollider::WorldRadius() const {
     Vec3 s = Object().LossyScale();
     return radius * std::max(std::abs(s.x), std::abs(s.y));
+}
+
+geom::Circle CircleCollider::WorldShape() const { return {WorldCenter(), WorldRadius()}; }
+
+geom::Box BoxCollider::WorldShape() const {
+    Vec3 s = Object().LossyScale();
+    return {
+        WorldCenter(), {size.x * std::abs(s.x) * 0.5f, size.y * std::abs(s.y) * 0.5f}, Object().Rotation()};
 }
 
 Vec2 RigidBody2D::Position() const { return Object().Position().xy(); }
@@ -23,23 +38,228 @@ void RigidBody2D::SetPosition(Vec2 p) {
     Object().SetPosition({p.x, p.y, cur.z});
 }
 
+// ---- registration ----
+
+Physics2D::Physics2D() {
+    snapshot_.reserve(64);
+    contacts_.reserve(16);
+    inContact_.reserve(16);
+    touched_.reserve(16);
+    nextContact_.reserve(16);
+}
+
 void Physics2D::Register(Component& c, bool attached) {
     if (auto* col = dynamic_cast<Collider*>(&c)) {
-        if (attached)
-            colliders_.push_back(col);
-        else
-            std::erase(colliders_, col);
+        if (attached) {
+            // A bare Collider has no shape and never touches anything.
+            if (dynamic_cast<CircleCollider*>(col))
+                colliders_.push_back({col, Shape::Circle, {}, 0, 0, 0, false, stepping_});
+            else if (dynamic_cast<BoxCollider*>(col))
+                colliders_.push_back({col, Shape::Box, {}, 0, 0, 0, false, stepping_});
+        } else {
+            std::erase_if(colliders_, [col](const Tracked& t) { return t.collider == col; });
+            ++removals_;
+        }
     }
     if (auto* b = dynamic_cast<RigidBody2D*>(&c)) {
-        if (attached)
+        if (attached) {
             bodies_.push_back(b);
-        else
+        } else {
             std::erase(bodies_, b);
+            ++removals_;
+        }
     }
 }
 
-void Physics2D::Step(const Time&) {}
+// Same answer as AttachedBody, from the short list of bodies instead of every component on the way up.
+RigidBody2D* Physics2D::FindBody(const Collider& c) const {
+    if (bodies_.empty()) return nullptr;
+    for (const SceneObject* o = &c.Object(); o; o = o->Parent())
+        for (auto* b : bodies_)
+            if (&b->Object() == o && !b->IsDestroyed()) return b;
+    return nullptr;
+}
 
-RaycastHit Physics2D::CircleCast(Vec2, float, Vec2, float) const { return {}; }
+// ---- stepping ----
+
+Physics2D::Pair Physics2D::MakePair(const Collider& a, const Collider& b) {
+    uint64_t x = a.CreationIndex(), y = b.CreationIndex();
+    return x < y ? Pair{x, y} : Pair{y, x};
+}
+
+std::optional<float> Physics2D::Sweep(size_t moving, size_t other) const {
+    const Snapshot& m = snapshot_[moving];
+    const Snapshot& o = snapshot_[other];
+    bool otherCircle = colliders_[other].shape == Shape::Circle;
+    if (colliders_[moving].shape == Shape::Circle) {
+        geom::Circle from{m.start, m.circle.radius};
+        Vec2 delta = m.circle.center - m.start;
+        return otherCircle ? geom::SweepCircle(from, delta, o.circle) : geom::SweepCircle(from, delta, o.box);
+    }
+    geom::Box from = m.box;
+    from.center = m.start;
+    Vec2 delta = m.box.center - m.start;
+    return otherCircle ? geom::SweepBox(from, delta, o.circle) : geom::SweepBox(from, delta, o.box);
+}
+
+bool Physics2D::OverlapsAtEnd(size_t moving, size_t other) const {
+    const Snapshot& m = snapshot_[moving];
+    const Snapshot& o = snapshot_[other];
+    bool otherCircle = colliders_[other].shape == Shape::Circle;
+    if (colliders_[moving].shape == Shape::Circle)
+        return otherCircle ? geom::Overlaps(m.circle, o.circle) : geom::Overlaps(m.circle, o.box);
+    return otherCircle ? geom::Overlaps(m.box, o.circle) : geom::Overlaps(m.box, o.box);
+}
+
+namespace {
+
+uint64_t ParentId(const SceneObject& o) { return o.Parent() ? o.Parent()->CreationIndex() : 0; }
+
+// Runs the contact step of every enabled component on `object`. Stops early if a handler made the
+// physics lists shrink (the caller's indices and pointers are stale then).
+void DeliverTo(SceneObject& object, Collider& other, const uint64_t& removals, uint64_t removalsAtStart) {
+    const auto& components = object.Components();
+    // Components added by a handler wait for the next contact.
+    size_t count = components.size();
+    for (size_t k = 0; k < count && k < components.size(); ++k) {
+        Component* c = components[k].get();
+        if (!c->IsActiveAndEnabled()) continue;
+        Scene::Contain("trigger", &object, [&] { c->OnTriggerEnter(other); });
+        if (removals != removalsAtStart) return;
+    }
+}
+
+}  // namespace
+
+void Physics2D::Deliver(const Contact& contact) {
+    const uint64_t atStart = removals_;
+    Collider& mover = *colliders_[contact.moving].collider;
+    Collider& other = *colliders_[contact.other].collider;
+    // An earlier handler of this Step may have switched either side off.
+    if (!mover.IsActiveAndEnabled() || !other.IsActiveAndEnabled()) return;
+    SceneObject& moverObject = mover.Object();
+    SceneObject* bodyObject = &snapshot_[contact.moving].body->Object();
+    SceneObject& otherObject = other.Object();
+
+    DeliverTo(moverObject, other, removals_, atStart);
+    if (removals_ != atStart) return;
+    if (bodyObject != &moverObject) {
+        DeliverTo(*bodyObject, other, removals_, atStart);
+        if (removals_ != atStart) return;
+    }
+    DeliverTo(otherObject, mover, removals_, atStart);
+}
+
+void Physics2D::Step(const Time&) {
+    const uint64_t atStart = removals_;
+    stepping_ = true;
+    // Colliders added by a handler during this Step take part from the next one.
+    const size_t n = colliders_.size();
+
+    snapshot_.clear();
+    for (size_t i = 0; i < n; ++i) {
+        const Tracked& tr = colliders_[i];
+        const Collider& c = *tr.collider;
+        Snapshot s{};
+        s.enabled = c.IsActiveAndEnabled();
+        s.body = FindBody(c);
+        Vec2 center;
+        if (tr.shape == Shape::Circle) {
+            s.circle = static_cast<const CircleCollider&>(c).WorldShape();
+            center = s.circle.center;
+        } else {
+            s.box = static_cast<const BoxCollider&>(c).WorldShape();
+            center = s.box.center;
+        }
+        bool sameHanging = tr.hasLast && tr.lastBody == (s.body ? s.body->CreationIndex() : 0) &&
+                           tr.lastParent == ParentId(c.Object()) &&
+                           tr.lastBodyParent == (s.body ? ParentId(s.body->Object()) : 0);
+        s.start = sameHanging ? tr.lastCenter : center;
+        snapshot_.push_back(s);
+    }
+
+    touched_.clear();
+    nextContact_.clear();
+    const size_t bodyCount = bodies_.size();
+    for (size_t b = 0; b < bodyCount && removals_ == atStart; ++b) {
+        const RigidBody2D* body = bodies_[b];
+        contacts_.clear();
+        for (size_t i = 0; i < n; ++i) {
+            const Snapshot& m = snapshot_[i];
+            if (m.body != body || !m.enabled) continue;
+            const Collider& mc = *colliders_[i].collider;
+            for (size_t j = 0; j < n; ++j) {
+                const Snapshot& o = snapshot_[j];
+                if (!o.enabled || o.body == body) continue;
+                const Collider& oc = *colliders_[j].collider;
+                if (!mc.isTrigger && !oc.isTrigger) continue;
+                std::optional<float> t = Sweep(i, j);
+                if (!t) continue;
+                Pair pair = MakePair(mc, oc);
+                // Two bodies find their pair from both sides; the first sweep decides.
+                if (o.body && std::find(touched_.begin(), touched_.end(), pair) != touched_.end()) continue;
+                touched_.push_back(pair);
+                if (OverlapsAtEnd(i, j)) nextContact_.push_back(pair);
+                if (!std::binary_search(inContact_.begin(), inContact_.end(), pair))
+                    contacts_.push_back({*t, i, j});
+            }
+        }
+        // Path order; equal fractions go in creation order.
+        std::sort(contacts_.begin(), contacts_.end(), [this](const Contact& a, const Contact& c) {
+            if (a.t != c.t) return a.t < c.t;
+            uint64_t ao = colliders_[a.other].collider->CreationIndex();
+            uint64_t co = colliders_[c.other].collider->CreationIndex();
+            if (ao != co) return ao < co;
+            return colliders_[a.moving].collider->CreationIndex() <
+                   colliders_[c.moving].collider->CreationIndex();
+        });
+        for (const Contact& contact : contacts_) {
+            if (removals_ != atStart) break;
+            Deliver(contact);
+        }
+    }
+
+    std::sort(nextContact_.begin(), nextContact_.end());
+    nextContact_.erase(std::unique(nextContact_.begin(), nextContact_.end()), nextContact_.end());
+    inContact_.swap(nextContact_);
+
+    // Where everything is after the handlers: the next Step sweeps from here.
+    stepping_ = false;
+    for (Tracked& tr : colliders_) {
+        if (tr.fresh) {
+            tr.fresh = false;
+            continue;
+        }
+        const Collider& c = *tr.collider;
+        RigidBody2D* body = FindBody(c);
+        tr.lastCenter = c.WorldCenter();
+        tr.lastBody = body ? body->CreationIndex() : 0;
+        tr.lastParent = ParentId(c.Object());
+        tr.lastBodyParent = body ? ParentId(body->Object()) : 0;
+        tr.hasLast = true;
+    }
+}
+
+// ---- casts ----
+
+RaycastHit Physics2D::CircleCast(Vec2 origin, float radius, Vec2 direction, float distance) const {
+    RaycastHit best;
+    float bestDistance = std::numeric_limits<float>::infinity();
+    for (const Tracked& tr : colliders_) {
+        const Collider& c = *tr.collider;
+        if (c.isTrigger || !c.IsActiveAndEnabled()) continue;
+        std::optional<geom::CastHit> hit =
+            tr.shape == Shape::Circle ? geom::CircleCast(origin, radius, direction, distance,
+                                                         static_cast<const CircleCollider&>(c).WorldShape())
+                                      : geom::CircleCast(origin, radius, direction, distance,
+                                                         static_cast<const BoxCollider&>(c).WorldShape());
+        // Strictly nearer only, so equal distances keep the earlier collider.
+        if (hit && hit->distance < bestDistance) {
+            bestDistance = hit->distance;
+            best = {tr.collider, hit->distance, hit->point};
+        }
+    }
+    return best;
+}
 
 }  // namespace qvr

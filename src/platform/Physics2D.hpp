@@ -1,10 +1,19 @@
 // 2D physics: circle and box colliders (trigger or solid), moved bodies, trigger contacts, circle casts.
+//
+// Only bodies sweep: each Step, every enabled collider of a body is swept from where it was at the previous
+// Step to where it is now (rotation held at the current value) against every other enabled collider that is
+// not on the same body. A pair with at least one trigger side makes a trigger contact; it begins when the
+// pair touches anywhere on the sweep and was not in contact at the previous Step, and stays in contact only
+// while it overlaps at the end of a Step. A collider moved by game code without a body is never swept, so
+// its own movement makes no contacts.
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <vector>
 
 #include "platform/Component.hpp"
+#include "platform/Geometry2D.hpp"
 #include "platform/Math.hpp"
 
 namespace qvr {
@@ -16,19 +25,27 @@ class Collider : public Component {
 public:
     bool isTrigger = false;
     Vec2 offset;  // in the object's local space
+    // Enabled component on an object that is active in the hierarchy.
     bool IsEnabledInWorld() const { return IsActiveAndEnabled(); }
+    // The body on this object or the nearest ancestor; null for a static collider.
     RigidBody2D* AttachedBody() const;
+    // The offset in world space.
+    Vec2 WorldCenter() const;
 };
 
 class CircleCollider : public Collider {
 public:
     float radius = 0.5f;
+    // Scaled by the larger axis of the object's lossy scale.
     float WorldRadius() const;
+    geom::Circle WorldShape() const;
 };
 
 class BoxCollider : public Collider {
 public:
     Vec2 size{1, 1};
+    // Scaled by the object's lossy scale and turned with the object.
+    geom::Box WorldShape() const;
 };
 
 // A body whose position is set each frame; its colliders' contacts are found with a swept test.
@@ -47,21 +64,71 @@ struct RaycastHit {
 
 class Physics2D {
 public:
+    Physics2D();
+    // Called by the scene when a component is attached or goes away; the only place the lists change.
     void Register(Component& c, bool attached);
+    // Finds the trigger contacts that began since the last Step and delivers them in path order.
     void Step(const Time& time);
     // Sees solid colliders only and skips those the circle starts in.
     RaycastHit CircleCast(Vec2 origin, float radius, Vec2 direction, float distance) const;
 
     size_t ColliderCount() const { return colliders_.size(); }
+    size_t BodyCount() const { return bodies_.size(); }
+    // Pairs that overlapped at the end of the last Step with at least one trigger side.
+    size_t ContactCount() const { return inContact_.size(); }
 
 private:
+    enum class Shape : uint8_t { Circle, Box };
     struct Tracked {
         Collider* collider;
+        Shape shape;
+        // Where the collider was at the end of the last Step, and what it hung from then: a change of
+        // body or parent means it was reparented, and a reparent is a teleport, not a path to sweep.
         Vec2 lastCenter;
+        uint64_t lastBody;
+        uint64_t lastParent;
+        uint64_t lastBodyParent;
         bool hasLast;
+        // Registered by a handler during a Step: its first Step is the next one.
+        bool fresh;
     };
-    std::vector<Collider*> colliders_;
+    // A collider's state for one Step, taken at its start.
+    struct Snapshot {
+        RigidBody2D* body;
+        geom::Circle circle;
+        geom::Box box;
+        Vec2 start;  // centre at the previous Step
+        bool enabled;
+    };
+    // An unordered pair of colliders, by creation index (never reused, unlike addresses).
+    struct Pair {
+        uint64_t lo, hi;
+        bool operator==(const Pair&) const = default;
+        bool operator<(const Pair& o) const { return lo != o.lo ? lo < o.lo : hi < o.hi; }
+    };
+    struct Contact {
+        float t;
+        size_t moving, other;  // indices into colliders_
+    };
+
+    static Pair MakePair(const Collider& a, const Collider& b);
+    std::optional<float> Sweep(size_t moving, size_t other) const;
+    bool OverlapsAtEnd(size_t moving, size_t other) const;
+    RigidBody2D* FindBody(const Collider& c) const;
+    void Deliver(const Contact& contact);
+
+    std::vector<Tracked> colliders_;  // registration order
     std::vector<RigidBody2D*> bodies_;
+    // Bumped when anything is unregistered: indices taken before it are no longer valid.
+    uint64_t removals_ = 0;
+    bool stepping_ = false;
+
+    // Per-Step buffers, kept so a steady-state Step allocates nothing.
+    std::vector<Snapshot> snapshot_;
+    std::vector<Contact> contacts_;
+    std::vector<Pair> inContact_;  // sorted
+    std::vector<Pair> touched_;    // pairs that touched during this Step, in the order found
+    std::vector<Pair> nextContact_;
 };
 
 }  // namespace qvr

@@ -35,7 +35,8 @@ int ArcSteps(float sweepRad, int perHalfTurn) {
 // Convex polygon as a fan from its first point; drops slivers left by collinear points.
 void ConvexFan(TriangleSink& sink, const Vec2* p, int n, Color color) {
     for (int i = 1; i + 1 < n; ++i) {
-        if (std::fabs(Cross(p[i] - p[0], p[i + 1] - p[0])) > 1e-12f) sink.Triangle(p[0], p[i], p[i + 1], color);
+        if (std::fabs(Cross(p[i] - p[0], p[i + 1] - p[0])) > 1e-12f)
+            sink.Triangle(p[0], p[i], p[i + 1], color);
     }
 }
 
@@ -141,8 +142,8 @@ void FillRoundedRect(TriangleSink& sink, Vec2 min, Vec2 max, float radius, Color
         return;
     }
     cornerSegments = std::max(cornerSegments, 1);
-    const Vec2 corners[4] = {{max.x - r, min.y + r}, {max.x - r, max.y - r}, {min.x + r, max.y - r},
-                             {min.x + r, min.y + r}};
+    const Vec2 corners[4] = {
+        {max.x - r, min.y + r}, {max.x - r, max.y - r}, {min.x + r, max.y - r}, {min.x + r, min.y + r}};
     Vec2 center = (min + max) * 0.5f;
     // Fan from the centre over the outline, corner by corner (bottom-right first, counter-clockwise).
     // Where the radius takes a whole side, corner ends coincide and give no triangle.
@@ -172,11 +173,15 @@ void StrokeLine(TriangleSink& sink, Vec2 a, Vec2 b, float thickness, Color color
         return;
     }
     Vec2 d = ab * (1.0f / len), n = LeftNormal(d) * h;
-    FillQuad(sink, a - n, b - n, b + n, a + n, color);
-    if (roundCaps) {
-        Fan(sink, b, -n, n, kPi, std::max(capSegments, 1), color);
-        Fan(sink, a, n, -n, kPi, std::max(capSegments, 1), color);
+    if (!roundCaps) {
+        FillQuad(sink, a - n, b - n, b + n, a + n, color);
+        return;
     }
+    // The body passes through both end points so that it shares every vertex with the cap fans.
+    const Vec2 body[6] = {a, a - n, b - n, b, b + n, a + n};
+    ConvexFan(sink, body, 6, color);
+    Fan(sink, b, -n, n, kPi, std::max(capSegments, 1), color);
+    Fan(sink, a, n, -n, kPi, std::max(capSegments, 1), color);
 }
 
 namespace {
@@ -300,7 +305,8 @@ void StrokePolyline(TriangleSink& sink, std::span<const Vec2> points, float thic
         start = closing.out;
     } else {
         start = EndCut(points[0], points[i1] - points[0], h, roundCaps);
-        if (roundCaps) Fan(sink, points[0], start.left - points[0], start.right - points[0], kPi, roundSegments, color);
+        if (roundCaps)
+            Fan(sink, points[0], start.left - points[0], start.right - points[0], kPi, roundSegments, color);
     }
     for (;;) {
         Vec2 a = points[i0], b = points[i1];
@@ -351,7 +357,8 @@ void FillRadialGradient(TriangleSink& sink, Vec2 center, float radius, Color cen
             rOut = radius * float(k + 1) / float(rings);
             Color cIn = ringColor(k);
             cOut = ringColor(k + 1);
-            Vec2 i0 = center + d0 * rIn, i1 = center + d1 * rIn, o0 = center + d0 * rOut, o1 = center + d1 * rOut;
+            Vec2 i0 = center + d0 * rIn, i1 = center + d1 * rIn, o0 = center + d0 * rOut,
+                 o1 = center + d1 * rOut;
             sink.Triangle(i0, cIn, o0, cOut, o1, cOut);
             sink.Triangle(i0, cIn, o1, cOut, i1, cIn);
         }

@@ -3,8 +3,9 @@
 // Sections: DrawVertex and TriangleSink; filled shapes; strokes; gradients; Affine2 and transformed copies.
 //
 // Conventions: angles in degrees, 0 along +x, increasing towards +y (counter-clockwise when +y is up).
-// Every function emits counter-clockwise triangles (in a +y-up frame) that never overlap each other, so a
-// translucent colour blends evenly. Sizes are in whatever unit the caller works in.
+// Every function emits counter-clockwise triangles (in a +y-up frame) that do not overlap each other, so a
+// translucent colour blends evenly (StrokePolyline says where it cannot). Sizes are in whatever unit the
+// caller works in.
 #pragma once
 
 #include <cstddef>
@@ -68,8 +69,8 @@ void FillRoundedRect(TriangleSink& sink, Vec2 min, Vec2 max, float radius, Color
 void StrokeLine(TriangleSink& sink, Vec2 a, Vec2 b, float thickness, Color color, bool roundCaps = false,
                 int capSegments = 8);
 // A polyline with round joins (mitred on the inside so no triangle covers another) and optional round
-// caps. Consecutive duplicate points are ignored; a single point draws a dot. Very short segments at
-// very sharp corners fall back to overlapping pieces.
+// caps. Consecutive duplicate points are ignored; a single point draws a dot. Pieces do overlap where a
+// corner is too sharp for its short segments, or the line bends tighter than half its thickness.
 void StrokePolyline(TriangleSink& sink, std::span<const Vec2> points, float thickness, Color color,
                     bool closed = false, bool roundCaps = true, int roundSegments = 8);
 
@@ -99,7 +100,7 @@ struct Affine2 {
 
 // (outer * inner).Apply(p) == outer.Apply(inner.Apply(p)): the right-hand transform applies first.
 constexpr Affine2 operator*(const Affine2& o, const Affine2& i) {
-    return {o.a * i.a + o.c * i.b, o.b * i.a + o.d * i.b, o.a * i.c + o.c * i.d,
+    return {o.a * i.a + o.c * i.b, o.b * i.a + o.d * i.b,          o.a * i.c + o.c * i.d,
             o.b * i.c + o.d * i.d, o.a * i.tx + o.c * i.ty + o.tx, o.b * i.tx + o.d * i.ty + o.ty};
 }
 

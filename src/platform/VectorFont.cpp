@@ -33,7 +33,7 @@ constexpr GlyphDef kGlyphs[] = {
     {'!', 0, "M 0 6 L 0 2.1 D 0 0"},
     {'"', 1.5f, "M 0 6 L 0 4.4 M 1.5 6 L 1.5 4.4"},
     {'#', 4, "M 1.2 0.2 L 1.2 5.8 M 2.8 0.2 L 2.8 5.8 M 0 2.1 L 4 2.1 M 0 3.9 L 4 3.9"},
-    {'$', 4, "E 2 4.5 2 1.5 25 270 E 2 1.5 2 1.5 90 -155 M 2 6 L 2 6.9 M 2 0 L 2 -0.9"},
+    {'$', 4, "E 2 4.5 2 1.5 25 270 E 2 1.5 2 1.5 90 -155 M 2 6 L 2 6.8 M 2 0 L 2 -0.8"},
     {'%', 4.2f, "M 0.3 0 L 3.9 6 C 0.85 4.95 0.85 C 3.35 1.05 0.85"},
     {'&', 4.2f, "M 4.2 0 L 1.15 3.95 A 2 4.8 1.2 225 -45 L 0.61 2.39 A 1.6 1.4 1.4 135 360 L 3.8 2.6"},
     {'\'', 0, "M 0 6 L 0 4.4"},
@@ -78,8 +78,7 @@ constexpr GlyphDef kGlyphs[] = {
     {'N', 4, "M 0 0 L 0 6 L 4 0 L 4 6"},
     {'O', 4.8f, "M 0 2.4 L 0 3.6 A 2.4 3.6 2.4 180 0 L 4.8 2.4 A 2.4 2.4 2.4 0 -180 Z"},
     {'P', 4, "M 0 0 L 0 6 L 2.3 6 A 2.3 4.3 1.7 90 -90 L 0 2.6"},
-    {'Q', 4.8f,
-     "M 0 2.4 L 0 3.6 A 2.4 3.6 2.4 180 0 L 4.8 2.4 A 2.4 2.4 2.4 0 -180 Z M 3.3 1.3 L 4.9 -0.3"},
+    {'Q', 4.8f, "M 0 2.4 L 0 3.6 A 2.4 3.6 2.4 180 0 L 4.8 2.4 A 2.4 2.4 2.4 0 -180 Z M 3.3 1.3 L 4.9 -0.3"},
     {'R', 4, "M 0 0 L 0 6 L 2.3 6 A 2.3 4.3 1.7 90 -90 L 0 2.6 M 2.1 2.6 L 4 0"},
     {'S', 4, "E 2 4.5 2 1.5 25 270 E 2 1.5 2 1.5 90 -155"},
     {'T', 4.4f, "M 0 6 L 4.4 6 M 2.2 6 L 2.2 0"},
@@ -248,8 +247,7 @@ std::vector<Polyline> ParseGlyph(const char* path) {
                 if (open) lines.back().closed = true;
                 open = false;
                 break;
-            default:
-                break;  // the table is fixed; the tests draw every glyph
+            default: break;  // the table is fixed; the tests draw every glyph
         }
     }
     return lines;
@@ -347,14 +345,17 @@ void UnionToTrapezoids(const std::vector<DrawVertex>& tris, std::vector<DrawVert
         const Edge &l = edges[t.left], &r = edges[t.right];
         Vec2 bl{l.XAt(t.y0), t.y0}, br{r.XAt(t.y0), t.y0}, tr{r.XAt(y1), y1}, tl{l.XAt(y1), y1};
         const Color white = colors::White;
-        if (br.x - bl.x > 1e-6f) out.insert(out.end(), {{bl.x, bl.y, white}, {br.x, br.y, white}, {tr.x, tr.y, white}});
-        if (tr.x - tl.x > 1e-6f) out.insert(out.end(), {{bl.x, bl.y, white}, {tr.x, tr.y, white}, {tl.x, tl.y, white}});
+        if (br.x - bl.x > 1e-6f)
+            out.insert(out.end(), {{bl.x, bl.y, white}, {br.x, br.y, white}, {tr.x, tr.y, white}});
+        if (tr.x - tl.x > 1e-6f)
+            out.insert(out.end(), {{bl.x, bl.y, white}, {tr.x, tr.y, white}, {tl.x, tl.y, white}});
     };
     for (std::size_t k = 0; k + 1 < levels.size(); ++k) {
         float ya = levels[k], yb = levels[k + 1], ym = 0.5f * (ya + yb);
         xs.clear();
         for (std::size_t e = 0; e < edges.size(); ++e) {
-            if (edges[e].y0 < ym && edges[e].y1 > ym) xs.push_back({edges[e].XAt(ym), edges[e].winding, int(e)});
+            if (edges[e].y0 < ym && edges[e].y1 > ym)
+                xs.push_back({edges[e].XAt(ym), edges[e].winding, int(e)});
         }
         // Entering before leaving at equal x keeps touching pieces in one interval.
         std::sort(xs.begin(), xs.end(), [](const Crossing& a, const Crossing& b) {
@@ -489,8 +490,8 @@ float MeasureText(std::string_view text, float size) {
 
 float TextLineHeight(float size) { return kLineHeight * size / kCapHeight; }
 
-void DrawText(TriangleSink& sink, std::string_view text, Vec2 origin, float size, Color color, TextAlign align,
-              float thickness, bool yUp) {
+void DrawText(TriangleSink& sink, std::string_view text, Vec2 origin, float size, Color color,
+              TextAlign align, float thickness, bool yUp) {
     if (!(size > 0) || !(thickness > 0)) return;
     thread_local GlyphCache cache;
     GlyphSet& set = cache.For(kStroke * thickness);

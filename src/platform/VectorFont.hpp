@@ -24,9 +24,9 @@ float TextLineHeight(float size);
 // Appends the triangles of `text`. `origin` is on the baseline of the first line, at its left end, middle
 // or right end as `align` says; each line is aligned on its own. `thickness` scales the stroke width
 // (1 is the designed weight). With `yUp` +y points up (world space); otherwise +y points down (screen
-// pixels) and following lines go down the screen either way. Characters outside the font draw as a
-// small box (one per UTF-8 sequence). Strokes never overlap each other, so translucent text blends
-// evenly.
+// pixels, which mirrors the triangles' winding) and following lines go down the screen either way. Characters
+// outside the font draw as a small box (one per UTF-8 sequence). Strokes never overlap each other, so
+// translucent text blends evenly.
 //
 // Each glyph's triangles are built on first use for a given thickness and kept (per thread) for later
 // calls, so keep to a few distinct thickness values.

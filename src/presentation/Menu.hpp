@@ -11,6 +11,7 @@ public:
     static inline bool ShouldShowHome = true;
     bool IsShowing() const { return false; }
     void ShowGameOver(bool /*watchAdToResumeAvaiable*/) {}
+    Task HideGameOver() { return Task(); }
 };
 
 }  // namespace qvr

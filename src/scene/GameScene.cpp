@@ -1,37 +1,141 @@
 #include "scene/GameScene.hpp"
 
+#include <memory>
+
 #include "audio/AudioManager.hpp"
+#include "generation/PlanetGenerator.hpp"
+#include "platform/Engine.hpp"
 #include "platform/Graphics.hpp"
 #include "platform/Scene.hpp"
 #include "platform/SceneObject.hpp"
+#include "presentation/CameraController.hpp"
 #include "presentation/Menu.hpp"
+#include "presentation/TransitionManager.hpp"
+#include "scene/ProceduralArt.hpp"
+#include "scene/SoundSynth.hpp"
+#include "scene/Templates.hpp"
+#include "services/Ads.hpp"
 #include "services/RemoteConfigManager.hpp"
 #include "session/GameManager.hpp"
 
 namespace qvr {
+namespace {
+constexpr float kCameraSize = 18;  // half the visible height in world units: the active planet and three ahead
+constexpr Vec3 kCameraStart{0, 13, -10};
+
+Sound MakeSound(SoundName name, AudioClip (*make)(), float volume, bool loop = false) {
+    Sound s;
+    s.name = name;
+    s.clip = std::make_shared<const AudioClip>(make());
+    s.volume = volume;
+    s.loop = loop;
+    return s;
+}
+
+const std::vector<Sound>& SoundTable() {
+    static const std::vector<Sound> table{
+        MakeSound(SoundName::Theme, MakeThemeClip, 0.55f, true),
+        MakeSound(SoundName::Loose, MakeLooseClip, 0.9f),
+        MakeSound(SoundName::Hit1, MakeHit1Clip, 0.8f),
+        MakeSound(SoundName::Hit2, MakeHit2Clip, 0.85f),
+        MakeSound(SoundName::Hit3, MakeHit3Clip, 0.9f),
+        MakeSound(SoundName::GainRocket, MakeGainRocketClip, 0.9f),
+    };
+    return table;
+}
+
+TextLabel& Label(Scene& scene, SceneObject* parent, const char* name, Vec2 center, float size, std::string text) {
+    auto& o = scene.CreateObject(name, parent);
+    auto& l = o.AddComponent<TextLabel>();
+    l.center = center;
+    l.size = {900, size * 1.4f};
+    l.fontSize = size;
+    l.text = std::move(text);
+    l.sortingOrder = 10;
+    return l;
+}
+}  // namespace
 
 void BuildGameScene(Scene& scene) {
-    // Created first so that its creation step publishes Instance before anyone reads the settings.
+    // Published first, so that every start step that reads the settings finds the instance.
     scene.CreateObject("RemoteConfig").AddComponent<RemoteConfigManager>();
 
-    auto& audio = scene.CreateObject("AudioManager");
-    audio.AddComponent<AudioManager>();
+    auto& audioObject = scene.CreateObject("AudioManager");
+    auto& audio = audioObject.AddComponent<AudioManager>();
+    audio.sounds = SoundTable();
+
+    auto& cameraObject = scene.CreateObject("MainCamera");
+    cameraObject.localPosition = kCameraStart;
+    auto& camera = cameraObject.AddComponent<Camera>();
+    camera.orthographicSize = kCameraSize;
+    camera.aspect = Engine::Current().viewAspect;
+    auto& cameraController = cameraObject.AddComponent<CameraController>();
+    cameraController.mainCamera = RefTo(camera);
 
     auto& canvas = scene.CreateObject("Canvas");
     auto& bg = scene.CreateObject("Background", &canvas);
     auto& bgImage = bg.AddComponent<Image>();
     bgImage.fill = Image::Fill::VerticalGradient;
+    bgImage.fullScreen = true;
     bgImage.size = {1080, 1920};
     bgImage.blocksPointer = false;
     bgImage.sortingOrder = -100;
+    bgImage.material = std::make_shared<Material>();
+
+    auto& score = Label(scene, &canvas, "ScoreText", {540, 150}, 110, "0");
+
+    auto& plusObject = scene.CreateObject("PlusRocket", &canvas);
+    auto& plusIcon = plusObject.AddComponent<Image>();
+    plusIcon.fill = Image::Fill::Sprite;
+    plusIcon.sprite = art::PlusRocketIcon();
+    plusIcon.center = {540, 270};
+    plusIcon.size = {90, 90};
+    plusIcon.blocksPointer = false;
+    plusIcon.sortingOrder = 10;
+    auto& plusAnimator = plusObject.AddComponent<Animator>();
 
     auto& menuObject = scene.CreateObject("Menu", &canvas);
     auto& menu = menuObject.AddComponent<Menu>();
 
+    auto& adsObject = scene.CreateObject("Ads");
+    auto& ads = adsObject.AddComponent<Ads>();
+
+    auto& transitionObject = scene.CreateObject("Transition", &canvas);
+    auto& overlay = transitionObject.AddComponent<Image>();
+    overlay.fullScreen = true;
+    overlay.color = Color(0.02f, 0.02f, 0.07f, 0);
+    overlay.blocksPointer = false;
+    overlay.sortingOrder = 100;
+    auto& transitionAnimator = transitionObject.AddComponent<Animator>();
+    Ref<Image> overlayRef = RefTo(overlay);
+    // Covering on "Start" (0.3 s), uncovering when the overlay comes up with a new scene (0.5 s).
+    transitionAnimator.AddClip({"Start", 0.3f, [overlayRef](float t) {
+                                    if (overlayRef) overlayRef->color.a = t;
+                                }});
+    transitionAnimator.AddClip({"Uncover", 0.5f, [overlayRef](float t) {
+                                    if (overlayRef) overlayRef->color.a = 1 - t;
+                                }});
+    transitionAnimator.playOnStart = "Uncover";
+    auto& transition = transitionObject.AddComponent<TransitionManager>();
+    transition.animator = RefTo(transitionAnimator);
+
     auto& gmObject = scene.CreateObject("GameManager");
     auto& gm = gmObject.AddComponent<GameManager>();
+    gm.cameraController = RefTo(cameraController);
     gm.bgGradient = RefTo(bgImage);
     gm.menu = RefTo(menu);
+    gm.ads = RefTo(ads);
+    gm.currentScore = RefTo(score);
+    gm.plusRocketAnimator = RefTo(plusAnimator);
+    gm.plusRocketText = plusObject.GetRef();
+    gm.planetPatterns = art::Planets().patterns;
+    ads.gameManager = RefTo(gm);
+
+    auto& generator = scene.CreateObject("PlanetGenerator").AddComponent<PlanetGenerator>();
+    generator.PlanetPrefab = BuildPlanet;
+
+    // The earth: the first planet of every run, part of the scene itself.
+    BuildPlanet(scene).localPosition = {0, 0, 0};
 }
 
 }  // namespace qvr

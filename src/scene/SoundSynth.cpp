@@ -4,8 +4,8 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
-#include <cstdint>
 #include <cstddef>
+#include <cstdint>
 #include <initializer_list>
 #include <utility>
 #include <vector>
@@ -36,7 +36,8 @@ constexpr int kTableSize = 2048;
 const float* SineTable() {
     static const std::array<float, kTableSize + 1> table = [] {
         std::array<float, kTableSize + 1> t{};
-        for (int i = 0; i <= kTableSize; ++i) t[i] = std::sin(2.0f * kPi * static_cast<float>(i) / kTableSize);
+        for (int i = 0; i <= kTableSize; ++i)
+            t[i] = std::sin(2.0f * kPi * static_cast<float>(i) / kTableSize);
         return t;
     }();
     return table.data();
@@ -73,9 +74,9 @@ struct Partial {
 };
 
 struct Envelope {
-    float attack = 0.005f;   // linear rise, seconds
-    float decay = 0;         // time constant of an exponential fall, seconds; 0 holds the level
-    float release = 0.01f;   // linear fade over the note's last seconds, so no note ends in a click
+    float attack = 0.005f;  // linear rise, seconds
+    float decay = 0;        // time constant of an exponential fall, seconds; 0 holds the level
+    float release = 0.01f;  // linear fade over the note's last seconds, so no note ends in a click
 };
 
 // Sums N sine partials from rotating phasors (no table, no std::sin per sample) under the envelope.
@@ -229,8 +230,8 @@ AudioClip MakeThemeClip() {
     constexpr int kTotal = kBar * kBars;
     std::vector<float> mix(kTotal, 0.0f);
     std::vector<float> arp(kTotal, 0.0f);
-    // The pad is slow and below 1 kHz, and its long notes were most of the start-up cost: it is rendered at a
-    // quarter of the rate and interpolated up, which leaves its images more than 40 dB down.
+    // The pad is slow and below 1 kHz, and its long notes would be most of the start-up work: it is rendered
+    // at a quarter of the rate and interpolated up, which leaves its images more than 40 dB down.
     constexpr int kPadDivider = 4;
     static_assert(kBar % kPadDivider == 0, "bars must fall on whole pad samples");
     constexpr float kPadRate = kRate / kPadDivider;
@@ -246,23 +247,23 @@ AudioClip MakeThemeClip() {
         for (int note : chord.pad) {
             float f = MidiHz(note);
             for (float detune : {0.997f, 1.003f}) {
-                AddNote(padLow, barStart / kPadDivider, (kBar + Samples(0.6f)) / kPadDivider, f * detune, 0.045f,
-                        pad, {{1, 1}, {2, 0.12f}}, true, kPadRate);
+                AddNote(padLow, barStart / kPadDivider, (kBar + Samples(0.6f)) / kPadDivider, f * detune,
+                        0.045f, pad, {{1, 1}, {2, 0.12f}}, true, kPadRate);
             }
         }
 
         // Bass: soft plucked sine with a little body from the 2nd and 3rd harmonics.
         const Envelope bass{0.008f, 0.35f, 0.03f};
         for (const BassNote& n : kBassLine) {
-            AddNote(mix, barStart + n.step * kStep, n.steps * kStep, MidiHz(chord.bass + n.interval), 0.3f, bass,
-                    {{1, 1}, {2, 0.35f}, {3, 0.12f}}, true);
+            AddNote(mix, barStart + n.step * kStep, n.steps * kStep, MidiHz(chord.bass + n.interval), 0.22f,
+                    bass, {{1, 1}, {2, 0.35f}, {3, 0.12f}}, true);
         }
 
         // Arpeggio on eighths; the dotted-eighth echo below fills in the sixteenths.
         const Envelope pluck{0.004f, 0.12f, 0.05f};
         for (int e = 0; e < static_cast<int>(kArpPattern.size()); ++e) {
-            AddNote(arp, barStart + e * 2 * kStep, Samples(0.4f), MidiHz(chord.arp[kArpPattern[e]]), 0.16f, pluck,
-                    {{1, 1}, {2, 0.25f}, {3, 0.1f}}, true);
+            AddNote(arp, barStart + e * 2 * kStep, Samples(0.4f), MidiHz(chord.arp[kArpPattern[e]]), 0.18f,
+                    pluck, {{1, 1}, {2, 0.25f}, {3, 0.1f}}, true);
         }
 
         // Off-beat hats: a whisper of high-passed noise.
@@ -307,7 +308,8 @@ AudioClip MakeLooseClip() {
         float f = freq * vibrato;
         float x = Sine(table, phase) + 0.35f * Sine(table, Wrap01(2 * phase)) +
                   0.12f * Sine(table, Wrap01(3 * phase)) + 0.3f * Sine(table, subPhase);
-        float env = std::min(1.0f, static_cast<float>(i) / Samples(0.015f)) * (1.0f - SmoothStep(0.4f, 1.0f, u));
+        float env =
+            std::min(1.0f, static_cast<float>(i) / Samples(0.015f)) * (1.0f - SmoothStep(0.4f, 1.0f, u));
         s[i] = env * x;
         phase = Wrap01(phase + f / kRate);
         subPhase = Wrap01(subPhase + 0.5f * f / kRate);
@@ -344,8 +346,8 @@ AudioClip MakeHit2Clip() {
 }
 
 AudioClip MakeHit3Clip() {
-    return MakeHitClip("Hit3", {88, 93, 97}, 0.05f, 0.34f, 0.06f, {{1, 1}, {2, 0.35f}, {3, 0.15f}, {4, 0.08f}},
-                       0.75f);
+    return MakeHitClip("Hit3", {88, 93, 97}, 0.05f, 0.34f, 0.06f,
+                       {{1, 1}, {2, 0.35f}, {3, 0.15f}, {4, 0.08f}}, 0.75f);
 }
 
 AudioClip MakeGainRocketClip() {

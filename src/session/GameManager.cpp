@@ -50,6 +50,12 @@ void GameManager::OnCreate() {
         });
     }
 
+    // A reset straight into play started this run's session already (its start time carries over).
+    if (carriedSessionStart_) {
+        SessionStartTime = *carriedSessionStart_;
+        carriedSessionStart_.reset();
+    }
+
     GameColors::AvailablePlanetPatterns = &planetPatterns;
     InitializeGameObjects();
 
@@ -186,6 +192,277 @@ void GameManager::InitializeGameObjects() {
     bgGradient->material = bgGradient->material ? bgGradient->material->Copy() : std::make_shared<Material>();
     bgGradient->material->SetColor("_ColorBot", GameColors::getCurrentBgColor(0)->botColor);
     bgGradient->material->SetColor("_ColorTop", GameColors::getCurrentBgColor(0)->topColor);
+}
+
+}  // namespace qvr
+
+#include "planets/CircleRotator.hpp"
+#include "presentation/CameraController.hpp"
+#include "presentation/TransitionManager.hpp"
+#include "services/Ads.hpp"
+
+namespace qvr {
+
+// ---- Landing and scoring ----------------------------------------------------------------------------
+
+int32_t GameManager::CalculateIncreasingScore(int32_t distance) {
+    if (distance < 0) throw std::invalid_argument("Distance couldn't be negative");
+    if (distance == 0) throw std::invalid_argument("What the hell?");
+    if (distance == 1) return 1;
+    return (distance - 1) * INCREASE_PER_STEP;
+}
+
+int32_t GameManager::GetIncreasingScoreStep(int32_t increasingScore) {
+    if (increasingScore == 1) return 1;
+    return increasingScore / INCREASE_PER_STEP + 1;
+}
+
+void GameManager::OnCollision(int32_t targetCircleIndex) {
+    auto& registry = CircleRotator::AllLiveCircleRotators;
+    if (targetCircleIndex < 0 || static_cast<size_t>(targetCircleIndex) >= registry.size())
+        throw std::out_of_range("No planet at registry index " + std::to_string(targetCircleIndex));
+    CircleRotator* target = registry[static_cast<size_t>(targetCircleIndex)];
+    int32_t distance = targetCircleIndex - currentActiveCircleRotatorIndex;
+    auto audio = AudioManager::Instance();
+
+    if (target->containsPlusRocket && PlusRockets <= 0) {
+        PlusRockets = 1;
+        if (plusRocketAnimator) plusRocketAnimator->SetTrigger("Gain");
+        if (plusRocketText) plusRocketText->SetActive(true);
+        if (audio) audio->PlayGainRocket();
+        target->containsPlusRocket = false;
+    }
+
+    int32_t gained = CalculateIncreasingScore(distance);
+    int32_t previous = Score;
+    if (gained == 10) {
+        TenScoreInRow += 1;
+        GameServicesManager::Increment10ScoreChallengeProgress(1);
+        ParameterMap map;
+        map.Add("IN_A_ROW_COUNT", TenScoreInRow);
+        AnalyticsManager::LogEvent("TEN_SCORE", map);
+        switch (TenScoreInRow) {
+            case 1: GameServicesManager::UnlockFirs10Score(); break;
+            case 3:
+                GameServicesManager::UnlockThree10ScoresInRow();
+                AnalyticsManager::LogEvent("THREE_10_SCORE_IN_A_ROW");
+                break;
+            case 10:
+                GameServicesManager::UnlockTen10ScoresInRow();
+                AnalyticsManager::LogEvent("TEN_10_SCORE_IN_A_ROW");
+                break;
+            case 20:
+                GameServicesManager::UnlockTwenty10ScoresInRow();
+                AnalyticsManager::LogEvent("TWENTY_10_SCORE_IN_A_ROW");
+                break;
+            default: break;
+        }
+        previous = Score;
+        currentActiveCircleRotatorIndex = targetCircleIndex;
+        Score += 10;
+        if (audio) audio->PlayHit3();
+    } else {
+        previous = Score;
+        TenScoreInRow = 0;
+        Score += gained;
+        currentActiveCircleRotatorIndex = targetCircleIndex;
+        int32_t step = GetIncreasingScoreStep(gained);
+        if (audio) {
+            if (step == 1)
+                audio->PlayHit1();
+            else if (step == 2)
+                audio->PlayHit2();
+            else
+                audio->PlayHit3();
+        }
+    }
+
+    if (Score > HighScore) {
+        AnalyticsManager::LogEvent("NEW_HIGH_SCORE", "SCORE", Score);
+        // Straight to the back-end: set in test builds too, ready or not.
+        if (auto* first = Engine::Current().services.analytics1) first->SetUserProperty("HighScore", std::to_string(Score));
+        Engine::Current().Store().SetInt("high_score", Score);
+        HighScore = Score;
+        GameServicesManager::ReportHighScore(Score);
+    }
+
+    if (auto band = GameColors::getCurrentBgColor(Score); band && bgGradient && bgGradient->material) {
+        Color top = bgGradient->material->GetColor("_ColorTop");
+        Color bot = bgGradient->material->GetColor("_ColorBot");
+        if (!NearlyEqual(band->topColor, top) || !NearlyEqual(band->botColor, bot))
+            StartTask(updateBgGradient(1.5f, band->topColor, band->botColor));
+    }
+
+    for (size_t j = static_cast<size_t>(currentActiveCircleRotatorIndex) + 1; j < registry.size(); ++j)
+        registry[j]->UpdateDistanceToActive(static_cast<int32_t>(j) - currentActiveCircleRotatorIndex);
+
+    float lerpSpeed = static_cast<float>(Score - previous) * 0.05f;
+    StartTask(UpdateScoreText(lerpSpeed, Score, previous));
+
+    auto remote = RemoteConfigManager::Instance();
+    int32_t increase = remote ? remote->GetIncreaseSpeed() : RemoteConfigManager::DefaultIncreaseSpeed;
+    int32_t cap = remote ? remote->GetMaxSpeed() : RemoteConfigManager::DefaultMaxSpeed;
+    CurrentRotatorSpeed = std::min(CurrentRotatorSpeed + increase, cap);
+}
+
+// ---- Loss, continue and reset -----------------------------------------------------------------------
+
+void GameManager::OnLoose() {
+    auto& registry = CircleRotator::AllLiveCircleRotators;
+    auto activePlanet = [&]() -> CircleRotator* {
+        auto i = static_cast<size_t>(currentActiveCircleRotatorIndex);
+        return i < registry.size() ? registry[i] : nullptr;
+    };
+    if (PlusRockets >= 1) {
+        PlusRockets -= 1;
+        if (plusRocketAnimator) plusRocketAnimator->SetTrigger("Lost");
+        if (plusRocketText) plusRocketText->SetActive(false);
+        if (auto* p = activePlanet()) p->RefillRocket();
+        return;
+    }
+    if (isLoosed) return;
+    if (auto audio = AudioManager::Instance()) {
+        audio->StopTheme(true, 0.5f);
+        audio->PlayLoose();
+    }
+    int32_t activeIndex = currentActiveCircleRotatorIndex;
+    isLoosed = true;
+    looseCount += 1;
+    // Before the first sample of a session there is no average to report: it stays 0.
+    sessionAverageFPS = _sessionFpsCount > 0 ? _sessionFpsSum / _sessionFpsCount : 0;
+    auto sessionDuration = static_cast<int32_t>(GetSessionDuration());
+    bool canWatchAd = looseCount < 2 && activeIndex != 0;
+
+    ParameterMap map;
+    map.Add("SCORE", Score);
+    map.Add("LOOSE_COUNT", looseCount);
+    map.Add("SESSION_DURATION", sessionDuration);
+    map.Add("SESSION_AVERAGE_FPS", sessionAverageFPS);
+    Log::Info("SSSSS/ LOOSE(score: " + std::to_string(Score) + ", looseCount: " + std::to_string(looseCount) +
+              ", sessionDuration: " + std::to_string(sessionDuration) +
+              ", avgFPS: " + std::to_string(sessionAverageFPS) + ", fpsCount: " + std::to_string(_sessionFpsCount) +
+              ")");
+    AnalyticsManager::LogEvent("LOOSE", map);
+    OnGameOver.Raise();
+    StartTask(GameOverAnim(canWatchAd));
+}
+
+Task GameManager::zoomOutCamera() {
+    auto camera = cameraController;
+    if (!camera) return Task();
+    beforeMenuCameraPos = camera->Object().Position();
+    beforeMenuCameraSize = camera->mainCamera ? camera->mainCamera->orthographicSize : 0;
+    return camera->zoomOut();
+}
+
+Task GameManager::GameOverAnim(bool canWatchAd) {
+    co_await RunToEnd(zoomOutCamera());
+    bool loaded = ads && ads->IsAdLoaded();
+    bool offer = Engine::Current().platform.isDebugBuild || (loaded && canWatchAd);
+    ShowGameOver(offer);
+    if (!(ads && ads->IsAdLoaded()) && ads) ads->RenewAd();
+}
+
+void GameManager::ShowGameOver(bool watchAdToResumeAvailable) {
+    if (menu) menu->ShowGameOver(watchAdToResumeAvailable);
+}
+
+void GameManager::hideMenu() {
+    if (menu) StartTask(menu->HideGameOver());
+}
+
+void GameManager::WatchAdAndResume() {
+    if (Engine::Current().platform.isDebugBuild) {
+        OnAdReward();
+        return;
+    }
+    AnalyticsManager::LogEvent("MENU_WATCH_AD_TO_CONTINUE");
+    if (ads) ads->showRewardedAd();
+}
+
+void GameManager::OnAdReward() {
+    AnalyticsManager::LogEvent("AD_REWARDED");
+    StartTask(ContinueToPlay());
+    GameServicesManager::UnlockFirstAdWatch();
+    GameServicesManager::IncrementAdWatchChallengeProgress(1);
+    TrackStartSession();
+}
+
+Task GameManager::ContinueToPlay() {
+    co_await Seconds{0.5f};
+    if (currentActiveCircleRotatorIndex > 0) {
+        isLoosed = false;
+        hideMenu();
+        if (cameraController) co_await RunToEnd(cameraController->MoveCameraTo(beforeMenuCameraPos, beforeMenuCameraSize));
+        auto& registry = CircleRotator::AllLiveCircleRotators;
+        auto i = static_cast<size_t>(currentActiveCircleRotatorIndex);
+        if (i < registry.size()) registry[i]->RefillRocket();
+    } else {
+        StartTask(ResetGame(true));
+    }
+}
+
+Task GameManager::ResetGame(bool showHome) {
+    if (auto transition = TransitionManager::Instance()) co_await RunToEnd(transition->StartTransition());
+    Menu::ShouldShowHome = showHome;
+    Engine::Current().scene.RequestReload();
+    isLoosed = false;
+    CircleRotator::AllLiveCircleRotators.clear();
+    CircleRotator::latestUniversalIndexNumber = 0;
+    TenScoreInRow = 0;
+    Score = 0;
+    // A reset straight into play starts the new run's session now; the new controller takes it over.
+    if (!showHome) {
+        TrackStartSession();
+        carriedSessionStart_ = SessionStartTime;
+    }
+}
+
+void GameManager::CheckToClearItems() {
+    auto& registry = CircleRotator::AllLiveCircleRotators;
+    int32_t count = static_cast<int32_t>(registry.size());
+    if (count < 30) return;
+    Log::Info("1: allCircleRotators.Count: " + std::to_string(count));
+    for (size_t i = 0; i < 10; ++i) {
+        SceneObject* holder = registry[i]->Object().Parent();
+        GetScene().Destroy(holder ? *holder : registry[i]->Object());
+    }
+    registry.erase(registry.begin(), registry.begin() + 10);
+    Log::Info("2: allCircleRotators.Count: " + std::to_string(registry.size()));
+    for (auto* planet : registry) planet->UpdateIndexNumber(planet->GetIndexNumber() - 10);
+    currentActiveCircleRotatorIndex -= 10;
+}
+
+// ---- Background gradient and score count-up ---------------------------------------------------------
+
+Task GameManager::updateBgGradient(float lerpSpeed, Color newTopColor, Color newBotColor) {
+    const Time& time = Engine::Current().time;
+    Ref<Image> image = bgGradient;
+    float t = 0;
+    Color currentTopColor = image && image->material ? image->material->GetColor("_ColorTop") : Color();
+    Color currentBotColor = image && image->material ? image->material->GetColor("_ColorBot") : Color();
+    while (t < 1) {
+        t += time.DeltaTime() * (time.TimeScale() / lerpSpeed);
+        if (image && image->material) {
+            image->material->SetColor("_ColorBot", Lerp(currentBotColor, newBotColor, t));
+            image->material->SetColor("_ColorTop", Lerp(currentTopColor, newTopColor, t));
+        }
+        co_await NextFrame{};
+    }
+}
+
+Task GameManager::UpdateScoreText(float lerpSpeed, int32_t newScore, int32_t previousScore) {
+    const Time& time = Engine::Current().time;
+    float t = 0;
+    while (true) {
+        t += time.DeltaTime() * (time.TimeScale() / lerpSpeed);
+        if (currentScore) {
+            float value = Lerp(static_cast<float>(previousScore), static_cast<float>(newScore), t);
+            currentScore->text = std::to_string(static_cast<int32_t>(value));
+        }
+        co_await NextFrame{};
+        if (t >= 1) co_return;
+    }
 }
 
 }  // namespace qvr

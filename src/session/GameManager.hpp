@@ -8,6 +8,7 @@
 #include <atomic>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "platform/Animator.hpp"
@@ -106,6 +107,7 @@ private:
     static void LogStoreFlavor(RuntimePlatform runtime, FirstAnalytics* first, SecondAnalytics* second);
 
     static inline Ref<GameManager> instance_;
+    static inline std::optional<int32_t> carriedSessionStart_;
 
     bool isTestApp_ = false;
     // Written by the analytics readiness completion on a worker thread, which may outlive this object.

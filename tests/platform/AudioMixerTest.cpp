@@ -1,5 +1,3 @@
-#include "platform/AudioMixer.hpp"
-
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -11,24 +9,28 @@
 #include <utility>
 #include <vector>
 
+#include "platform/AudioMixer.hpp"
+
 // Counts heap allocations while armed. This replaces the global operator new for the whole platform test
-// executable; when disarmed it only forwards to malloc. If another test file here ever needs the same, move
-// this into one shared test source rather than defining it twice.
+// executable; disarmed, it only forwards to malloc. If another test file here ever needs the same, share
+// this one rather than defining it twice. noinline keeps GCC from pairing the inlined malloc/free with
+// new/delete expressions and warning about a mismatch that is not there.
 namespace {
 std::atomic<bool> gCountAllocations{false};
 std::atomic<int> gAllocations{0};
 }  // namespace
 
-void* operator new(std::size_t size) {
-    if (gCountAllocations.load(std::memory_order_relaxed)) gAllocations.fetch_add(1, std::memory_order_relaxed);
+[[gnu::noinline]] void* operator new(std::size_t size) {
+    if (gCountAllocations.load(std::memory_order_relaxed))
+        gAllocations.fetch_add(1, std::memory_order_relaxed);
     if (void* p = std::malloc(size != 0 ? size : 1)) return p;
     throw std::bad_alloc();
 }
-void* operator new[](std::size_t size) { return ::operator new(size); }
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete[](void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
-void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
+[[gnu::noinline]] void* operator new[](std::size_t size) { return ::operator new(size); }
+[[gnu::noinline]] void operator delete(void* p) noexcept { std::free(p); }
+[[gnu::noinline]] void operator delete[](void* p) noexcept { std::free(p); }
+[[gnu::noinline]] void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+[[gnu::noinline]] void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
 
 namespace qvr {
 namespace {
@@ -76,7 +78,8 @@ TEST(AudioMixer, ScalesByVoiceAndListenerVolume) {
     struct Case {
         float voice, listener, gain;
     };
-    const Case cases[] = {{1, 1, 1}, {0.5f, 1, 0.5f}, {1, 0.5f, 0.5f}, {0.5f, 0.5f, 0.25f}, {0.8f, 0, 0}, {-1, 1, 0}};
+    const Case cases[] = {{1, 1, 1},           {0.5f, 1, 0.5f}, {1, 0.5f, 0.5f},
+                          {0.5f, 0.5f, 0.25f}, {0.8f, 0, 0},    {-1, 1, 0}};
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "voice " << c.voice << " listener " << c.listener);
         AudioClip clip = MakeClip(kShort);
@@ -119,10 +122,12 @@ TEST(AudioMixer, PitchAndSampleRatesSetTheStep) {
         int framesToEnd;  // for a 100-sample clip
     };
     const Case cases[] = {
-        {1, 100, 100, 100}, {2, 100, 100, 50}, {1, 200, 100, 50}, {0.5f, 100, 100, 200}, {1, 22050, 44100, 200},
+        {1, 100, 100, 100},    {2, 100, 100, 50},      {1, 200, 100, 50},
+        {0.5f, 100, 100, 200}, {1, 22050, 44100, 200},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(testing::Message() << "pitch " << c.pitch << " rates " << c.clipRate << "->" << c.outRate);
+        SCOPED_TRACE(testing::Message()
+                     << "pitch " << c.pitch << " rates " << c.clipRate << "->" << c.outRate);
         AudioClip clip = MakeRamp(100, c.clipRate);
         AudioVoice voice;
         voice.clip = &clip;
@@ -243,7 +248,8 @@ TEST(AudioMixer, SumsVoicesAndBendsLoudSumsIntoRange) {
     struct Case {
         float a, b;
     };
-    const Case cases[] = {{0.3f, 0.3f}, {0.5f, 0.25f}, {0.5f, 0.4f}, {0.9f, 0.9f}, {1, 1}, {-1, -1}, {-0.6f, 0.2f}};
+    const Case cases[] = {{0.3f, 0.3f}, {0.5f, 0.25f}, {0.5f, 0.4f}, {0.9f, 0.9f},
+                          {1, 1},       {-1, -1},      {-0.6f, 0.2f}};
     float previous = 0;
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.a << " + " << c.b);
@@ -339,7 +345,8 @@ TEST(AudioMixer, VoicesWithNothingToPlayAreHarmless) {
     pitchZero.Play();
     pitchZero.position = 3;
     AudioMixer mixer;
-    for (AudioVoice* v : {&noClip, &emptyOneShot, &emptyLoop, &rateless, &stopped, &pitchZero}) mixer.Register(v);
+    for (AudioVoice* v : {&noClip, &emptyOneShot, &emptyLoop, &rateless, &stopped, &pitchZero})
+        mixer.Register(v);
 
     EXPECT_EQ(MixFrames(mixer, 6), std::vector<float>(6, 0.0f));
     EXPECT_FALSE(noClip.playing);

@@ -1,10 +1,10 @@
-#include "scene/SoundSynth.hpp"
-
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
 #include <vector>
+
+#include "scene/SoundSynth.hpp"
 
 namespace qvr {
 namespace {
@@ -17,12 +17,9 @@ struct ClipCase {
 };
 
 const ClipCase kClips[] = {
-    {"Theme", MakeThemeClip, 8.0f, 16.0f, false},
-    {"Loose", MakeLooseClip, 0.6f, 1.0f, true},
-    {"Hit1", MakeHit1Clip, 0.15f, 0.35f, true},
-    {"Hit2", MakeHit2Clip, 0.15f, 0.35f, true},
-    {"Hit3", MakeHit3Clip, 0.15f, 0.35f, true},
-    {"GainRocket", MakeGainRocketClip, 0.2f, 1.0f, true},
+    {"Theme", MakeThemeClip, 8.0f, 16.0f, false},   {"Loose", MakeLooseClip, 0.6f, 1.0f, true},
+    {"Hit1", MakeHit1Clip, 0.15f, 0.35f, true},     {"Hit2", MakeHit2Clip, 0.15f, 0.35f, true},
+    {"Hit3", MakeHit3Clip, 0.15f, 0.35f, true},     {"GainRocket", MakeGainRocketClip, 0.2f, 1.0f, true},
     {"TakeOff", MakeTakeOffClip, 0.5f, 0.7f, true},
 };
 
@@ -60,7 +57,8 @@ TEST(SoundSynth, EveryClipIsAudibleFiniteAndInRange) {
         ASSERT_FALSE(clip.samples.empty());
         EXPECT_GE(clip.Length(), c.minSeconds);
         EXPECT_LE(clip.Length(), c.maxSeconds);
-        EXPECT_TRUE(std::all_of(clip.samples.begin(), clip.samples.end(), [](float x) { return std::isfinite(x); }));
+        EXPECT_TRUE(
+            std::all_of(clip.samples.begin(), clip.samples.end(), [](float x) { return std::isfinite(x); }));
         float peak = Peak(clip.samples);
         EXPECT_GT(peak, 0.3f) << "too quiet to hear over the others";
         EXPECT_LE(peak, 1.0f);
@@ -106,7 +104,8 @@ TEST(SoundSynth, ThemeLoopsWithoutASeam) {
 }
 
 TEST(SoundSynth, HitsRiseInPitchAndLoudnessFromOneToThree) {
-    const std::vector<float> hits[] = {MakeHit1Clip().samples, MakeHit2Clip().samples, MakeHit3Clip().samples};
+    const std::vector<float> hits[] = {MakeHit1Clip().samples, MakeHit2Clip().samples,
+                                       MakeHit3Clip().samples};
     for (int i = 1; i < 3; ++i) {
         SCOPED_TRACE(testing::Message() << "hit " << i << " -> " << i + 1);
         EXPECT_GT(Peak(hits[i]), Peak(hits[i - 1]));

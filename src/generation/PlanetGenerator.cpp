@@ -1,0 +1,113 @@
+#include "generation/PlanetGenerator.hpp"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <vector>
+
+#include "generation/GameUtils.hpp"
+#include "planets/CircleRotator.hpp"
+#include "platform/Engine.hpp"
+#include "platform/Log.hpp"
+#include "presentation/CameraController.hpp"
+#include "services/RemoteConfigManager.hpp"
+#include "session/GameManager.hpp"
+
+namespace qvr {
+namespace {
+CircleRotator* PlanetAt(int32_t index) {
+    auto& registry = CircleRotator::AllLiveCircleRotators;
+    return registry.at(static_cast<size_t>(index));  // an index outside the registry ends the batch
+}
+SceneObject& Holder(CircleRotator* planet) {
+    SceneObject* parent = planet->Object().Parent();
+    return parent ? *parent : planet->Object();
+}
+}  // namespace
+
+void PlanetGenerator::GenerateNextBatch(int32_t aheadCount, int32_t spawnerIndex) {
+    Vec3 S = PlanetAt(spawnerIndex)->Object().Position();
+    float h = CameraController::aspectWidth * 0.5f;
+    std::array<Vec3, BatchCount> P{};
+    std::vector<float> D;
+
+    for (int32_t k = 1; k <= aheadCount && k <= BatchCount; ++k) {
+        Vec3 v = PlanetAt(spawnerIndex + k)->Object().Position() - S;
+        float a = std::atan2(v.y, v.x);
+        float d = static_cast<float>(k) * GeneratorDistance;
+        P[static_cast<size_t>(k - 1)] = Vec3(S.x + d * std::cos(a), S.y + d * std::sin(a), 0);
+        D.push_back(a * kRad2Deg);
+    }
+
+    for (int32_t k = aheadCount + 1; k <= BatchCount; ++k) {
+        float d = static_cast<float>(k) * GeneratorDistance;
+        float from = 0, to = 180;
+        if (d >= h) {
+            from = std::atan2(std::sqrt(d * d - h * h), h) * kRad2Deg;
+            to = 180 - from;
+        }
+        from = std::clamp(from, GeneratorMinDegree, GeneratorMaxDegree);
+        to = std::clamp(to, GeneratorMinDegree, GeneratorMaxDegree);
+        std::sort(D.begin(), D.end());
+        std::vector<GameUtils::FloatRange> excludes;
+        float half = DegreeDistanceThreshold / 2;
+        for (float x : D)
+            if (x > from && x < to) excludes.emplace_back(std::max(x - half, from), std::min(x + half, to));
+        float theta = GameUtils::ranodmDegree(GameUtils::FloatRange(from, to), excludes);
+        float r = theta * kDeg2Rad;
+        P[static_cast<size_t>(k - 1)] = Vec3(S.x + d * std::cos(r), S.y + d * std::sin(r), 0);
+        D.push_back(theta);
+    }
+
+    // Keep the batch together: every slot's horizontal offset within a quarter playfield of the mean.
+    float m = 0;
+    for (auto& p : P) m += (p - S).x;
+    m /= static_cast<float>(BatchCount);
+    float b = h * 2 * 0.25f;
+    for (int32_t i = 1; i <= BatchCount; ++i) {
+        Vec3& slot = P[static_cast<size_t>(i - 1)];
+        Vec3 v = slot - S;
+        float r = std::sqrt(v.x * v.x + v.y * v.y);
+        float x = std::clamp(v.x, m - b, m + b);
+        float y = std::sqrt(std::max(0.0f, r * r - x * x));
+        slot = S + Vec3(x, y, 0);
+        slot.z = 0;
+        if (i <= aheadCount) StartTask(LerpCirclePosotion(0.3f, PlanetAt(spawnerIndex + i), slot));
+    }
+
+    for (int32_t k = aheadCount + 1; k <= BatchCount; ++k)
+        GetScene().Instantiate(PlanetPrefab, P[static_cast<size_t>(k - 1)]);
+
+    _SpawnGiftRocket(spawnerIndex);
+}
+
+Task PlanetGenerator::LerpCirclePosotion(float lerpSpeed, CircleRotator* circleRotator, Vec3 newPosition) {
+    const Time& time = Engine::Current().time;
+    Ref<SceneObject> holder = Holder(circleRotator).GetRef();
+    float t = 0;
+    Vec3 start = holder->Position();
+    while (t < 1) {
+        t += time.DeltaTime() * (time.TimeScale() / lerpSpeed);
+        if (holder) holder->SetPosition(start + (newPosition - start) * std::min(t, 1.0f));
+        Log::Info("in corot");
+        co_await NextFrame{};
+    }
+}
+
+void PlanetGenerator::_SpawnGiftRocket(int32_t spawnerIndex) {
+    auto gm = GameManager::Instance();
+    if (!gm || gm->GetPlusRockets() != 0) return;
+    for (int32_t i = spawnerIndex; i <= spawnerIndex + BatchCount; ++i) PlanetAt(i)->containsPlusRocket = false;
+    CircleRotator* G = PlanetAt(spawnerIndex + BatchCount);
+    Vec2 S = PlanetAt(spawnerIndex)->Object().Position().xy();
+    Vec2 dir = (G->Object().Position().xy() - S).Normalized();
+    RaycastHit hit = GetScene().Physics().CircleCast(S, 0.3f, dir, 28.0f);
+    // The target planet itself is the end of the path, not something on it.
+    bool blocked = hit && !(hit.collider->Object().Parent() == &G->Object() || &hit.collider->Object() == &G->Object());
+    if (blocked) return;
+    auto remote = RemoteConfigManager::Instance();
+    int32_t p = remote ? remote->GetGiftRocketChancePercent() : RemoteConfigManager::DefaultGiftRocketChancePercent;
+    if (gm->chance(p)) G->containsPlusRocket = true;
+}
+
+}  // namespace qvr

@@ -1,0 +1,37 @@
+// Keeps three planets ahead of the active one: glides the planets already ahead onto the new layout,
+// creates the missing ones, keeps the batch together horizontally, and may place a gift plus rocket.
+#pragma once
+
+#include <cstdint>
+
+#include "platform/Component.hpp"
+#include "platform/Math.hpp"
+#include "platform/Scene.hpp"
+#include "platform/Task.hpp"
+
+namespace qvr {
+
+class CircleRotator;
+
+class PlanetGenerator : public Component {
+public:
+    static Ref<PlanetGenerator> Instance() { return instance_; }
+    Template PlanetPrefab;
+
+    void OnCreate() override { instance_ = RefTo(this); }
+    void OnStart() override { GenerateNextBatch(0, 0); }
+    void GenerateNextBatch(int32_t aheadCount, int32_t spawnerIndex);
+
+private:
+    static constexpr int32_t BatchCount = 3;
+    static constexpr float GeneratorDistance = 8.0f;
+    static constexpr float GeneratorMinDegree = 45.0f;
+    static constexpr float GeneratorMaxDegree = 135.0f;
+    static constexpr float DegreeDistanceThreshold = 30.0f;
+
+    void _SpawnGiftRocket(int32_t spawnerIndex);
+    Task LerpCirclePosotion(float lerpSpeed, CircleRotator* circleRotator, Vec3 newPosition);
+    static inline Ref<PlanetGenerator> instance_;
+};
+
+}  // namespace qvr

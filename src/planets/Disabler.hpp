@@ -1,0 +1,25 @@
+// Freezes a planet once the player has moved past it: ring hidden, its per-frame step and animators off.
+#pragma once
+
+#include <vector>
+
+#include "platform/Animator.hpp"
+#include "platform/Component.hpp"
+
+namespace qvr {
+
+class CircleRotator;
+
+class Disabler : public Component {
+public:
+    Ref<CircleRotator> circleRotator;
+    std::vector<Ref<Animator>> animators;
+
+    void OnFrame() override;
+    bool IsFrozen() const { return disabled; }
+
+private:
+    bool disabled = false;
+};
+
+}  // namespace qvr

@@ -1,0 +1,56 @@
+// The player's one piece: sits on the active planet, fires on a tap or Space, flies straight, lands on a
+// later planet or reports a loss (an older planet, or flying longer than looseAfter).
+#pragma once
+
+#include <optional>
+
+#include "audio/Sound.hpp"
+#include "platform/CallbackList.hpp"
+#include "platform/Component.hpp"
+#include "platform/ParticleEmitter.hpp"
+#include "platform/Physics2D.hpp"
+#include "platform/Task.hpp"
+
+namespace qvr {
+
+class Rocket : public Component {
+public:
+    static inline CallbackList<Rocket*> OnRocketFireEvent;
+
+    float speed = 35;
+    Ref<ParticleEmitter> firesParticle;
+    Ref<RigidBody2D> rigidBody;
+    Ref<SceneObject> _GFX;
+    Ref<SceneObject> ParticleSystem;
+    Ref<BoxCollider> collider;
+    float looseAfter = 0.5f;
+    int32_t parentUniversalIndexNumber = 0;
+    Sound takeOffSound;
+    bool isSoftlyDestroyed = false;
+
+    void OnCreate() override;
+    void OnStart() override;
+    void OnFrame() override;
+    void OnTriggerEnter(Collider& other) override;
+    void OnDestroy() override;
+
+    void Fire();
+    bool IsFired() const { return isFired; }
+
+private:
+    bool IsTowardsTarget();
+    void PlayTakeOffAudio();
+    void StopTakeOffAudio(bool withFade = false, float lerpInSeconds = 0.5f);
+    void SomeRocketFireEvent(Rocket* rocket);
+    void OnGameOver();
+    void OnLand();
+    void Unsubscribe();
+
+    bool isFired = false;
+    bool isNotifiedLoose = false;
+    std::optional<Task> playCoroutine;
+    TaskHandle playHandle;
+    float firedTime = 0;
+};
+
+}  // namespace qvr

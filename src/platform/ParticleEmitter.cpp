@@ -1,0 +1,39 @@
+#include "platform/ParticleEmitter.hpp"
+
+#include "platform/Scene.hpp"
+#include "platform/SceneObject.hpp"
+#include "platform/Time.hpp"
+
+namespace qvr {
+
+void ParticleEmitter::OnFrame() {
+    float dt = GetScene().Clock().DeltaTime();
+    for (auto& p : particles_) {
+        if (p.life <= 0) continue;
+        p.age += dt;
+        if (p.age >= p.life) {
+            p.life = 0;
+            continue;
+        }
+        p.position = p.position + p.velocity * dt;
+    }
+    if (!playing_) return;  // a paused system keeps its particles still emitting none
+    emitDebt_ += rate * dt;
+    SceneObject& o = Object();
+    Vec2 down = o.Up() * -1.0f;
+    for (auto& p : particles_) {
+        if (emitDebt_ < 1) break;
+        if (p.life > 0) continue;
+        emitDebt_ -= 1;
+        float angle = random_.Range(-spreadDegrees, spreadDegrees);
+        float s = speed + random_.Range(-speedJitter, speedJitter);
+        p.position = o.TransformPoint(localOrigin);
+        p.velocity = Rotate(down, angle) * s;
+        p.age = 0;
+        p.life = lifetime * random_.Range(0.7f, 1.0f);
+        p.size = startSize;
+    }
+    if (emitDebt_ > 4) emitDebt_ = 4;  // a full pool does not bank emissions
+}
+
+}  // namespace qvr

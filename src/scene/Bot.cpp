@@ -1,0 +1,100 @@
+#include "scene/Bot.hpp"
+
+#include <cmath>
+
+#include "planets/CircleRotator.hpp"
+#include "planets/Rocket.hpp"
+#include "platform/Engine.hpp"
+#include "scene/Templates.hpp"
+#include "session/GameManager.hpp"
+
+namespace qvr {
+namespace {
+constexpr float kTriggerRadius[4] = {0, PlanetSizes::kTrigger1, PlanetSizes::kTrigger2, PlanetSizes::kTrigger3};
+
+Rocket* WaitingRocket(const CircleRotator& planet) {
+    if (!planet.rocketHolder) return nullptr;
+    for (auto* child : planet.rocketHolder->Children())
+        if (auto* r = child->GetComponent<Rocket>(); r && !r->IsFired() && !child->IsDestroyed()) return r;
+    return nullptr;
+}
+
+// How far (world units) the flight line from `origin` along `dir` passes from `point`; negative when behind.
+float MissDistance(Vec2 origin, Vec2 dir, Vec2 point) {
+    Vec2 v = point - origin;
+    if (Dot(v, dir) <= 0) return -1;
+    return std::abs(Cross(dir, v));
+}
+}  // namespace
+
+bool Bot::ChoosePlan(const Engine& /*engine*/) {
+    auto gm = GameManager::Instance();
+    auto& registry = CircleRotator::AllLiveCircleRotators;
+    int32_t a = gm->getCurrentActiveCircleRotatorIndex();
+    if (a < 0 || static_cast<size_t>(a) >= registry.size()) return false;
+    Vec2 c = registry[static_cast<size_t>(a)]->Object().Position().xy();
+    // The longest jump whose straight path does not cross a nearer planet's trigger circle.
+    plan_.target = -1;
+    for (int32_t d = 3; d >= 1; --d) {
+        auto j = static_cast<size_t>(a + d);
+        if (j >= registry.size()) continue;
+        Vec2 target = registry[j]->Object().Position().xy();
+        Vec2 dir = (target - c).Normalized();
+        bool clear = true;
+        for (int32_t k = 1; k < d; ++k) {
+            Vec2 p = registry[static_cast<size_t>(a + k)]->Object().Position().xy();
+            float miss = MissDistance(c, dir, p);
+            if (miss >= 0 && miss < kTriggerRadius[k] + RocketSizes::kWidth) clear = false;
+        }
+        if (clear) {
+            plan_.target = a + d;
+            break;
+        }
+    }
+    if (plan_.target < 0) plan_.target = a + 1;
+    bool wellTimed = random_.Range(0.0f, 1.0f) < skill_ || skill_ >= 1;
+    plan_.offsetDegrees = 0;
+    if (!wellTimed) {
+        float off = random_.Range(12.0f, 45.0f);
+        plan_.offsetDegrees = random_.Range(0, 2) == 0 ? off : -off;
+    }
+    return static_cast<size_t>(plan_.target) < registry.size();
+}
+
+InputFrame Bot::Decide(const Engine& engine) {
+    InputFrame in;
+    auto gm = GameManager::Instance();
+    if (!gm || gm->IsMenuOpen() || gm->IsLoosed()) return in;
+    auto& registry = CircleRotator::AllLiveCircleRotators;
+    int32_t a = gm->getCurrentActiveCircleRotatorIndex();
+    if (a < 0 || static_cast<size_t>(a) >= registry.size()) return in;
+    CircleRotator& planet = *registry[static_cast<size_t>(a)];
+    Rocket* rocket = WaitingRocket(planet);
+    if (!rocket) return in;
+    float now = engine.time.GameTime();
+    if (rocket != plannedRocket_) {
+        // A new rocket: let the planets ahead finish gliding into place before aiming.
+        plannedRocket_ = rocket;
+        readyAt_ = now + 0.35f;
+        if (!ChoosePlan(engine)) plannedRocket_ = nullptr;
+        return in;
+    }
+    if (now < readyAt_ || static_cast<size_t>(plan_.target) >= registry.size()) return in;
+
+    // The planet turns (clockwise) before the rocket's step reads the press, so aim one frame ahead.
+    float dt = engine.time.DeltaTime() > 0 ? engine.time.DeltaTime() : 1.0f / 60.0f;
+    float step = -static_cast<float>(gm->CurrentRotatorSpeed) * dt;
+    Vec2 c = planet.Object().Position().xy();
+    Vec2 target = registry[static_cast<size_t>(plan_.target)]->Object().Position().xy();
+    Vec2 aimPoint = c + Rotate(target - c, plan_.offsetDegrees);
+    Vec2 up = rocket->Object().Up();
+    float missNow = MissDistance(c, Rotate(up, step), aimPoint);
+    float missNext = MissDistance(c, Rotate(up, 2 * step), aimPoint);
+    int32_t distance = plan_.target - a;
+    float tolerance = (distance >= 1 && distance <= 3 ? kTriggerRadius[distance] : 1.5f) * 0.7f;
+    if (plan_.offsetDegrees != 0) tolerance = 1.0f;
+    if (missNow >= 0 && missNow < tolerance && (missNext < 0 || missNow <= missNext)) in.space = true;
+    return in;
+}
+
+}  // namespace qvr

@@ -1,0 +1,34 @@
+// A player for headless runs: it watches the rocket turn and presses Space when the shot it chose lines
+// up, through the same input a player's press takes. `skill` is the chance that a shot is well timed; a
+// mistimed shot goes off by a random angle.
+#pragma once
+
+#include <cstdint>
+
+#include "platform/Input.hpp"
+#include "platform/Random.hpp"
+
+namespace qvr {
+
+class Engine;
+
+class Bot {
+public:
+    Bot(uint64_t seed, float skill) : random_(seed), skill_(skill) {}
+    // The bot's input for the coming frame (merged with any scripted input by the caller).
+    InputFrame Decide(const Engine& engine);
+
+private:
+    struct Plan {
+        int32_t target = -1;       // registry index of the planet aimed at
+        float offsetDegrees = 0;   // 0 for a well-timed shot
+    };
+    bool ChoosePlan(const Engine& engine);
+    Random random_;
+    float skill_;
+    Plan plan_;
+    const void* plannedRocket_ = nullptr;
+    float readyAt_ = 0;
+};
+
+}  // namespace qvr

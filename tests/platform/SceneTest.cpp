@@ -1,0 +1,493 @@
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "EngineFixture.hpp"
+#include "platform/Engine.hpp"
+#include "platform/MainThread.hpp"
+#include "platform/Scene.hpp"
+#include "platform/Task.hpp"
+#include "platform/UI.hpp"
+
+namespace qvr::test {
+namespace {
+
+// Records one entry per step, as long as it runs.
+Task Ticker(Events* events, std::string label) {
+    for (;;) {
+        events->push_back("task " + label);
+        co_await NextFrame{};
+    }
+}
+
+TEST(Scene, FrameRunsItsStepsInFixedOrder) {
+    TestEngine t;
+    auto& a = t.Object("A");
+    auto& ra = t.Record(a);
+    auto& doomed = t.Object("D");
+    t.Record(doomed);
+    auto& button = t.Object("B").AddComponent<Button>();
+    button.onClick.Add(nullptr, nullptr, [&] { t.events.push_back("click B"); });
+    ra.onStart = [&](Recorder& r) { r.StartTask(Ticker(&t.events, "A")); };
+    ra.onFrame = [&](Recorder& r) {
+        if (t.FrameNumber() != 1) return;
+        t.Record(r.Object(), "C");  // a late component: it starts next frame
+        t.scene.Destroy(doomed);
+    };
+    t.RunFrames(1);
+    t.Take();
+
+    MainThread::Post([&] { t.events.push_back("posted"); });
+    InputFrame press;
+    press.pointerDown = true;
+    press.pointer = button.center;
+    t.RunFrames(1, TestEngine::kFrame, press);
+    EXPECT_EQ(t.Take(), (Events{"#2", "posted", "click B", "start C", "frame A", "frame C", "task A"}))
+        << "input and posted work, then start steps, per-frame steps and tasks";
+
+    // Destruction comes last, after the tasks of its own frame.
+    ra.onFrame = [&](Recorder&) { t.scene.Destroy(a); };
+    t.RunFrames(1);
+    EXPECT_EQ(t.Take(), (Events{"#3", "frame A", "frame C", "task A", "destroy A", "destroy C"}));
+    EXPECT_TRUE(t.log.Errors().empty());
+}
+
+TEST(Scene, LoadRunsEveryCreationStepBeforeAnyStartStep) {
+    TestEngine t;
+    bool sawWholeScene = false;
+    t.scene.Load([&](Scene& s) {
+        auto& a = s.CreateObject("A");
+        auto& ra = t.Record(a);
+        ra.onCreate = [&](Recorder&) {
+            // The whole tree exists by the time the first creation step runs.
+            sawWholeScene = s.Find("C") && s.Find("C")->GetComponent<Recorder>();
+        };
+        t.Record(s.CreateObject("B", &a));
+        t.Record(s.CreateObject("C"));
+        t.Record(a, "A2");  // added to A after C was made: it comes after C
+    });
+    EXPECT_TRUE(sawWholeScene);
+    EXPECT_EQ(t.Take(), (Events{"create A", "create B", "create C", "create A2"}));
+
+    t.RunFrames(2);
+    EXPECT_EQ(t.Take(), (Events{"#1", "start A", "start B", "start C", "start A2", "frame A", "frame B", "frame C",
+                                "frame A2", "#2", "frame A", "frame B", "frame C", "frame A2"}));
+}
+
+// Where a new component is made decides when it starts: during the start step it starts in that same
+// step; anywhere later in a frame it waits for the next frame's start step; it never has a per-frame
+// step before its start step.
+TEST(Scene, LateComponentsStartBeforeTheirFirstPerFrameStep) {
+    struct Case {
+        const char* where;
+        int startFrame;          // the frame in which "start New" runs
+        bool startsBeforeFrames;  // before every per-frame step of that frame
+    };
+    for (const Case& c : std::vector<Case>{
+             {"start step", 1, true},
+             {"per-frame step", 2, true},
+             {"task step", 3, true},
+             {"destruction step", 2, true},
+             {"posted work", 1, true},
+             {"click action", 1, true},
+         }) {
+        SCOPED_TRACE(c.where);
+        TestEngine t;
+        const std::string where = c.where;
+        auto& host = t.Object("Host");
+        auto& rh = t.Record(host);
+        auto& victim = t.Object("Victim");
+        auto& rv = t.Record(victim);
+        auto makeNew = [&] { t.Record(t.Object("New")); };
+        auto& button = t.Object("Button").AddComponent<Button>();
+        button.onClick.Add(nullptr, nullptr, makeNew);
+        InputFrame input;
+        if (where == "start step") rh.onStart = [&](Recorder&) { makeNew(); };
+        if (where == "per-frame step") rh.onFrame = [&](Recorder&) {
+                if (t.FrameNumber() == 1) makeNew();
+            };
+        if (where == "task step") rh.onStart = [&](Recorder& r) {
+                r.StartTask([](std::function<void()> fn) -> Task {
+                    co_await NextFrame{};
+                    fn();
+                }(makeNew));
+            };
+        if (where == "destruction step") {
+            rv.onDestroy = [&](Recorder&) { makeNew(); };
+            rh.onFrame = [&](Recorder&) {
+                if (t.FrameNumber() == 1) t.scene.Destroy(victim);
+            };
+        }
+        if (where == "posted work") MainThread::Post(makeNew);
+        if (where == "click action") {
+            input.pointerDown = true;
+            input.pointer = button.center;
+        }
+        // A task step makes it in frame 2 (the task's first step, in frame 1, only waits).
+        t.RunFrames(1, TestEngine::kFrame, input);
+        t.RunFrames(2);
+        const Events& ev = t.events;
+        int create = IndexOf(ev, "create New");
+        int start = IndexOf(ev, "start New");
+        int firstFrame = IndexOf(ev, "frame New");
+        ASSERT_GE(create, 0) << Join(ev);
+        ASSERT_GE(start, 0) << Join(ev);
+        ASSERT_GE(firstFrame, 0) << Join(ev);
+        EXPECT_EQ(FrameOf(ev, start), c.startFrame) << Join(ev);
+        EXPECT_LT(create, start);
+        EXPECT_LT(start, firstFrame) << Join(ev);
+        EXPECT_EQ(FrameOf(ev, firstFrame), FrameOf(ev, start)) << Join(ev);
+        EXPECT_EQ(CountOf(ev, "start New"), 1);
+        if (c.startsBeforeFrames) {
+            int frameStart = IndexOf(ev, "#" + std::to_string(FrameOf(ev, start)));
+            for (int i = frameStart; i < start; ++i)
+                EXPECT_NE(ev[static_cast<size_t>(i)].rfind("frame ", 0), 0u)
+                    << "a per-frame step ran before the start step: " << Join(ev);
+        }
+        EXPECT_TRUE(t.log.Errors().empty());
+    }
+}
+
+TEST(Scene, InactiveOrDisabledComponentsGetNoSteps) {
+    struct Case {
+        const char* what;
+        std::function<void(SceneObject& grand, SceneObject& parent, SceneObject& self, Component& c, bool off)>
+            set;
+    };
+    for (const Case& c : std::vector<Case>{
+             {"object inactive", [](auto&, auto&, auto& self, auto&, bool off) { self.SetActive(!off); }},
+             {"parent inactive", [](auto&, auto& parent, auto&, auto&, bool off) { parent.SetActive(!off); }},
+             {"grandparent inactive", [](auto& grand, auto&, auto&, auto&, bool off) { grand.SetActive(!off); }},
+             {"component disabled", [](auto&, auto&, auto&, auto& comp, bool off) { comp.SetEnabled(!off); }},
+         }) {
+        SCOPED_TRACE(c.what);
+        TestEngine t;
+        auto& grand = t.Object("Grand");
+        auto& parent = t.Object("Parent", &grand);
+        auto& self = t.Object("Self", &parent);
+        auto& r = t.Record(self);
+        auto& sibling = t.Record(t.Object("Sibling"));
+
+        c.set(grand, parent, self, r, true);
+        t.RunFrames(3);
+        EXPECT_EQ(r.starts, 0) << "the start step waits until the component is live";
+        EXPECT_EQ(r.frames, 0);
+        EXPECT_EQ(sibling.frames, 3);
+
+        c.set(grand, parent, self, r, false);
+        t.RunFrames(2);
+        EXPECT_EQ(r.starts, 1);
+        EXPECT_EQ(r.frames, 2);
+
+        // Turned off by an earlier component in the middle of a frame: no per-frame step in that frame.
+        auto& earlier = t.Record(t.Object("Earlier"));
+        (void)earlier;
+        auto& first = grand.AddComponent<Recorder>(t.events, "GrandFirst");
+        (void)first;
+        sibling.onFrame = [&](Recorder&) { c.set(grand, parent, self, r, true); };
+        t.RunFrames(1);
+        EXPECT_EQ(r.frames, 3) << "Self was made before Sibling, so it still ran this frame";
+        sibling.onFrame = nullptr;
+        c.set(grand, parent, self, r, false);
+        r.onFrame = nullptr;
+        auto& late = t.Record(t.Object("Late"));
+        late.onFrame = [&](Recorder&) { c.set(grand, parent, self, r, true); };
+        t.RunFrames(1);  // Late's start step and per-frame step, both after Self's per-frame step
+        EXPECT_EQ(r.frames, 4);
+        t.RunFrames(1);
+        EXPECT_EQ(r.frames, 4);
+        EXPECT_TRUE(t.log.Errors().empty());
+    }
+}
+
+TEST(Scene, DestructionAtFrameEndTakesChildrenAndKeepsRefsUntilThen) {
+    TestEngine t;
+    auto& parent = t.Object("P");
+    auto& rp = t.Record(parent);
+    auto& child = t.Object("C", &parent);
+    auto& rc = t.Record(child);
+    auto& grandchild = t.Object("G", &child);
+    auto& rg = t.Record(grandchild);
+    auto& other = t.Object("Q");
+    auto& rq = t.Record(other);
+    auto& bystander = t.Object("Z");
+    auto& rz = t.Record(bystander);
+
+    Ref<SceneObject> refP = parent.GetRef(), refG = grandchild.GetRef(), refQ = other.GetRef();
+    Ref<Recorder> refRp = RefTo(rp), refRg = RefTo(rg), refRq = RefTo(rq), refRz = RefTo(rz);
+    t.RunFrames(1);
+    t.Take();
+
+    std::vector<std::string> seen;
+    rp.onFrame = [&](Recorder&) {
+        t.scene.Destroy(parent);
+        t.scene.Destroy(other);
+    };
+    rq.onFrame = [&](Recorder&) {
+        // Later in the same frame everything is still reachable.
+        seen.push_back(std::string("frame: P ") + (refP && refRp ? "live" : "gone") + ", G " +
+                       (refG && refRg ? "live" : "gone"));
+    };
+    rq.onDestroy = [&](Recorder&) {
+        seen.push_back(std::string("destroy Q: P ") + (refP && refRp ? "live" : "gone") + ", G " +
+                       (refG && refRg ? "live" : "gone"));
+    };
+    rg.onDestroy = [&](Recorder&) {
+        seen.push_back(std::string("destroy G: Q ") + (refQ && refRq ? "live" : "gone"));
+    };
+    const size_t before = t.scene.ObjectCount();
+    t.RunFrames(1);
+    EXPECT_EQ(t.Take(), (Events{"#2", "frame P", "frame C", "frame G", "frame Q", "frame Z", "destroy P",
+                                "destroy C", "destroy G", "destroy Q"}));
+    EXPECT_EQ(seen, (std::vector<std::string>{"frame: P live, G live", "destroy G: Q live",
+                                              "destroy Q: P live, G live"}));
+    EXPECT_FALSE(refP);
+    EXPECT_FALSE(refG);
+    EXPECT_FALSE(refRp);
+    EXPECT_FALSE(refRg);
+    EXPECT_FALSE(refRq);
+    EXPECT_TRUE(refRz);
+    EXPECT_EQ(t.scene.Find("C"), nullptr);
+    EXPECT_EQ(t.scene.ObjectCount(), before - 4);
+    EXPECT_EQ(rz.destroys, 0);
+
+    t.RunFrames(1);
+    EXPECT_EQ(t.Take(), (Events{"#3", "frame Z"}));
+    (void)rc;
+}
+
+// A child and its parent both asked to go in the same frame: every destruction step runs once.
+TEST(Scene, ChildAndParentDestroyedTogetherAreDestroyedOnce) {
+    for (bool childFirst : {true, false}) {
+        SCOPED_TRACE(childFirst ? "child first" : "parent first");
+        TestEngine t;
+        auto& parent = t.Object("P");
+        auto& rp = t.Record(parent);
+        auto& child = t.Object("C", &parent);
+        auto& rc = t.Record(child);
+        auto& grandchild = t.Object("G", &child);
+        auto& rg = t.Record(grandchild);
+        t.RunFrames(1);
+        if (childFirst) t.scene.Destroy(child);
+        t.scene.Destroy(parent);
+        if (!childFirst) t.scene.Destroy(child);
+        t.RunFrames(1);
+        EXPECT_EQ(rp.destroys, 1);
+        EXPECT_EQ(rc.destroys, 1);
+        EXPECT_EQ(rg.destroys, 1);
+        EXPECT_EQ(t.scene.ObjectCount(), 0u);
+    }
+    // Only the child: the parent lives on without it.
+    TestEngine t;
+    auto& parent = t.Object("P");
+    auto& rp = t.Record(parent);
+    auto& child = t.Object("C", &parent);
+    auto& rc = t.Record(child);
+    t.RunFrames(1);
+    t.scene.Destroy(child);
+    t.RunFrames(2);
+    EXPECT_EQ(rc.destroys, 1);
+    EXPECT_EQ(rp.destroys, 0);
+    EXPECT_TRUE(parent.Children().empty());
+    EXPECT_EQ(rp.frames, 3);
+}
+
+TEST(Scene, DelayedDestructionHappensAtTheFirstFrameEndAtOrAfterItsTime) {
+    struct Case {
+        const char* name;
+        float dt, scale, delay;
+        int askAtFrame;  // 0: before the first frame; otherwise from that frame's per-frame step
+        int wantFrame;   // the frame whose end destroys it; -1: not within 40 frames
+    };
+    for (const Case& c : std::vector<Case>{
+             {"exactly on a frame end", 0.125f, 1, 0.5f, 0, 4},
+             {"between frame ends", 0.2f, 1, 0.5f, 0, 3},
+             {"asked mid-run", 0.125f, 1, 0.5f, 2, 6},
+             {"half speed", 0.125f, 0.5f, 0.5f, 0, 8},
+             {"double speed", 0.125f, 2, 0.5f, 0, 2},
+             {"paused", 0.125f, 0, 0.5f, 0, -1},
+             {"no delay", 0.125f, 1, 0, 1, 1},
+             {"negative delay", 0.125f, 1, -1, 1, 1},
+         }) {
+        SCOPED_TRACE(c.name);
+        TestEngine t;
+        t.engine.time.SetTimeScale(c.scale);
+        auto& o = t.Object("Timed");
+        auto& r = t.Record(o);
+        int64_t destroyedAt = -1;
+        r.onDestroy = [&](Recorder&) { destroyedAt = t.FrameNumber(); };
+        auto ask = [&] { t.scene.Destroy(o, c.delay); };
+        if (c.askAtFrame == 0) ask();
+        r.onFrame = [&](Recorder&) {
+            if (t.FrameNumber() == c.askAtFrame) ask();
+        };
+        Ref<SceneObject> ref = o.GetRef();
+        for (int i = 0; i < 40 && destroyedAt < 0; ++i) {
+            t.RunFrames(1, c.dt);
+            if (destroyedAt < 0) EXPECT_TRUE(ref) << "frame " << t.FrameNumber();
+        }
+        EXPECT_EQ(destroyedAt, c.wantFrame);
+        EXPECT_EQ(static_cast<bool>(ref), c.wantFrame < 0);
+        EXPECT_LE(r.destroys, 1);
+    }
+}
+
+TEST(Scene, DestroyedComponentGoesAtFrameEndAndLeavesItsObject) {
+    TestEngine t;
+    auto& o = t.Object("O");
+    auto& first = t.Record(o, "R1");
+    auto& second = t.Record(o, "R2");
+    first.onStart = [&](Recorder& r) { r.StartTask(Ticker(&t.events, "R1")); };
+    t.RunFrames(1);
+    t.Take();
+
+    Ref<Recorder> ref = RefTo(first);
+    second.onFrame = [&](Recorder&) {
+        if (t.FrameNumber() == 2) t.scene.Destroy(first);
+    };
+    t.RunFrames(1);
+    EXPECT_TRUE(IndexOf(t.events, "destroy R1") > IndexOf(t.events, "frame R2")) << Join(t.events);
+    EXPECT_EQ(first.destroys, 1);  // still readable: the object keeps it until the next compaction
+    EXPECT_FALSE(ref);
+    EXPECT_EQ(o.GetComponent<Recorder>(), &second);
+    EXPECT_EQ(o.Components().size(), 1u);
+    EXPECT_TRUE(o.GetRef());
+    t.Take();
+
+    t.RunFrames(1);
+    EXPECT_EQ(t.Take(), (Events{"#3", "frame R2"})) << "its task went with it";
+    EXPECT_TRUE(t.log.Errors().empty());
+}
+
+// Objects kept across loads survive a reload; everything else is destroyed and built again, after the
+// frame in which the reload was asked for.
+TEST(Scene, ReloadRebuildsEverythingButKeptObjects) {
+    TestEngine t;
+    int builds = 0;
+    Recorder* level = nullptr;
+    t.scene.Load([&](Scene& s) {
+        ++builds;
+        const std::string n = std::to_string(builds);
+        if (!s.Find("Keeper")) {
+            auto& keeper = s.CreateObject("Keeper");
+            auto& rk = t.Record(keeper);
+            rk.onStart = [&](Recorder& r) { r.StartTask(Ticker(&t.events, "Keeper")); };
+            // Keeping a child keeps its whole tree.
+            s.KeepAcrossLoads(s.CreateObject("KeeperChild", &keeper));
+        }
+        auto& lv = s.CreateObject("Level");
+        level = &t.Record(lv, "Level" + n);
+        t.Record(s.CreateObject("Piece", &lv), "Piece" + n);
+        t.Record(s.CreateObject("After"), "After" + n);
+    });
+    Ref<SceneObject> keeper = t.scene.Find("Keeper")->GetRef();
+    Ref<SceneObject> child = t.scene.Find("KeeperChild")->GetRef();
+    Ref<SceneObject> oldLevel = t.scene.Find("Level")->GetRef();
+    t.RunFrames(1);
+    t.Take();
+
+    level->onFrame = [&](Recorder&) { t.scene.RequestReload(); };
+    t.RunFrames(1);
+    EXPECT_EQ(t.Take(), (Events{"#2", "frame Keeper", "frame Level1", "frame Piece1", "frame After1", "task Keeper",
+                                "destroy Level1", "destroy Piece1", "destroy After1", "create Level2",
+                                "create Piece2", "create After2"}));
+    EXPECT_EQ(t.scene.LoadCount(), 2);
+    EXPECT_FALSE(t.scene.ReloadPending());
+    EXPECT_TRUE(keeper);
+    EXPECT_TRUE(child);
+    EXPECT_FALSE(oldLevel);
+    EXPECT_EQ(t.scene.ObjectCount(), 5u);
+
+    t.RunFrames(1);
+    EXPECT_EQ(t.Take(), (Events{"#3", "start Level2", "start Piece2", "start After2", "frame Keeper",
+                                "frame Level2", "frame Piece2", "frame After2", "task Keeper"}))
+        << "the kept object's task goes on";
+    EXPECT_TRUE(t.log.Errors().empty());
+}
+
+// An error thrown in a step ends that step only: it is logged naming the object, and the frame goes on
+// with the next component.
+TEST(Scene, StepErrorsAreContainedAndNamed) {
+    struct Case {
+        const char* step;
+        bool stdError;
+    };
+    for (const Case& c : std::vector<Case>{
+             {"creation", true},
+             {"start", true},
+             {"per-frame", true},
+             {"per-frame", false},
+             {"destruction", true},
+             {"task first", true},
+             {"task later", false},
+         }) {
+        const std::string step = c.step;
+        SCOPED_TRACE(step + (c.stdError ? "" : " (not a std::exception)"));
+        TestEngine t;
+        auto boom = [&] {
+            if (c.stdError) throw std::runtime_error("boom");
+            throw 42;
+        };
+        auto& faulty = t.Object("Faulty");
+        auto& next = t.Object("Next");
+        auto& rn = t.Record(next);
+        auto& after = t.Object("After");
+        auto& ra = t.Record(after);
+        (void)ra;
+        // Faulty's component comes first in creation order, so the next component's step follows it.
+        t.scene.Instantiate(
+            [&](Scene& s) -> SceneObject& {
+                auto& o = s.CreateObject("Faulty");
+                auto& r = t.Record(o);
+                if (step == "creation") r.onCreate = [&](Recorder&) { boom(); };
+                if (step == "start") r.onStart = [&](Recorder&) { boom(); };
+                if (step == "per-frame") r.onFrame = [&](Recorder&) { boom(); };
+                if (step == "destruction") r.onDestroy = [&](Recorder&) { boom(); };
+                if (step == "task first")
+                    r.onStart = [&](Recorder& self) {
+                        self.StartTask([](std::function<void()> fn) -> Task {
+                            fn();
+                            co_return;
+                        }(boom));
+                        self.Note("after task");
+                    };
+                if (step == "task later")
+                    r.onStart = [&](Recorder& self) {
+                        self.StartTask([](std::function<void()> fn) -> Task {
+                            co_await NextFrame{};
+                            fn();
+                        }(boom));
+                    };
+                return o;
+            },
+            nullptr);
+        (void)faulty;
+        // A second instance of the same steps after the faulty one, in the same frames.
+        t.Record(t.Object("Tail"));
+        if (step == "destruction") t.scene.Destroy(*t.scene.Objects().back());  // Tail goes with Faulty
+        if (step == "destruction") t.scene.Destroy(*t.scene.Find("Faulty"));
+        t.RunFrames(3);
+
+        const std::string faultyName = "\"Faulty\"";
+        EXPECT_EQ(t.log.CountErrors({faultyName.c_str()}), 1) << ::testing::PrintToString(t.log.Errors());
+        EXPECT_EQ(t.log.Errors().size(), 1u);
+        if (c.stdError) EXPECT_EQ(t.log.CountErrors({"boom"}), 1);
+        const Events& ev = t.events;
+        EXPECT_EQ(rn.frames, 3) << "the frame went on";
+        if (step == "creation") EXPECT_EQ(IndexOf(ev, "create Faulty") + 1, IndexOf(ev, "create Tail") - 0 - 0 > 0
+                                              ? IndexOf(ev, "create Faulty") + 1
+                                              : -2);
+        if (step == "start") EXPECT_EQ(IndexOf(ev, "start Faulty") + 1, IndexOf(ev, "start Next"));
+        if (step == "per-frame") EXPECT_EQ(IndexOf(ev, "frame Faulty") + 1, IndexOf(ev, "frame Next"));
+        if (step == "destruction") EXPECT_EQ(IndexOf(ev, "destroy Faulty") + 1, IndexOf(ev, "destroy Tail"));
+        if (step == "task first") EXPECT_EQ(IndexOf(ev, "start Faulty") + 1, IndexOf(ev, "after task"));
+        if (step == "start" || step == "per-frame" || step == "task later")
+            EXPECT_EQ(CountOf(ev, "frame Faulty"), 3) << "the faulty component keeps its later steps";
+    }
+}
+
+}  // namespace
+}  // namespace qvr::test

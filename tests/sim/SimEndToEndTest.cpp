@@ -1,0 +1,359 @@
+// Whole runs of the built qvr-sim binary: its command line, its exit codes, the summary it prints and
+// the trace it writes. Each test works in a temporary folder of its own.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <nlohmann/json.hpp>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "platform/KeyValueStore.hpp"
+
+namespace qvr {
+namespace {
+
+namespace fs = std::filesystem;
+using nlohmann::json;
+
+struct SimRun {
+    int exitCode = -1;
+    std::string out, err;
+};
+
+std::string ReadFile(const fs::path& p) {
+    std::ifstream f(p, std::ios::binary);
+    std::stringstream ss;
+    ss << f.rdbuf();
+    return ss.str();
+}
+
+void WriteFile(const fs::path& p, const std::string& text) {
+    std::ofstream f(p, std::ios::binary);
+    f << text;
+}
+
+class SimEndToEnd : public ::testing::Test {
+protected:
+    void SetUp() override {
+        static std::atomic<int> counter{0};
+        const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+        dir_ = fs::temp_directory_path() /
+               ("qvr-sim-test-" + std::to_string(::getpid()) + "-" + std::to_string(counter++) + "-" + info->name());
+        fs::remove_all(dir_);
+        fs::create_directories(dir_);
+    }
+    void TearDown() override {
+        if (!HasFailure()) fs::remove_all(dir_);  // a failing test leaves its files to look at
+    }
+
+    // Runs qvr-sim in the test's folder with `args` (already shell-quoted where needed).
+    SimRun Run(const std::string& args) {
+        std::string cmd = "cd '" + dir_.string() + "' && '" QVR_SIM_PATH "' " + args + " >out.txt 2>err.txt";
+        int status = std::system(cmd.c_str());
+        SimRun r;
+        r.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        r.out = ReadFile(dir_ / "out.txt");
+        r.err = ReadFile(dir_ / "err.txt");
+        return r;
+    }
+
+    // Every line of a trace, each of which must be a JSON object.
+    std::vector<json> Trace(const std::string& name) {
+        std::vector<json> lines;
+        std::istringstream in(ReadFile(dir_ / name));
+        std::string line;
+        int n = 0;
+        while (std::getline(in, line)) {
+            ++n;
+            json j = json::parse(line, nullptr, false);
+            EXPECT_TRUE(j.is_object()) << name << " line " << n << " is not a JSON object: " << line;
+            if (j.is_object()) lines.push_back(std::move(j));
+        }
+        EXPECT_FALSE(lines.empty()) << name << " is empty or missing";
+        return lines;
+    }
+
+    // A run expected to finish: exit 0, and a one-line JSON summary on stdout.
+    json Summary(const SimRun& r) {
+        EXPECT_EQ(r.exitCode, 0) << r.err;
+        json s = json::parse(r.out, nullptr, false);
+        EXPECT_TRUE(s.is_object()) << "summary: " << r.out;
+        return s.is_object() ? s : json::object();
+    }
+
+    fs::path dir_;
+};
+
+std::vector<json> OfKind(const std::vector<json>& trace, const std::string& kind) {
+    std::vector<json> out;
+    for (auto& l : trace)
+        if (l.value("kind", "") == kind) out.push_back(l);
+    return out;
+}
+
+std::vector<std::string> EventNames(const std::vector<json>& trace, int backend) {
+    std::vector<std::string> out;
+    for (auto& e : OfKind(trace, "event"))
+        if (e.value("backend", 0) == backend) out.push_back(e.value("name", ""));
+    return out;
+}
+
+bool HasLog(const std::vector<json>& trace, const std::string& text) {
+    for (auto& l : OfKind(trace, "log"))
+        if (l.value("text", "") == text) return true;
+    return false;
+}
+
+// The store report: the "store" user property and the birth year, with the frames they came at.
+struct StoreReport {
+    std::vector<std::string> stores;
+    std::vector<int> years;
+};
+StoreReport StoreReportOf(const std::vector<json>& trace) {
+    StoreReport r;
+    for (auto& p : OfKind(trace, "user_property"))
+        if (p.value("name", "") == "store") r.stores.push_back(p.value("value", ""));
+    for (auto& b : OfKind(trace, "birth_year")) r.years.push_back(b.value("value", 0));
+    return r;
+}
+
+TEST_F(SimEndToEnd, DefaultRunReportsSceneStartStoreAndSignIn) {
+    SimRun r = Run("--frames 120 --trace t.jsonl");
+    json s = Summary(r);
+    ASSERT_TRUE(s.contains("frames") && s["frames"].is_number_integer()) << r.out;
+    EXPECT_EQ(s["frames"], 120);
+    EXPECT_TRUE(s.contains("score") && s["score"].is_number_integer()) << r.out;
+    EXPECT_TRUE(s.contains("highScore") && s["highScore"].is_number_integer()) << r.out;
+    EXPECT_TRUE(s.contains("wallSeconds") && s["wallSeconds"].is_number()) << r.out;
+    EXPECT_EQ(s.value("highScore", -1), 0) << "no store: the first start";
+    EXPECT_EQ(s.value("quit", true), false);
+    EXPECT_EQ(s.value("errors", -1), 0);
+
+    auto trace = Trace("t.jsonl");
+    // Android, Google Play, analytics ready a few frames in: the scene start reaches the second back-end only.
+    auto second = EventNames(trace, 2);
+    EXPECT_EQ(std::count(second.begin(), second.end(), "ON_SCENE_START"), 1);
+    auto first = EventNames(trace, 1);
+    EXPECT_EQ(std::count(first.begin(), first.end(), "ON_SCENE_START"), 0);
+
+    StoreReport store = StoreReportOf(trace);
+    EXPECT_EQ(store.stores, (std::vector<std::string>{"GooglePlay"}));
+    EXPECT_EQ(store.years, (std::vector<int>{2002}));
+    EXPECT_TRUE(HasLog(trace, "LogStoreFlavor GooglePlay"));
+    EXPECT_TRUE(HasLog(trace, "SSSSS/ google sign-in error: Success"));
+    EXPECT_TRUE(HasLog(trace, "SSSSS/ leaderboard highScore(0) update: True"));
+
+    // The stored best score goes to the leaderboard at creation, before the Android client is set up.
+    auto scores = OfKind(trace, "score");
+    ASSERT_FALSE(scores.empty());
+    EXPECT_EQ(scores[0].value("value", -1), 0);
+    auto services = OfKind(trace, "game_services");
+    ASSERT_FALSE(services.empty());
+    EXPECT_EQ(services[0].value("call", ""), "initialize");
+
+    // Frames never go backwards, the worker thread's lines included.
+    int64_t last = 0;
+    for (auto& l : trace) {
+        EXPECT_GE(l.value("frame", int64_t{-1}), last) << l.dump();
+        last = l.value("frame", last);
+    }
+}
+
+TEST_F(SimEndToEnd, StoreReportFollowsFlavourAndPlatform) {
+    struct Case {
+        const char* args;
+        const char* store;
+        int year;
+        bool androidClient;
+    };
+    const Case cases[] = {
+        {"", "GooglePlay", 2002, true},
+        {"--platform ios", "AppStore", 2001, false},
+        {"--platform other", "GooglePlay", 2002, false},
+        {"--flavor cafebazaar", "CafeBazaar", 2000, true},
+        {"--flavor cafebazaar --platform ios", "CafeBazaar", 2000, false},
+    };
+    int n = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string("args: ") + c.args);
+        std::string trace = "t" + std::to_string(n++) + ".jsonl";
+        SimRun r = Run(std::string("--frames 60 --trace ") + trace + " " + c.args);
+        Summary(r);
+        auto lines = Trace(trace);
+        StoreReport store = StoreReportOf(lines);
+        EXPECT_EQ(store.stores, (std::vector<std::string>{c.store}));
+        EXPECT_EQ(store.years, (std::vector<int>{c.year}));
+        EXPECT_TRUE(HasLog(lines, std::string("LogStoreFlavor ") + c.store));
+        // Every platform signs in; only Android sets the client up first.
+        EXPECT_EQ(OfKind(lines, "sign_in").size(), 1u);
+        EXPECT_EQ(!OfKind(lines, "game_services").empty(), c.androidClient);
+        if (c.year == 2001) {
+            auto scores = OfKind(lines, "score");
+            ASSERT_FALSE(scores.empty());
+            EXPECT_EQ(scores[0].value("board", ""), "QVR_top_scores");
+        }
+    }
+}
+
+TEST_F(SimEndToEnd, FailedReadinessSendsNoStoreReportAndNothingToFirstBackend) {
+    SimRun r = Run("--frames 120 --analytics-ready fail --trace t.jsonl");
+    json s = Summary(r);
+    EXPECT_EQ(s.value("errors", -1), 1) << "the one line about the unresolved dependencies";
+    auto trace = Trace("t.jsonl");
+    EXPECT_TRUE(OfKind(trace, "user_property").empty());
+    EXPECT_TRUE(OfKind(trace, "birth_year").empty());
+    EXPECT_TRUE(EventNames(trace, 1).empty());
+    auto second = EventNames(trace, 2);
+    EXPECT_NE(std::find(second.begin(), second.end(), "ON_SCENE_START"), second.end());
+    int errorLines = 0;
+    for (auto& l : OfKind(trace, "log")) {
+        if (l.value("level", "") != "error") continue;
+        ++errorLines;
+        EXPECT_NE(l.value("text", "").find("dependencies"), std::string::npos) << l.dump();
+    }
+    EXPECT_EQ(errorLines, 1);
+    for (auto& l : OfKind(trace, "log")) EXPECT_EQ(l.value("text", "").rfind("LogStoreFlavor", 0), std::string::npos);
+}
+
+TEST_F(SimEndToEnd, TestBuildsSendNoEventsButStillReportStore) {
+    struct Case {
+        const char* args;
+        bool debugLogging;
+    };
+    const Case cases[] = {{"--debug-build", true}, {"--test-ads", false}, {"--test-ads --flavor cafebazaar", false}};
+    int n = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.args);
+        std::string trace = "t" + std::to_string(n++) + ".jsonl";
+        SimRun r = Run(std::string("--frames 120 --trace ") + trace + " " + c.args);
+        Summary(r);
+        auto lines = Trace(trace);
+        EXPECT_TRUE(OfKind(lines, "event").empty());
+        EXPECT_TRUE(OfKind(lines, "score").empty()) << "test builds report no score";
+        StoreReport store = StoreReportOf(lines);
+        EXPECT_EQ(store.stores.size(), 1u);
+        EXPECT_EQ(store.years.size(), 1u);
+        bool on = false;
+        for (auto& g : OfKind(lines, "game_services"))
+            if (g.value("call", "") == "debug_logging") on = g.value("on", false);
+        EXPECT_EQ(on, c.debugLogging);
+    }
+}
+
+TEST_F(SimEndToEnd, EscapeQuitsOnAndroidOnly) {
+    WriteFile(dir_ / "s.txt", "# the back button\n5 escape\n");
+    struct Case {
+        const char* platform;
+        bool quits;
+    };
+    const Case cases[] = {{"android", true}, {"ios", false}, {"other", false}};
+    int n = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.platform);
+        std::string trace = "t" + std::to_string(n++) + ".jsonl";
+        SimRun r = Run(std::string("--frames 120 --script s.txt --trace ") + trace + " --platform " + c.platform);
+        json s = Summary(r);
+        auto quits = OfKind(Trace(trace), "quit");
+        EXPECT_EQ(s.value("quit", !c.quits), c.quits);
+        if (c.quits) {
+            ASSERT_EQ(quits.size(), 1u);
+            EXPECT_EQ(quits[0].value("frame", 0), 5);
+            EXPECT_LT(s.value("frames", 120), 120);
+        } else {
+            EXPECT_TRUE(quits.empty());
+            EXPECT_EQ(s.value("frames", 0), 120);
+        }
+    }
+}
+
+TEST_F(SimEndToEnd, SameArgumentsGiveByteIdenticalTraces) {
+    WriteFile(dir_ / "s.txt", "30 tap\n90 space\n150 tap 540 1500\n200 tap\n260 space\n");
+    const std::string args = "--frames 400 --seed 77 --script s.txt --trace ";
+    SimRun a = Run(args + "a.jsonl");
+    SimRun b = Run(args + "b.jsonl");
+    Summary(a);
+    Summary(b);
+    std::string ta = ReadFile(dir_ / "a.jsonl"), tb = ReadFile(dir_ / "b.jsonl");
+    EXPECT_FALSE(ta.empty());
+    EXPECT_TRUE(ta == tb) << "the two traces differ; see " << dir_;
+}
+
+TEST_F(SimEndToEnd, BadArgumentsExitTwoWithReason) {
+    struct Case {
+        const char* args;
+        const char* mentions;
+    };
+    const Case cases[] = {
+        {"--frames x", "--frames"},        {"--frames -3", "--frames"},
+        {"--frames", "--frames"},          {"--dt fast", "--dt"},
+        {"--seed 1.5", "--seed"},          {"--platform windows", "windows"},
+        {"--flavor amazon", "amazon"},     {"--analytics-ready maybe", "maybe"},
+        {"--bogus", "--bogus"},            {"--trace", "--trace"},
+        {"--store", "--store"},            {"--script missing.txt", "missing.txt"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.args);
+        SimRun r = Run(c.args);
+        EXPECT_EQ(r.exitCode, 2);
+        EXPECT_NE(r.err.find("qvr-sim: "), std::string::npos) << r.err;
+        EXPECT_NE(r.err.find(c.mentions), std::string::npos) << r.err;
+        EXPECT_TRUE(r.out.empty()) << "no summary for a run that never started: " << r.out;
+    }
+    SimRun help = Run("--help");
+    EXPECT_EQ(help.exitCode, 0);
+    EXPECT_NE(help.out.find("--analytics-ready"), std::string::npos);
+}
+
+TEST_F(SimEndToEnd, BadScriptLineExitsTwoNamingTheLine) {
+    struct Case {
+        const char* script;
+        const char* mentions;
+    };
+    const Case cases[] = {
+        {"1 tap\n2 space\n# fine so far\n\n5 jump\n", "script line 5"},
+        {"tap\n", "script line 1"},
+        {"3 tap 100\n", "script line 1"},
+        {"3 click Play\n3 click Home\n", "script line 2"},
+    };
+    int n = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.script);
+        std::string name = "s" + std::to_string(n++) + ".txt";
+        WriteFile(dir_ / name, c.script);
+        SimRun r = Run("--frames 10 --script " + name);
+        EXPECT_EQ(r.exitCode, 2);
+        EXPECT_NE(r.err.find(c.mentions), std::string::npos) << r.err;
+        EXPECT_TRUE(r.out.empty()) << r.out;
+    }
+}
+
+TEST_F(SimEndToEnd, StoreFileCarriesHighScoreAcrossRuns) {
+    const std::string stored = FileKeyValueStore::Serialize({{"high_score", 321}, {"is_muted", 1}});
+    WriteFile(dir_ / "save.store", stored);
+    for (int run = 0; run < 2; ++run) {
+        SCOPED_TRACE("run " + std::to_string(run + 1));
+        std::string trace = "t" + std::to_string(run) + ".jsonl";
+        json s = Summary(Run("--frames 60 --store save.store --trace " + trace));
+        EXPECT_EQ(s.value("highScore", -1), 321);
+        auto scores = OfKind(Trace(trace), "score");
+        ASSERT_FALSE(scores.empty());
+        EXPECT_EQ(scores[0].value("value", -1), 321) << "the stored best score goes to the leaderboard";
+    }
+    EXPECT_EQ(ReadFile(dir_ / "save.store"), stored) << "a run without a new best leaves the file alone";
+
+    // A store without the key, and no store file at all, both read as 0.
+    WriteFile(dir_ / "muted.store", FileKeyValueStore::Serialize({{"is_muted", 1}}));
+    EXPECT_EQ(Summary(Run("--frames 10 --store muted.store")).value("highScore", -1), 0);
+    EXPECT_EQ(Summary(Run("--frames 10 --store absent.store")).value("highScore", -1), 0);
+}
+
+}  // namespace
+}  // namespace qvr
