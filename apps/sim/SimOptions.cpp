@@ -42,6 +42,8 @@ std::string SimUsage() {
            "  --bot                  play with the built-in bot (through the same input as a player)\n"
            "  --bot-skill S          0..1, the chance that a bot shot is well timed (default 1)\n"
            "  --remote-config PATH   JSON file served by the local remote configuration service\n"
+           "  --record PATH          write a recording of the session (seed, frame times, input)\n"
+           "  --replay PATH          play a recorded session (its seed, settings, frame times, input)\n"
            "  --help                 this text\n";
 }
 
@@ -126,6 +128,10 @@ std::optional<SimOptions> ParseSimOptions(const std::vector<std::string>& args, 
                 if (error.empty()) error = "--bot-skill takes a number from 0 to 1";
                 return std::nullopt;
             }
+        } else if (a == "--record") {
+            if (!value(o.recordPath)) return std::nullopt;
+        } else if (a == "--replay") {
+            if (!value(o.replayPath)) return std::nullopt;
         } else if (a == "--remote-config") {
             if (!value(o.remoteConfigPath)) return std::nullopt;
         } else {

@@ -25,6 +25,8 @@ struct SimOptions {
     bool bot = false;
     float botSkill = 1;
     std::string remoteConfigPath;
+    std::string recordPath;
+    std::string replayPath;
     bool help = false;
 };
 

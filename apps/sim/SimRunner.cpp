@@ -4,10 +4,6 @@
 #include <cstdio>
 
 #include "platform/Log.hpp"
-#include "platform/MainThread.hpp"
-#include "platform/Text.hpp"
-#include "scene/GameScene.hpp"
-#include "services/Flavor.hpp"
 #include "session/GameManager.hpp"
 
 namespace qvr::sim {
@@ -15,99 +11,68 @@ namespace qvr::sim {
 SimRunner::SimRunner(SimOptions options, Script script, bool keepTrace)
     : options_(std::move(options)), script_(std::move(script)), keepTrace_(keepTrace) {}
 
-SimRunner::~SimRunner() {
-    analytics1_.ReleaseCheck();  // the worker thread ends before the engine and services it uses
-    engine_.reset();
-    MainThread::Clear();
-    if (logSink_) Log::RemoveSink(logSink_);
-    if (trace_) {
-        trace_->Flush();
-        if (Trace::Active() == trace_.get()) Trace::SetActive(nullptr);
-    }
-}
-
 bool SimRunner::Init(std::string& error) {
-    if (!options_.tracePath.empty() || keepTrace_) {
-        trace_ = std::make_unique<Trace>(options_.tracePath);
-        if (!trace_->Ok()) {
-            error = "cannot write the trace to " + options_.tracePath;
-            return false;
-        }
-        Trace::SetActive(trace_.get());
+    HostConfig config;
+    if (!options_.replayPath.empty()) {
+        replay_ = Recording::Load(options_.replayPath, error);
+        if (!replay_) return false;
+        // A replay runs with the recorded settings and for exactly the recorded frames.
+        options_.seed = replay_->seed;
+        options_.platform = replay_->platform;
+        options_.cafebazaar = replay_->cafebazaar;
+        options_.debugBuild = replay_->debugBuild;
+        options_.testAds = replay_->testAds;
+        options_.frames = static_cast<int64_t>(replay_->frames.size());
     }
+    config.seed = options_.seed;
+    config.platform = options_.platform;
+    config.debugBuild = options_.debugBuild;
+    config.cafebazaar = options_.cafebazaar;
+    config.testAds = options_.testAds;
+    config.analyticsReady = options_.analyticsReady;
+    config.storePath = options_.storePath;
+    config.remoteConfigPath = options_.remoteConfigPath;
+    config.tracePath = options_.tracePath;
+    config.keepTrace = keepTrace_;
+    config.recordPath = options_.recordPath;
     Log::SetEcho(false);
-    logSink_ = Log::AddSink([this](LogLevel level, std::string_view text) {
-        if (level == LogLevel::Error) ++errorLines_;
-        if (auto* t = trace_.get()) {
-            JsonObject f;
-            f.Str("text", text);
-            if (level != LogLevel::Info) f.Str("level", Log::LevelName(level));
-            t->Record("log", f);
-        }
-    });
-
-    Flavor::Configure(options_.cafebazaar, options_.testAds);
-    analytics1_.checkResult = options_.analyticsReady ? DependencyStatus::Available : DependencyStatus::UnavailableOther;
-    analytics1_.HoldCheck(true);
-
-    engine_ = std::make_unique<Engine>(options_.seed);
-    Engine& e = *engine_;
-    // Generators the game makes for itself follow from the run's seed too.
-    auto seeds = std::make_shared<Random>(options_.seed ^ 0x5EEDF00Dull);
-    e.generatorSeedSource = [seeds] { return (static_cast<uint64_t>(seeds->NextU32()) << 32) | seeds->NextU32(); };
-    e.platform.runtime = options_.platform;
-    e.platform.isDebugBuild = options_.debugBuild;
-    if (!options_.storePath.empty()) e.SetStore(std::make_unique<FileKeyValueStore>(options_.storePath));
-    e.services.analytics1 = &analytics1_;
-    e.services.analytics2 = &analytics2_;
-    e.services.gameServices = &gameServices_;
-    e.services.social = &social_;
-    e.services.crashReporter = &crashReporter_;
-
+    host_ = std::make_unique<GameHost>(config);
     if (options_.bot) bot_ = std::make_unique<Bot>(options_.seed ^ 0xB07B07ull, options_.botSkill);
-    e.scene.Load(BuildGameScene);
-    lastLoadCount_ = e.scene.LoadCount();
-    loadFrame_ = 0;
-    return true;
+    return host_->Init(error);
 }
 
 bool SimRunner::Done() const {
-    return engine_->time.FrameCount() >= options_.frames || engine_->platform.QuitRequested();
+    return host_->GetEngine().time.FrameCount() >= options_.frames || host_->QuitRequested();
 }
 
 void SimRunner::Step() {
-    Engine& e = *engine_;
+    Engine& e = host_->GetEngine();
     int64_t frame = e.time.FrameCount() + 1;
-    // The readiness completion runs on its worker thread, but only once released here, at a fixed frame
-    // after each scene load, so the trace does not depend on thread timing.
-    if (!checkReleased_ && frame - loadFrame_ >= kAnalyticsReadyFrame) {
-        if (auto* t = trace_.get()) t->SetFrame(frame);
-        analytics1_.ReleaseCheck();
-        checkReleased_ = true;
-    }
-    InputFrame input = script_.InputFor(frame);
-    if (bot_) {
-        InputFrame b = bot_->Decide(e);
-        input.space = input.space || b.space;
-        if (b.pointerDown && !input.pointerDown) {
-            input.pointerDown = true;
-            input.pointer = b.pointer;
+    float dt = options_.dt;
+    InputFrame input;
+    if (replay_) {
+        auto index = static_cast<size_t>(frame - 1);
+        dt = replay_->frames[index].dt;
+        input = replay_->Input(index);
+    } else {
+        input = script_.InputFor(frame);
+        if (bot_) {
+            InputFrame b = bot_->Decide(e);
+            input.space = input.space || b.space;
+            if (!input.clickWidget) input.clickWidget = b.clickWidget;
         }
-        if (!input.clickWidget) input.clickWidget = b.clickWidget;
     }
-    e.Frame(options_.dt, input);
+    host_->Frame(dt, input);
     if (auto gm = GameManager::Instance()) {
         if (gm.Get() != watchedSession_) {
             watchedSession_ = gm.Get();
             lastScore_ = 0;
+            lastLooseCount_ = 0;
         }
         if (gm->getScore() > lastScore_) ++landings_;
         lastScore_ = gm->getScore();
-    }
-    if (e.scene.LoadCount() != lastLoadCount_) {
-        lastLoadCount_ = e.scene.LoadCount();
-        loadFrame_ = frame;
-        checkReleased_ = false;
+        if (gm->LooseCount() > lastLooseCount_) losses_ += gm->LooseCount() - lastLooseCount_;
+        lastLooseCount_ = gm->LooseCount();
     }
 }
 
@@ -115,22 +80,25 @@ SimResult SimRunner::Run() {
     auto start = std::chrono::steady_clock::now();
     while (!Done()) Step();
     wallSeconds_ = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    if (trace_) trace_->Flush();
+    if (auto* t = host_->GetTrace()) t->Flush();
     return Result();
 }
 
 SimResult SimRunner::Result() const {
     SimResult r;
-    r.frames = engine_->time.FrameCount();
+    const Engine& e = host_->GetEngine();
+    r.frames = e.time.FrameCount();
     if (auto gm = GameManager::Instance()) {
         r.score = gm->getScore();
         r.highScore = gm->getHighScore();
         r.speed = gm->CurrentRotatorSpeed;
     }
     r.wallSeconds = wallSeconds_;
-    r.errorLines = errorLines_;
-    r.quit = engine_->platform.QuitRequested();
+    r.errorLines = host_->ErrorLines();
+    r.quit = host_->QuitRequested();
     r.landings = landings_;
+    r.losses = losses_;
+    r.resets = e.scene.LoadCount() - 1;
     return r;
 }
 
@@ -141,9 +109,11 @@ std::string SimRunner::SummaryJson(const SimResult& r) {
         .Int("frames", r.frames)
         .Int("score", r.score)
         .Int("highScore", r.highScore)
-        .Raw("wallSeconds", wall)
         .Int("speed", r.speed)
         .Int("landings", r.landings)
+        .Int("losses", r.losses)
+        .Int("resets", r.resets)
+        .Raw("wallSeconds", wall)
         .Int("errors", r.errorLines)
         .Bool("quit", r.quit)
         .Close();

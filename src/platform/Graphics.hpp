@@ -61,7 +61,10 @@ public:
     Color color = colors::White;
     SpritePtr sprite;
     MaterialPtr material;
-    enum class Fill { Color, Sprite, VerticalGradient } fill = Fill::Color;
+    // TiledSprite repeats `sprite` over the image, one tile per `tileSize` canvas units, shifted by the
+    // material's texture offset (in tiles): the parallax background.
+    enum class Fill { Color, Sprite, VerticalGradient, TiledSprite } fill = Fill::Color;
+    float tileSize = 540;
     float cornerRadius = 0;
     bool fullScreen = false;  // covers the whole window, not just the canvas (backgrounds, overlays)
 };

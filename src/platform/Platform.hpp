@@ -4,6 +4,8 @@
 #include <functional>
 #include <string>
 
+#include "platform/CallbackList.hpp"
+
 namespace qvr {
 
 enum class RuntimePlatform { Android, IPhone, Other };
@@ -20,6 +22,10 @@ public:
     void Quit();
     void OpenURL(const std::string& url);
     bool QuitRequested() const { return quitRequested_; }
+
+    // The window lost focus or was minimised, or the page was hidden; the game pauses.
+    void NotifyFocusLost() { onFocusLost.Raise(); }
+    CallbackList<> onFocusLost;
 
     std::function<void()> onQuit;
     std::function<void(const std::string&)> onOpenUrl;

@@ -173,6 +173,8 @@ void Scene::RunFrameSteps() {
 }
 
 void Scene::CollectSubtree(SceneObject& o, std::vector<SceneObject*>& out) {
+    if (o.collected_) return;  // a child destroyed together with its parent goes once
+    o.collected_ = true;
     out.push_back(&o);
     for (auto* ch : o.children_) CollectSubtree(*ch, out);
 }

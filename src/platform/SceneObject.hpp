@@ -96,6 +96,7 @@ private:
     uint64_t creationIndex_;
     bool destroyPending_ = false;
     bool keepAcrossLoads_ = false;
+    bool collected_ = false;
 };
 
 }  // namespace qvr

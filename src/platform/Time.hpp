@@ -17,7 +17,8 @@ public:
     float UnscaledDeltaTime() const { return unscaledDeltaTime_; }
     float GameTime() const { return gameTime_; }  // sum of scaled frame times since start
     float TimeScale() const { return timeScale_; }
-    void SetTimeScale(float scale) { timeScale_ = scale < 0 ? 0 : scale; }
+    // A negative or NaN scale stops the clock rather than running it backwards or poisoning it.
+    void SetTimeScale(float scale) { timeScale_ = (scale >= 0) ? scale : 0; }
     int64_t FrameCount() const { return frameCount_; }
 
 private:

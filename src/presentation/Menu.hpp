@@ -1,17 +1,74 @@
-// The home, pause and game-over panels (placeholder until the menu lands: nothing is shown).
+// The home, pause and game-over panels: wires every button to its action, shows and hides the widget
+// groups of each state, fades the panel backgrounds and keeps the sound icon and score labels current.
 #pragma once
 
+#include <string>
+
 #include "platform/Component.hpp"
+#include "platform/Graphics.hpp"
 #include "platform/Task.hpp"
+#include "platform/UI.hpp"
 
 namespace qvr {
+
+class GameManager;
+
+// Store page addresses and the share text's link: configuration.
+struct StoreLinks {
+    static inline std::string appStorePage = "https://apps.apple.com/app/id0000000000";
+    static inline std::string androidMarket = "market://details?id=com.qvr.quasarvaultrunner";
+    static inline std::string googlePlayPage = "https://play.google.com/store/apps/details?id=com.qvr.quasarvaultrunner";
+};
 
 class Menu : public Component {
 public:
     static inline bool ShouldShowHome = true;
-    bool IsShowing() const { return false; }
-    void ShowGameOver(bool /*watchAdToResumeAvaiable*/) {}
-    Task HideGameOver() { return Task(); }
+
+    Ref<GameManager> gameManager;
+    Ref<Button> pauseBtn, whatAdButton, gameOverNoThanksBtn, gameOverPlayAgainBtn, RestartBtn, CustomizeBtn,
+        tapToPlayBtn, pauseBackToHomeBtn, rateBtn, shareBtn, scoreboardBtn, soundBtn;
+    Ref<TextLabel> GameOverHighScoreTxt, homeHighScoreTxt, scoreTxt, gameShowingScore, HomePausePausedText,
+        homePauseTapToPlayText;
+    Ref<SceneObject> gameOverComponents, adAvailableComponents, noAdAvailableComponents, homePauseComponents,
+        plusArrow;
+    Ref<Image> homePausePanelImage, gameOverPanelImage, soundImage;
+    Color panelColor{0.03f, 0.02f, 0.1f, 0.82f};
+    SpritePtr soundOnSprite, soundOffSprite;
+
+    void OnStart() override;
+    void OnFrame() override;
+    void OnDestroy() override;
+
+    void ShowGameOver(bool watchAdToResumeAvaiable);
+    Task HideGameOver();
+    bool IsShowing() const;
+    bool IsInHomeState() const { return isInHomeState; }
+    bool IsPaused() const { return isPaused; }
+
+    // The pause button's action, also used when the window loses focus.
+    void OnPauseClick();
+    // The button that Space presses on the panel that is showing (none while playing).
+    Ref<Button> MainButton() const;
+
+private:
+    void OnFocusLost();
+    void ShowHomePause(bool isHome = false);
+    Task LerpColor(Ref<Image> panelImage, float lerpSpeed, Color newColor);
+    std::string GetMarketUrl() const;
+    void OnResumeClick();
+    void OnPauseRestartClick();
+    void OnPlayAgainClick();
+    void OnNoThanksClick();
+    void OnSoundClick();
+    void OnTapToPlayClick();
+    void OnHomeClick();
+    void OnRateClick();
+    void OnShareClick();
+    void OnTopScoresClick();
+
+    bool isPaused = false;
+    bool isInHomeState = false;
+    int32_t shownScore_ = -1, shownHighScore_ = -1;
 };
 
 }  // namespace qvr

@@ -4,6 +4,7 @@
 
 #include "planets/CircleRotator.hpp"
 #include "planets/Rocket.hpp"
+#include "presentation/Menu.hpp"
 #include "platform/Engine.hpp"
 #include "scene/Templates.hpp"
 #include "session/GameManager.hpp"
@@ -64,19 +65,35 @@ bool Bot::ChoosePlan(const Engine& /*engine*/) {
 InputFrame Bot::Decide(const Engine& engine) {
     InputFrame in;
     auto gm = GameManager::Instance();
-    if (!gm || gm->IsMenuOpen() || gm->IsLoosed()) return in;
+    if (!gm) return in;
+    float now = engine.time.GameTime();
+    if (gm->IsMenuOpen()) {
+        Ref<Button> button = gm->menu ? gm->menu->MainButton() : Ref<Button>();
+        if (!button || !button->Visible()) return in;
+        if (!seenButton_ || seenButton_.Get() != button.Get()) {
+            seenButton_ = button;
+            clickAt_ = now + 1.0f;
+        }
+        if (now >= clickAt_) {
+            clickName_ = button->Object().Name();
+            in.clickWidget = &clickName_;
+            seenButton_ = {};
+        }
+        return in;
+    }
+    seenButton_ = {};
+    if (gm->IsLoosed()) return in;
     auto& registry = CircleRotator::AllLiveCircleRotators;
     int32_t a = gm->getCurrentActiveCircleRotatorIndex();
     if (a < 0 || static_cast<size_t>(a) >= registry.size()) return in;
     CircleRotator& planet = *registry[static_cast<size_t>(a)];
     Rocket* rocket = WaitingRocket(planet);
     if (!rocket) return in;
-    float now = engine.time.GameTime();
-    if (rocket != plannedRocket_) {
+    if (!plannedRocket_ || plannedRocket_.Get() != rocket) {
         // A new rocket: let the planets ahead finish gliding into place before aiming.
-        plannedRocket_ = rocket;
+        plannedRocket_ = RefTo(rocket);
         readyAt_ = now + 0.35f;
-        if (!ChoosePlan(engine)) plannedRocket_ = nullptr;
+        if (!ChoosePlan(engine)) plannedRocket_ = {};
         return in;
     }
     if (now < readyAt_ || static_cast<size_t>(plan_.target) >= registry.size()) return in;

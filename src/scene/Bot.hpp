@@ -4,13 +4,16 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "platform/Input.hpp"
 #include "platform/Random.hpp"
+#include "platform/UI.hpp"
 
 namespace qvr {
 
 class Engine;
+class Rocket;
 
 class Bot {
 public:
@@ -27,8 +30,12 @@ private:
     Random random_;
     float skill_;
     Plan plan_;
-    const void* plannedRocket_ = nullptr;
+    Ref<Rocket> plannedRocket_;  // a weak handle: a new rocket may reuse a gone one's address
     float readyAt_ = 0;
+    // Panels: the bot presses the panel's main button a moment after it appears.
+    Ref<Button> seenButton_;
+    float clickAt_ = 0;
+    std::string clickName_;
 };
 
 }  // namespace qvr

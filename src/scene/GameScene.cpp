@@ -2,6 +2,9 @@
 
 #include <memory>
 
+#include "platform/Random.hpp"
+#include "platform/Tessellate.hpp"
+
 #include "audio/AudioManager.hpp"
 #include "generation/PlanetGenerator.hpp"
 #include "platform/Engine.hpp"
@@ -9,8 +12,11 @@
 #include "platform/Scene.hpp"
 #include "platform/SceneObject.hpp"
 #include "presentation/CameraController.hpp"
+#include "presentation/FPSLogger.hpp"
 #include "presentation/Menu.hpp"
+#include "presentation/ScrollingBg.hpp"
 #include "presentation/TransitionManager.hpp"
+#include "scene/MenuLayout.hpp"
 #include "scene/ProceduralArt.hpp"
 #include "scene/SoundSynth.hpp"
 #include "scene/Templates.hpp"
@@ -42,6 +48,30 @@ const std::vector<Sound>& SoundTable() {
         MakeSound(SoundName::GainRocket, MakeGainRocketClip, 0.9f),
     };
     return table;
+}
+
+// A square of night sky with scattered twinkles and dots, repeated across the screen.
+SpritePtr StarfieldTile() {
+    static const SpritePtr tile = [] {
+        auto s = std::make_shared<Sprite>();
+        s->name = "starfield";
+        TriangleSink sink(s->triangles);
+        Random random(2024);
+        const SpritePtr star = art::StarSprite();
+        for (int i = 0; i < 26; ++i) {
+            Vec2 p{random.Range(-0.48f, 0.48f), random.Range(-0.48f, 0.48f)};
+            float size = random.Range(0.006f, 0.02f);
+            float alpha = random.Range(0.25f, 0.8f);
+            if (i % 5 == 0) {
+                Affine2 xf = Affine2::Translate(p) * Affine2::Scale(size * 3);
+                AppendTransformed(sink, star->triangles, xf, Color(1, 1, 1, alpha));
+            } else {
+                FillCircle(sink, p, size * 0.5f, Color(0.85f, 0.88f, 1, alpha), 6);
+            }
+        }
+        return s;
+    }();
+    return tile;
 }
 
 TextLabel& Label(Scene& scene, SceneObject* parent, const char* name, Vec2 center, float size, std::string text) {
@@ -82,20 +112,26 @@ void BuildGameScene(Scene& scene) {
     bgImage.sortingOrder = -100;
     bgImage.material = std::make_shared<Material>();
 
-    auto& score = Label(scene, &canvas, "ScoreText", {540, 150}, 110, "0");
+    // The parallax starfield over the gradient.
+    auto& stars = scene.CreateObject("Stars", &canvas);
+    auto& starsImage = stars.AddComponent<Image>();
+    starsImage.fill = Image::Fill::TiledSprite;
+    starsImage.sprite = StarfieldTile();
+    starsImage.fullScreen = true;
+    starsImage.blocksPointer = false;
+    starsImage.sortingOrder = -90;
+    starsImage.material = std::make_shared<Material>();
+    auto& scrolling = stars.AddComponent<ScrollingBg>();
+    scrolling.image = RefTo(starsImage);
+    scrolling.camera = RefTo(camera);
 
-    auto& plusObject = scene.CreateObject("PlusRocket", &canvas);
-    auto& plusIcon = plusObject.AddComponent<Image>();
-    plusIcon.fill = Image::Fill::Sprite;
-    plusIcon.sprite = art::PlusRocketIcon();
-    plusIcon.center = {540, 270};
-    plusIcon.size = {90, 90};
-    plusIcon.blocksPointer = false;
-    plusIcon.sortingOrder = 10;
-    auto& plusAnimator = plusObject.AddComponent<Animator>();
+    MenuWidgets menuWidgets = BuildMenu(scene, canvas);
+    Menu& menu = *menuWidgets.menu;
 
-    auto& menuObject = scene.CreateObject("Menu", &canvas);
-    auto& menu = menuObject.AddComponent<Menu>();
+    auto& fpsObject = scene.CreateObject("FPSLogger", &canvas);
+    auto& fps = fpsObject.AddComponent<FPSLogger>();
+    fps.currentFPS = RefTo(Label(scene, &fpsObject, "currentFPS", {930, 60}, 34, ""));
+    fps.avgFPS = RefTo(Label(scene, &fpsObject, "avgFPS", {930, 105}, 34, ""));
 
     auto& adsObject = scene.CreateObject("Ads");
     auto& ads = adsObject.AddComponent<Ads>();
@@ -125,9 +161,10 @@ void BuildGameScene(Scene& scene) {
     gm.bgGradient = RefTo(bgImage);
     gm.menu = RefTo(menu);
     gm.ads = RefTo(ads);
-    gm.currentScore = RefTo(score);
-    gm.plusRocketAnimator = RefTo(plusAnimator);
-    gm.plusRocketText = plusObject.GetRef();
+    gm.currentScore = RefTo(*menuWidgets.inGameScore);
+    gm.plusRocketAnimator = RefTo(*menuWidgets.plusRocketAnimator);
+    gm.plusRocketText = menuWidgets.plusRocketIndicator->GetRef();
+    menu.gameManager = RefTo(gm);
     gm.planetPatterns = art::Planets().patterns;
     ads.gameManager = RefTo(gm);
 

@@ -106,6 +106,13 @@ private:
     Events* events_;
 };
 
+// "#<n>": the record's entry where frame n begins.
+inline std::string FrameMarker(int64_t frame) {
+    std::string marker(1, '#');  // appended, not "#" + ...: g++ 12 warns wrongly (-Wrestrict) about that
+    marker += std::to_string(frame);
+    return marker;
+}
+
 // An engine with its log captured. Member order matters: the record and the capture outlive the engine,
 // whose teardown still runs destruction steps and may log.
 struct TestEngine {
@@ -118,7 +125,7 @@ struct TestEngine {
     // Runs `n` frames of `dt`, each announced in the record by "#<frame number>".
     void RunFrames(int n, float dt = kFrame, const InputFrame& input = {}) {
         for (int i = 0; i < n; ++i) {
-            events.push_back("#" + std::to_string(engine.time.FrameCount() + 1));
+            events.push_back(FrameMarker(engine.time.FrameCount() + 1));
             engine.Frame(dt, input);
         }
     }

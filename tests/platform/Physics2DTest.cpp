@@ -243,6 +243,35 @@ TEST_F(Physics2DTest, CarryByAParentIsSweptButAReparentIsATeleport) {
     }
 }
 
+// A landing handler makes the next rocket; the template's spot is not a path to where game code puts it.
+class PlaceOnStart : public Component {
+public:
+    Vec2 at;
+    void OnStart() override { Object().GetComponent<RigidBody2D>()->SetPosition(at); }
+};
+
+TEST_F(Physics2DTest, BodyMadeDuringAStepHasNoPathOnItsFirstStep) {
+    Circle("Planet", {0, 5}, 1);
+    Circle("Pad", {0, 0}, 1);
+    RigidBody2D& rocket = Body("Rocket", {-5, 0});
+    RigidBody2D* made = nullptr;
+    scene().Find("Pad")->AddComponent<OnContact>([&](Collider&) {
+        if (made) return;
+        made = &Body("Next", {-10, 5});
+        made->Object().AddComponent<PlaceOnStart>().at = {10, 5};
+    });
+    Frame();
+    rocket.SetPosition({5, 0});
+    Frame();  // crosses the pad; its handler makes Next, which starts (and moves) in the next frame
+    ASSERT_NE(made, nullptr);
+    Frame();
+    EXPECT_NEAR(made->Position().x, 10, kTol);
+    EXPECT_EQ(Count("Next<Planet"), 0);
+    made->SetPosition({-10, 5});
+    Frame();
+    EXPECT_EQ(Count("Next<Planet"), 1);
+}
+
 TEST_F(Physics2DTest, BodyAgainstBodyIsOnePair) {
     struct Case {
         bool aTrigger, bTrigger;

@@ -83,16 +83,15 @@ TEST(Scene, LoadRunsEveryCreationStepBeforeAnyStartStep) {
 TEST(Scene, LateComponentsStartBeforeTheirFirstPerFrameStep) {
     struct Case {
         const char* where;
-        int startFrame;          // the frame in which "start New" runs
-        bool startsBeforeFrames;  // before every per-frame step of that frame
+        int startFrame;  // the frame in which "start New" runs
     };
     for (const Case& c : std::vector<Case>{
-             {"start step", 1, true},
-             {"per-frame step", 2, true},
-             {"task step", 3, true},
-             {"destruction step", 2, true},
-             {"posted work", 1, true},
-             {"click action", 1, true},
+             {"start step", 1},
+             {"per-frame step", 2},
+             {"task step", 3},
+             {"destruction step", 2},
+             {"posted work", 1},
+             {"click action", 1},
          }) {
         SCOPED_TRACE(c.where);
         TestEngine t;
@@ -141,64 +140,59 @@ TEST(Scene, LateComponentsStartBeforeTheirFirstPerFrameStep) {
         EXPECT_LT(start, firstFrame) << Join(ev);
         EXPECT_EQ(FrameOf(ev, firstFrame), FrameOf(ev, start)) << Join(ev);
         EXPECT_EQ(CountOf(ev, "start New"), 1);
-        if (c.startsBeforeFrames) {
-            int frameStart = IndexOf(ev, "#" + std::to_string(FrameOf(ev, start)));
-            for (int i = frameStart; i < start; ++i)
-                EXPECT_NE(ev[static_cast<size_t>(i)].rfind("frame ", 0), 0u)
-                    << "a per-frame step ran before the start step: " << Join(ev);
-        }
+        // The start step comes before every per-frame step of its frame.
+        int frameStart = IndexOf(ev, FrameMarker(FrameOf(ev, start)));
+        for (int i = frameStart; i < start; ++i)
+            EXPECT_NE(ev[static_cast<size_t>(i)].rfind("frame ", 0), 0u) << Join(ev);
         EXPECT_TRUE(t.log.Errors().empty());
     }
 }
 
 TEST(Scene, InactiveOrDisabledComponentsGetNoSteps) {
+    using Switch = std::function<void(SceneObject & grand, SceneObject & parent, SceneObject & self, Component & c,
+                                      bool on)>;
     struct Case {
         const char* what;
-        std::function<void(SceneObject& grand, SceneObject& parent, SceneObject& self, Component& c, bool off)>
-            set;
+        Switch set;
     };
     for (const Case& c : std::vector<Case>{
-             {"object inactive", [](auto&, auto&, auto& self, auto&, bool off) { self.SetActive(!off); }},
-             {"parent inactive", [](auto&, auto& parent, auto&, auto&, bool off) { parent.SetActive(!off); }},
-             {"grandparent inactive", [](auto& grand, auto&, auto&, auto&, bool off) { grand.SetActive(!off); }},
-             {"component disabled", [](auto&, auto&, auto&, auto& comp, bool off) { comp.SetEnabled(!off); }},
+             {"object inactive", [](auto&, auto&, auto& self, auto&, bool on) { self.SetActive(on); }},
+             {"parent inactive", [](auto&, auto& parent, auto&, auto&, bool on) { parent.SetActive(on); }},
+             {"grandparent inactive", [](auto& grand, auto&, auto&, auto&, bool on) { grand.SetActive(on); }},
+             {"component disabled", [](auto&, auto&, auto&, auto& comp, bool on) { comp.SetEnabled(on); }},
          }) {
         SCOPED_TRACE(c.what);
         TestEngine t;
+        auto& earlier = t.Record(t.Object("Earlier"));
         auto& grand = t.Object("Grand");
         auto& parent = t.Object("Parent", &grand);
         auto& self = t.Object("Self", &parent);
         auto& r = t.Record(self);
-        auto& sibling = t.Record(t.Object("Sibling"));
+        auto& later = t.Record(t.Object("Later"));
+        auto set = [&](bool on) { c.set(grand, parent, self, r, on); };
 
-        c.set(grand, parent, self, r, true);
+        set(false);
         t.RunFrames(3);
         EXPECT_EQ(r.starts, 0) << "the start step waits until the component is live";
         EXPECT_EQ(r.frames, 0);
-        EXPECT_EQ(sibling.frames, 3);
+        EXPECT_EQ(later.frames, 3);
 
-        c.set(grand, parent, self, r, false);
+        set(true);
         t.RunFrames(2);
         EXPECT_EQ(r.starts, 1);
         EXPECT_EQ(r.frames, 2);
 
-        // Turned off by an earlier component in the middle of a frame: no per-frame step in that frame.
-        auto& earlier = t.Record(t.Object("Earlier"));
-        (void)earlier;
-        auto& first = grand.AddComponent<Recorder>(t.events, "GrandFirst");
-        (void)first;
-        sibling.onFrame = [&](Recorder&) { c.set(grand, parent, self, r, true); };
+        // Turned off by a step earlier in the frame: skipped in that same frame.
+        earlier.onFrame = [&](Recorder&) { set(false); };
         t.RunFrames(1);
-        EXPECT_EQ(r.frames, 3) << "Self was made before Sibling, so it still ran this frame";
-        sibling.onFrame = nullptr;
-        c.set(grand, parent, self, r, false);
-        r.onFrame = nullptr;
-        auto& late = t.Record(t.Object("Late"));
-        late.onFrame = [&](Recorder&) { c.set(grand, parent, self, r, true); };
-        t.RunFrames(1);  // Late's start step and per-frame step, both after Self's per-frame step
-        EXPECT_EQ(r.frames, 4);
-        t.RunFrames(1);
-        EXPECT_EQ(r.frames, 4);
+        EXPECT_EQ(r.frames, 2);
+        earlier.onFrame = nullptr;
+        set(true);
+        // Turned off by a later step: it has had this frame's step, and gets none after.
+        later.onFrame = [&](Recorder&) { set(false); };
+        t.RunFrames(2);
+        EXPECT_EQ(r.frames, 3);
+        EXPECT_EQ(r.starts, 1);
         EXPECT_TRUE(t.log.Errors().empty());
     }
 }
@@ -265,19 +259,19 @@ TEST(Scene, ChildAndParentDestroyedTogetherAreDestroyedOnce) {
         SCOPED_TRACE(childFirst ? "child first" : "parent first");
         TestEngine t;
         auto& parent = t.Object("P");
-        auto& rp = t.Record(parent);
+        t.Record(parent);
         auto& child = t.Object("C", &parent);
-        auto& rc = t.Record(child);
-        auto& grandchild = t.Object("G", &child);
-        auto& rg = t.Record(grandchild);
+        t.Record(child);
+        t.Record(t.Object("G", &child));
         t.RunFrames(1);
         if (childFirst) t.scene.Destroy(child);
         t.scene.Destroy(parent);
         if (!childFirst) t.scene.Destroy(child);
         t.RunFrames(1);
-        EXPECT_EQ(rp.destroys, 1);
-        EXPECT_EQ(rc.destroys, 1);
-        EXPECT_EQ(rg.destroys, 1);
+        // Counted from the record: the components themselves are gone.
+        EXPECT_EQ(CountOf(t.events, "destroy P"), 1);
+        EXPECT_EQ(CountOf(t.events, "destroy C"), 1) << Join(t.events);
+        EXPECT_EQ(CountOf(t.events, "destroy G"), 1);
         EXPECT_EQ(t.scene.ObjectCount(), 0u);
     }
     // Only the child: the parent lives on without it.
@@ -285,11 +279,11 @@ TEST(Scene, ChildAndParentDestroyedTogetherAreDestroyedOnce) {
     auto& parent = t.Object("P");
     auto& rp = t.Record(parent);
     auto& child = t.Object("C", &parent);
-    auto& rc = t.Record(child);
+    t.Record(child);
     t.RunFrames(1);
     t.scene.Destroy(child);
     t.RunFrames(2);
-    EXPECT_EQ(rc.destroys, 1);
+    EXPECT_EQ(CountOf(t.events, "destroy C"), 1);
     EXPECT_EQ(rp.destroys, 0);
     EXPECT_TRUE(parent.Children().empty());
     EXPECT_EQ(rp.frames, 3);
@@ -327,11 +321,13 @@ TEST(Scene, DelayedDestructionHappensAtTheFirstFrameEndAtOrAfterItsTime) {
         Ref<SceneObject> ref = o.GetRef();
         for (int i = 0; i < 40 && destroyedAt < 0; ++i) {
             t.RunFrames(1, c.dt);
-            if (destroyedAt < 0) EXPECT_TRUE(ref) << "frame " << t.FrameNumber();
+            if (destroyedAt < 0) {
+                EXPECT_TRUE(ref) << "frame " << t.FrameNumber();
+            }
         }
         EXPECT_EQ(destroyedAt, c.wantFrame);
         EXPECT_EQ(static_cast<bool>(ref), c.wantFrame < 0);
-        EXPECT_LE(r.destroys, 1);
+        EXPECT_LE(CountOf(t.events, "destroy Timed"), 1);
     }
 }
 
@@ -345,12 +341,16 @@ TEST(Scene, DestroyedComponentGoesAtFrameEndAndLeavesItsObject) {
     t.Take();
 
     Ref<Recorder> ref = RefTo(first);
+    bool liveAfterAsking = false;
     second.onFrame = [&](Recorder&) {
-        if (t.FrameNumber() == 2) t.scene.Destroy(first);
+        if (t.FrameNumber() != 2) return;
+        t.scene.Destroy(first);
+        liveAfterAsking = static_cast<bool>(ref);
     };
     t.RunFrames(1);
-    EXPECT_TRUE(IndexOf(t.events, "destroy R1") > IndexOf(t.events, "frame R2")) << Join(t.events);
-    EXPECT_EQ(first.destroys, 1);  // still readable: the object keeps it until the next compaction
+    EXPECT_TRUE(liveAfterAsking) << "a Ref holds until the frame ends";
+    EXPECT_EQ(CountOf(t.events, "destroy R1"), 1);
+    EXPECT_GT(IndexOf(t.events, "destroy R1"), IndexOf(t.events, "task R1")) << Join(t.events);
     EXPECT_FALSE(ref);
     EXPECT_EQ(o.GetComponent<Recorder>(), &second);
     EXPECT_EQ(o.Components().size(), 1u);
@@ -409,83 +409,89 @@ TEST(Scene, ReloadRebuildsEverythingButKeptObjects) {
 }
 
 // An error thrown in a step ends that step only: it is logged naming the object, and the frame goes on
-// with the next component.
+// with the next component (or task).
 TEST(Scene, StepErrorsAreContainedAndNamed) {
     struct Case {
         const char* step;
+        const char* logWord;  // how the error line names the step
         bool stdError;
     };
     for (const Case& c : std::vector<Case>{
-             {"creation", true},
-             {"start", true},
-             {"per-frame", true},
-             {"per-frame", false},
-             {"destruction", true},
-             {"task first", true},
-             {"task later", false},
+             {"creation", "creation", true},
+             {"start", "start", true},
+             {"per-frame", "per-frame", true},
+             {"per-frame", "per-frame", false},
+             {"destruction", "destruction", true},
+             {"task first", "task", true},
+             {"task later", "task", true},
+             {"task later", "task", false},
          }) {
         const std::string step = c.step;
         SCOPED_TRACE(step + (c.stdError ? "" : " (not a std::exception)"));
         TestEngine t;
-        auto boom = [&] {
+        bool thrown = false;
+        std::function<void()> boom = [&] {
+            if (thrown) return;  // once, so the later frames show the component carrying on
+            thrown = true;
             if (c.stdError) throw std::runtime_error("boom");
             throw 42;
         };
-        auto& faulty = t.Object("Faulty");
-        auto& next = t.Object("Next");
-        auto& rn = t.Record(next);
-        auto& after = t.Object("After");
-        auto& ra = t.Record(after);
-        (void)ra;
-        // Faulty's component comes first in creation order, so the next component's step follows it.
-        t.scene.Instantiate(
+        auto& bystander = t.Record(t.Object("Bystander"));
+        // Kid's component comes right after Faulty's in creation order, so each of its steps follows.
+        SceneObject& faulty = t.scene.Instantiate(
             [&](Scene& s) -> SceneObject& {
                 auto& o = s.CreateObject("Faulty");
                 auto& r = t.Record(o);
+                auto& kid = t.Record(s.CreateObject("Kid", &o));
+                kid.onStart = [&](Recorder& k) { k.StartTask(Ticker(&t.events, "Kid")); };
                 if (step == "creation") r.onCreate = [&](Recorder&) { boom(); };
                 if (step == "start") r.onStart = [&](Recorder&) { boom(); };
                 if (step == "per-frame") r.onFrame = [&](Recorder&) { boom(); };
                 if (step == "destruction") r.onDestroy = [&](Recorder&) { boom(); };
                 if (step == "task first")
                     r.onStart = [&](Recorder& self) {
-                        self.StartTask([](std::function<void()> fn) -> Task {
-                            fn();
+                        self.StartTask([](std::function<void()>* fn) -> Task {
+                            (*fn)();
                             co_return;
-                        }(boom));
-                        self.Note("after task");
+                        }(&boom));
+                        self.Note("returned from StartTask");
                     };
                 if (step == "task later")
                     r.onStart = [&](Recorder& self) {
-                        self.StartTask([](std::function<void()> fn) -> Task {
+                        self.StartTask([](std::function<void()>* fn) -> Task {
                             co_await NextFrame{};
-                            fn();
-                        }(boom));
+                            (*fn)();
+                        }(&boom));
                     };
                 return o;
             },
             nullptr);
-        (void)faulty;
-        // A second instance of the same steps after the faulty one, in the same frames.
-        t.Record(t.Object("Tail"));
-        if (step == "destruction") t.scene.Destroy(*t.scene.Objects().back());  // Tail goes with Faulty
-        if (step == "destruction") t.scene.Destroy(*t.scene.Find("Faulty"));
+        if (step == "destruction") t.scene.Destroy(faulty);
         t.RunFrames(3);
 
-        const std::string faultyName = "\"Faulty\"";
-        EXPECT_EQ(t.log.CountErrors({faultyName.c_str()}), 1) << ::testing::PrintToString(t.log.Errors());
-        EXPECT_EQ(t.log.Errors().size(), 1u);
-        if (c.stdError) EXPECT_EQ(t.log.CountErrors({"boom"}), 1);
+        EXPECT_TRUE(thrown);
+        EXPECT_EQ(t.log.Errors().size(), 1u) << ::testing::PrintToString(t.log.Errors());
+        EXPECT_EQ(t.log.CountErrors({"\"Faulty\"", c.logWord, c.stdError ? "boom" : "unknown"}), 1)
+            << ::testing::PrintToString(t.log.Errors());
         const Events& ev = t.events;
-        EXPECT_EQ(rn.frames, 3) << "the frame went on";
-        if (step == "creation") EXPECT_EQ(IndexOf(ev, "create Faulty") + 1, IndexOf(ev, "create Tail") - 0 - 0 > 0
-                                              ? IndexOf(ev, "create Faulty") + 1
-                                              : -2);
-        if (step == "start") EXPECT_EQ(IndexOf(ev, "start Faulty") + 1, IndexOf(ev, "start Next"));
-        if (step == "per-frame") EXPECT_EQ(IndexOf(ev, "frame Faulty") + 1, IndexOf(ev, "frame Next"));
-        if (step == "destruction") EXPECT_EQ(IndexOf(ev, "destroy Faulty") + 1, IndexOf(ev, "destroy Tail"));
-        if (step == "task first") EXPECT_EQ(IndexOf(ev, "start Faulty") + 1, IndexOf(ev, "after task"));
-        if (step == "start" || step == "per-frame" || step == "task later")
+        EXPECT_EQ(bystander.frames, 3) << "the frame went on";
+        auto follows = [&](const char* first, const char* second) {
+            int i = IndexOf(ev, first);
+            EXPECT_GE(i, 0) << first;
+            EXPECT_EQ(i + 1, IndexOf(ev, second)) << Join(ev);
+        };
+        if (step == "creation") follows("create Faulty", "create Kid");
+        if (step == "start") follows("start Faulty", "start Kid");
+        if (step == "per-frame") follows("frame Faulty", "frame Kid");
+        if (step == "destruction") follows("destroy Faulty", "destroy Kid");
+        if (step == "task first") follows("start Faulty", "returned from StartTask Faulty");
+        if (step == "task later") {
+            EXPECT_EQ(CountOf(ev, "task Kid"), 3) << "the next task still ran";
+        }
+        if (step != "destruction") {
             EXPECT_EQ(CountOf(ev, "frame Faulty"), 3) << "the faulty component keeps its later steps";
+            EXPECT_EQ(CountOf(ev, "frame Kid"), 3);
+        }
     }
 }
 

@@ -115,7 +115,8 @@ public:
     }
     void LogEvent(const std::string& name, const std::vector<FirstAnalyticsParameter>& params) override {
         std::string s = "a1.event " + name + " [";
-        for (size_t i = 0; i < params.size(); ++i) s += (i ? "," : "") + params[i].name + "=" + Typed(params[i].value);
+        for (size_t i = 0; i < params.size(); ++i)
+            s += (i ? "," : "") + params[i].name + "=" + Typed(params[i].value);
         j_.Add(s + "]");
     }
     void SetUserProperty(const std::string& name, const std::string& value) override {
@@ -166,7 +167,9 @@ class RecordingGameServicesClient : public GameServicesClient {
 public:
     explicit RecordingGameServicesClient(Journal& j) : j_(j) {}
     void Initialize() override { j_.Add("client.initialize"); }
-    void SetDebugLogging(bool on) override { j_.Add(std::string("client.debug_logging ") + (on ? "on" : "off")); }
+    void SetDebugLogging(bool on) override {
+        j_.Add(std::string("client.debug_logging ") + (on ? "on" : "off"));
+    }
     void Activate() override { j_.Add("client.activate"); }
     void Authenticate(SignInMode mode, std::function<void(SignInStatus)> completion) override {
         const char* m = mode == SignInMode::PromptAlways ? "prompt_always"
@@ -175,7 +178,8 @@ public:
         j_.Add(std::string("client.sign_in ") + m);
         if (completion) completion(signInResult);
     }
-    void IncrementAchievement(const std::string& id, int32_t steps, std::function<void(bool)> completion) override {
+    void IncrementAchievement(const std::string& id, int32_t steps,
+                              std::function<void(bool)> completion) override {
         if (throwOnIncrement) throw std::runtime_error("client down");
         j_.Add("client.increment " + id + " " + std::to_string(steps));
         if (completion) completion(true);
@@ -190,7 +194,8 @@ private:
 class RecordingSocial : public SocialInterface {
 public:
     explicit RecordingSocial(Journal& j) : j_(j) {}
-    void ReportProgress(const std::string& id, double percent, std::function<void(bool)> completion) override {
+    void ReportProgress(const std::string& id, double percent,
+                        std::function<void(bool)> completion) override {
         if (throwOnReport) throw std::runtime_error("social down");
         j_.Add("social.progress " + id + " " + Num(percent));
         if (completion) completion(false);  // the unlocks must not care
@@ -356,7 +361,7 @@ private:
 };
 
 // The same set-up, named after the subject under test.
-using SessionTracking = GameManagerCore;
+using GameManagerSessionTracking = GameManagerCore;
 using AnalyticsManagerTest = GameManagerCore;
 using GameServicesManagerTest = GameManagerCore;
 
@@ -377,8 +382,9 @@ TEST_F(GameManagerCore, FirstStartReadsZeroHighScoreAndReportsItBeforeGameServic
     EXPECT_EQ(GameManager::Instance().Get(), &gm);
 
     // The stored score reaches the leaderboard first, then the readiness check, then the Android client.
-    EXPECT_EQ(journal.All(), (Lines{"social.score " + GameServiceIds::leaderboard_top_scores + " 0", "a1.check",
-                                    "client.initialize", "client.debug_logging off", "client.activate"}));
+    EXPECT_EQ(journal.All(),
+              (Lines{"social.score " + GameServiceIds::leaderboard_top_scores + " 0", "a1.check",
+                     "client.initialize", "client.debug_logging off", "client.activate"}));
     EXPECT_TRUE(HasLog("SSSSS/ leaderboard highScore(0) update: True"));
 }
 
@@ -387,7 +393,8 @@ TEST_F(GameManagerCore, StoredHighScoreIsReadAndReported) {
     engine->Store().SetInt("high_score", 4321);
     GameManager& gm = Load();
     EXPECT_EQ(gm.getHighScore(), 4321);
-    EXPECT_EQ(journal.With("social.score"), (Lines{"social.score " + GameServiceIds::leaderboard_top_scores + " 4321"}));
+    EXPECT_EQ(journal.With("social.score"),
+              (Lines{"social.score " + GameServiceIds::leaderboard_top_scores + " 4321"}));
 }
 
 TEST_F(GameManagerCore, GameServicesClientIsSetUpOnAndroidOnlyButSignsInEverywhere) {
@@ -397,7 +404,9 @@ TEST_F(GameManagerCore, GameServicesClientIsSetUpOnAndroidOnlyButSignsInEverywhe
         Lines setUp;
     };
     const Case cases[] = {
-        {RuntimePlatform::Android, false, {"client.initialize", "client.debug_logging off", "client.activate"}},
+        {RuntimePlatform::Android,
+         false,
+         {"client.initialize", "client.debug_logging off", "client.activate"}},
         {RuntimePlatform::Android, true, {"client.initialize", "client.debug_logging on", "client.activate"}},
         {RuntimePlatform::IPhone, false, {}},
         {RuntimePlatform::Other, true, {}},
@@ -438,7 +447,8 @@ TEST_F(GameManagerCore, StartStepLogsSceneStartAndTakesStartSpeedOnlyWhenSceneLe
         remote.values.clear();
         if (c.remoteHasValue) remote.values["StartSpeed"] = 150;
         GameManager& gm = Load(c.configured);
-        EXPECT_EQ(gm.CurrentRotatorSpeed, c.configured) << "the speed is taken in the start step, not at creation";
+        EXPECT_EQ(gm.CurrentRotatorSpeed, c.configured)
+            << "the speed is taken in the start step, not at creation";
         Step();
         EXPECT_EQ(gm.CurrentRotatorSpeed, c.expected);
         EXPECT_EQ(journal.With("a2.event"), (Lines{"a2.event ON_SCENE_START"}));
@@ -540,13 +550,14 @@ TEST_F(GameManagerCore, ReadinessSuccessSetsFlagAndReportsStoreForFlavourAndPlat
         // Ready before the start step: the scene-start event reaches both back-ends, the first one first.
         Step();
         EXPECT_EQ(journal.With("a"), (Lines{"a1.default_app", std::string("a1.property store=") + c.store,
-                                            "a2.birth_year " + std::to_string(c.code), "a1.event ON_SCENE_START",
-                                            "a2.event ON_SCENE_START"}));
+                                            "a2.birth_year " + std::to_string(c.code),
+                                            "a1.event ON_SCENE_START", "a2.event ON_SCENE_START"}));
     }
 }
 
 TEST_F(GameManagerCore, ReadinessFailureLeavesFlagFalseLogsErrorAndSendsToSecondBackendOnly) {
-    for (DependencyStatus status : {DependencyStatus::UnavailableMissing, DependencyStatus::UnavailableOther}) {
+    for (DependencyStatus status :
+         {DependencyStatus::UnavailableMissing, DependencyStatus::UnavailableOther}) {
         SCOPED_TRACE(DependencyStatusName(status));
         MakeEngine();
         GameManager& gm = Load();
@@ -607,7 +618,7 @@ TEST_F(GameManagerCore, CallbackListRemoveOfUnknownOrTwiceDoesNothing) {
         std::vector<int> calls;
         Listener a{&calls, 1}, b{&calls, 2};
 
-        list.Raise();  // an empty list does nothing
+        list.Raise();                     // an empty list does nothing
         list.Remove(&a, &Listener::Hit);  // never added
         EXPECT_EQ(list.Count(), 0u);
 
@@ -681,7 +692,7 @@ TEST_F(GameManagerCore, ChanceIsTrueForPercentPlusOneOutOfHundred) {
 
 // ---- Session tracking -------------------------------------------------------------------------------
 
-TEST_F(SessionTracking, FrameRateSampleIsTruncatedReciprocalOfFrameTime) {
+TEST_F(GameManagerSessionTracking, FrameRateSampleIsTruncatedReciprocalOfFrameTime) {
     struct Case {
         float dt;
         int64_t sample;
@@ -703,7 +714,7 @@ TEST_F(SessionTracking, FrameRateSampleIsTruncatedReciprocalOfFrameTime) {
     }
 }
 
-TEST_F(SessionTracking, PauseFromTenNineToThirteenTwoCountsThreeSeconds) {
+TEST_F(GameManagerSessionTracking, PauseFromTenNineToThirteenTwoCountsThreeSeconds) {
     MakeEngine();
     GameManager& gm = Load();
     Step();
@@ -722,7 +733,7 @@ TEST_F(SessionTracking, PauseFromTenNineToThirteenTwoCountsThreeSeconds) {
     EXPECT_TRUE(HasLog("SSSSS/ TrackResumeSession(duration: 3, totalPauseDuration: 3)"));
 }
 
-TEST_F(SessionTracking, SessionCountsFromWholeSecondsAndSubtractsEveryPause) {
+TEST_F(GameManagerSessionTracking, SessionCountsFromWholeSecondsAndSubtractsEveryPause) {
     MakeEngine();
     GameManager& gm = Load();
     Step();
@@ -747,7 +758,7 @@ TEST_F(SessionTracking, SessionCountsFromWholeSecondsAndSubtractsEveryPause) {
     EXPECT_NEAR(GameManagerTestAccess::SessionDuration(gm), 20.0f - 5 - 7, 1e-3f);
 }
 
-TEST_F(SessionTracking, NoSamplesWhilePausedAndStartSessionDiscardsEarlierOnes) {
+TEST_F(GameManagerSessionTracking, NoSamplesWhilePausedAndStartSessionDiscardsEarlierOnes) {
     MakeEngine();
     GameManager& gm = Load();
     StepFor(3.04f, 0.016f);
@@ -800,18 +811,20 @@ TEST_F(AnalyticsManagerTest, FormsReachBackendsByReadinessAndTestFlag) {
     const Case cases[] = {
         {"no parameter", [] { AnalyticsManager::LogEvent("AD_REWARDED"); }, "a1.event AD_REWARDED",
          "a2.event AD_REWARDED", nullptr},
-        {"text", [] { AnalyticsManager::LogEvent("MENU_HOME_TAP_TO_PLAY", "IS_PAUSED", std::string("True")); },
-         "a1.event MENU_HOME_TAP_TO_PLAY IS_PAUSED=str:True", "a2.event MENU_HOME_TAP_TO_PLAY {IS_PAUSED=str:True}",
-         nullptr},
+        {"text",
+         [] { AnalyticsManager::LogEvent("MENU_HOME_TAP_TO_PLAY", "IS_PAUSED", std::string("True")); },
+         "a1.event MENU_HOME_TAP_TO_PLAY IS_PAUSED=str:True",
+         "a2.event MENU_HOME_TAP_TO_PLAY {IS_PAUSED=str:True}", nullptr},
         {"text literal", [] { AnalyticsManager::LogEvent("BTN_RATE_CLICK", "IS_FROM_HOME", "False"); },
          "a1.event BTN_RATE_CLICK IS_FROM_HOME=str:False", "a2.event BTN_RATE_CLICK {IS_FROM_HOME=str:False}",
          nullptr},
-        {"double", [] { AnalyticsManager::LogEvent("D", "V", 2.5); }, "a1.event D V=f64:2.5", "a2.event D {V=f64:2.5}",
-         nullptr},
-        {"64-bit", [] { AnalyticsManager::LogEvent("L", "V", int64_t{-5000000000}); }, "a1.event L V=i64:-5000000000",
-         "a2.event L {V=i64:-5000000000}", nullptr},
+        {"double", [] { AnalyticsManager::LogEvent("D", "V", 2.5); }, "a1.event D V=f64:2.5",
+         "a2.event D {V=f64:2.5}", nullptr},
+        {"64-bit", [] { AnalyticsManager::LogEvent("L", "V", int64_t{-5000000000}); },
+         "a1.event L V=i64:-5000000000", "a2.event L {V=i64:-5000000000}", nullptr},
         {"32-bit", [] { AnalyticsManager::LogEvent("ON__COLLISION", "GAINED_SCORE", int32_t{-7}); },
-         "a1.event ON__COLLISION GAINED_SCORE=i32:-7", "a2.event ON__COLLISION {GAINED_SCORE=i32:-7}", nullptr},
+         "a1.event ON__COLLISION GAINED_SCORE=i32:-7", "a2.event ON__COLLISION {GAINED_SCORE=i32:-7}",
+         nullptr},
         {"map", [&] { AnalyticsManager::LogEvent("LOOSE", loose); },
          "a1.event LOOSE [SCORE=i64:-3,LOOSE_COUNT=i64:2,SESSION_AVERAGE_FPS=i64:5000000000,"
          "action=str:gameOver, noThanks,RATIO=f64:0.5]",
@@ -824,7 +837,9 @@ TEST_F(AnalyticsManagerTest, FormsReachBackendsByReadinessAndTestFlag) {
 
     enum class Mode { Ready, NotReady, TestBuild };
     for (Mode mode : {Mode::Ready, Mode::NotReady, Mode::TestBuild}) {
-        const char* modeName = mode == Mode::Ready ? "ready" : mode == Mode::NotReady ? "not ready" : "test build";
+        const char* modeName = mode == Mode::Ready      ? "ready"
+                               : mode == Mode::NotReady ? "not ready"
+                                                        : "test build";
         Flavor::Configure(false, mode == Mode::TestBuild);
         MakeEngine();
         if (mode == Mode::NotReady)
@@ -862,8 +877,9 @@ TEST(AnalyticsManagerMapParameters, WidensThirtyTwoBitValuesAndKeepsInsertionOrd
     auto params = AnalyticsManager::MapParameters(map);
     Lines got;
     for (auto& p : params) got.push_back(p.name + "=" + Typed(p.value));
-    EXPECT_EQ(got, (Lines{"z_int=i64:-7", "a_min=i64:-2147483648", "m_max=i64:2147483647", "b_long=i64:-9000000000",
-                          "y_double=f64:-0.25", "c_text=str:pause, restart", "x_blank=str:", "z_int=i64:8"}));
+    EXPECT_EQ(
+        got, (Lines{"z_int=i64:-7", "a_min=i64:-2147483648", "m_max=i64:2147483647", "b_long=i64:-9000000000",
+                    "y_double=f64:-0.25", "c_text=str:pause, restart", "x_blank=str:", "z_int=i64:8"}));
 
     EXPECT_TRUE(AnalyticsManager::MapParameters(ParameterMap{}).empty());
 }
@@ -880,18 +896,19 @@ struct UnlockCase {
 const UnlockCase kUnlocks[] = {
     {"first ten", &GameServicesManager::UnlockFirs10Score, &GameServiceIds::achievement_first_10_score,
      "first_ten_score"},
-    {"three", &GameServicesManager::UnlockThree10ScoresInRow, &GameServiceIds::achievement_three_10_scores_in_a_row,
-     "three_10_score_in_a_row"},
+    {"three", &GameServicesManager::UnlockThree10ScoresInRow,
+     &GameServiceIds::achievement_three_10_scores_in_a_row, "three_10_score_in_a_row"},
     {"ten", &GameServicesManager::UnlockTen10ScoresInRow, &GameServiceIds::achievement_ten_10_scores_in_a_row,
      "ten_10_scores_in_a_row"},
-    {"twenty", &GameServicesManager::UnlockTwenty10ScoresInRow, &GameServiceIds::achievement_twenty_10_scores_in_a_row,
-     "twenty_10_scores_in_a_row"},
+    {"twenty", &GameServicesManager::UnlockTwenty10ScoresInRow,
+     &GameServiceIds::achievement_twenty_10_scores_in_a_row, "twenty_10_scores_in_a_row"},
     {"first ad", &GameServicesManager::UnlockFirstAdWatch, &GameServiceIds::achievement_first_ad_watched,
      "first_ad_watched"},
 };
 
 TEST_F(GameServicesManagerTest, UseIdentifiersOrIosNamesAndIncrementsAlwaysUseIdentifiers) {
-    for (RuntimePlatform platform : {RuntimePlatform::Android, RuntimePlatform::IPhone, RuntimePlatform::Other}) {
+    for (RuntimePlatform platform :
+         {RuntimePlatform::Android, RuntimePlatform::IPhone, RuntimePlatform::Other}) {
         SCOPED_TRACE(Platform::Name(platform));
         const bool ios = platform == RuntimePlatform::IPhone;
         MakeEngine(platform);
@@ -901,7 +918,8 @@ TEST_F(GameServicesManagerTest, UseIdentifiersOrIosNamesAndIncrementsAlwaysUseId
             SCOPED_TRACE(u.what);
             journal.Clear();
             u.unlock();
-            EXPECT_EQ(journal.All(), (Lines{"social.progress " + (ios ? std::string(u.iosName) : *u.id) + " 100"}));
+            EXPECT_EQ(journal.All(),
+                      (Lines{"social.progress " + (ios ? std::string(u.iosName) : *u.id) + " 100"}));
         }
 
         journal.Clear();
@@ -909,15 +927,18 @@ TEST_F(GameServicesManagerTest, UseIdentifiersOrIosNamesAndIncrementsAlwaysUseId
         GameServicesManager::IncrementAdWatchChallengeProgress(5);
         GameServicesManager::IncrementAdWatchChallengeProgress(0);
         GameServicesManager::IncrementAdWatchChallengeProgress(-4);
-        const std::string ads = "client.increment " + GameServiceIds::achievement_100_ads_watch_challenge + " 1";
+        const std::string ads =
+            "client.increment " + GameServiceIds::achievement_100_ads_watch_challenge + " 1";
         EXPECT_EQ(journal.All(),
-                  (Lines{"client.increment " + GameServiceIds::achievement_10_score_challange + " 3", ads, ads, ads}));
+                  (Lines{"client.increment " + GameServiceIds::achievement_10_score_challange + " 3", ads,
+                         ads, ads}));
 
         journal.Clear();
         GameServicesManager::ReportHighScore(250);
         GameServicesManager::OpenScoreboard();
         EXPECT_EQ(journal.All(),
-                  (Lines{"social.score " + (ios ? std::string("QVR_top_scores") : GameServiceIds::leaderboard_top_scores) +
+                  (Lines{"social.score " +
+                             (ios ? std::string("QVR_top_scores") : GameServiceIds::leaderboard_top_scores) +
                              " 250",
                          "social.show"}));
     }
@@ -974,7 +995,8 @@ TEST_F(GameServicesManagerTest, LeaderboardLogLineShowsReportedScoreAndSuccessFl
         {1234, true, "SSSSS/ leaderboard highScore(1234) update: True"},
         {0, false, "SSSSS/ leaderboard highScore(0) update: False"},
         {-5, true, "SSSSS/ leaderboard highScore(-5) update: True"},
-        {std::numeric_limits<int32_t>::max(), false, "SSSSS/ leaderboard highScore(2147483647) update: False"},
+        {std::numeric_limits<int32_t>::max(), false,
+         "SSSSS/ leaderboard highScore(2147483647) update: False"},
     };
     MakeEngine();
     Load();

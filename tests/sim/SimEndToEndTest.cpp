@@ -35,6 +35,13 @@ std::string ReadFile(const fs::path& p) {
     return ss.str();
 }
 
+// "t3.jsonl" and the like (built by a stream: g++ 12 warns falsely on literal + string here).
+std::string Numbered(const char* stem, int n, const char* ext) {
+    std::ostringstream s;
+    s << stem << n << ext;
+    return s.str();
+}
+
 void WriteFile(const fs::path& p, const std::string& text) {
     std::ofstream f(p, std::ios::binary);
     f << text;
@@ -45,8 +52,8 @@ protected:
     void SetUp() override {
         static std::atomic<int> counter{0};
         const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-        dir_ = fs::temp_directory_path() /
-               ("qvr-sim-test-" + std::to_string(::getpid()) + "-" + std::to_string(counter++) + "-" + info->name());
+        dir_ = fs::temp_directory_path() / ("qvr-sim-test-" + std::to_string(::getpid()) + "-" +
+                                            std::to_string(counter++) + "-" + info->name());
         fs::remove_all(dir_);
         fs::create_directories(dir_);
     }
@@ -138,7 +145,8 @@ TEST_F(SimEndToEnd, DefaultRunReportsSceneStartStoreAndSignIn) {
     EXPECT_EQ(s.value("errors", -1), 0);
 
     auto trace = Trace("t.jsonl");
-    // Android, Google Play, analytics ready a few frames in: the scene start reaches the second back-end only.
+    // Android, Google Play, analytics ready a few frames in: the scene start reaches the second back-end
+    // only.
     auto second = EventNames(trace, 2);
     EXPECT_EQ(std::count(second.begin(), second.end(), "ON_SCENE_START"), 1);
     auto first = EventNames(trace, 1);
@@ -184,7 +192,7 @@ TEST_F(SimEndToEnd, StoreReportFollowsFlavourAndPlatform) {
     int n = 0;
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string("args: ") + c.args);
-        std::string trace = "t" + std::to_string(n++) + ".jsonl";
+        std::string trace = Numbered("t", n++, ".jsonl");
         SimRun r = Run(std::string("--frames 60 --trace ") + trace + " " + c.args);
         Summary(r);
         auto lines = Trace(trace);
@@ -204,15 +212,20 @@ TEST_F(SimEndToEnd, StoreReportFollowsFlavourAndPlatform) {
 }
 
 TEST_F(SimEndToEnd, FailedReadinessSendsNoStoreReportAndNothingToFirstBackend) {
-    SimRun r = Run("--frames 120 --analytics-ready fail --trace t.jsonl");
+    // The bot lands and loses, so events keep coming long after the check has answered.
+    SimRun ok = Run("--frames 1200 --bot --trace ok.jsonl");
+    Summary(ok);
+    ASSERT_FALSE(EventNames(Trace("ok.jsonl"), 1).empty()) << "the ready run must reach the first back-end";
+
+    SimRun r = Run("--frames 1200 --bot --analytics-ready fail --trace t.jsonl");
     json s = Summary(r);
     EXPECT_EQ(s.value("errors", -1), 1) << "the one line about the unresolved dependencies";
     auto trace = Trace("t.jsonl");
-    EXPECT_TRUE(OfKind(trace, "user_property").empty());
     EXPECT_TRUE(OfKind(trace, "birth_year").empty());
+    for (auto& p : OfKind(trace, "user_property")) EXPECT_NE(p.value("name", ""), "store") << p.dump();
     EXPECT_TRUE(EventNames(trace, 1).empty());
-    auto second = EventNames(trace, 2);
-    EXPECT_NE(std::find(second.begin(), second.end(), "ON_SCENE_START"), second.end());
+    // The second back-end gets every event the ready run sent there.
+    EXPECT_EQ(EventNames(trace, 2), EventNames(Trace("ok.jsonl"), 2));
     int errorLines = 0;
     for (auto& l : OfKind(trace, "log")) {
         if (l.value("level", "") != "error") continue;
@@ -220,7 +233,8 @@ TEST_F(SimEndToEnd, FailedReadinessSendsNoStoreReportAndNothingToFirstBackend) {
         EXPECT_NE(l.value("text", "").find("dependencies"), std::string::npos) << l.dump();
     }
     EXPECT_EQ(errorLines, 1);
-    for (auto& l : OfKind(trace, "log")) EXPECT_EQ(l.value("text", "").rfind("LogStoreFlavor", 0), std::string::npos);
+    for (auto& l : OfKind(trace, "log"))
+        EXPECT_EQ(l.value("text", "").rfind("LogStoreFlavor", 0), std::string::npos);
 }
 
 TEST_F(SimEndToEnd, TestBuildsSendNoEventsButStillReportStore) {
@@ -228,13 +242,15 @@ TEST_F(SimEndToEnd, TestBuildsSendNoEventsButStillReportStore) {
         const char* args;
         bool debugLogging;
     };
-    const Case cases[] = {{"--debug-build", true}, {"--test-ads", false}, {"--test-ads --flavor cafebazaar", false}};
+    const Case cases[] = {
+        {"--debug-build", true}, {"--test-ads", false}, {"--test-ads --flavor cafebazaar", false}};
     int n = 0;
     for (const auto& c : cases) {
         SCOPED_TRACE(c.args);
-        std::string trace = "t" + std::to_string(n++) + ".jsonl";
-        SimRun r = Run(std::string("--frames 120 --trace ") + trace + " " + c.args);
-        Summary(r);
+        std::string trace = Numbered("t", n++, ".jsonl");
+        SimRun r = Run(std::string("--frames 1200 --bot --trace ") + trace + " " + c.args);
+        json s = Summary(r);
+        EXPECT_GT(s.value("score", 0), 0) << "the bot should have scored, giving events to hold back";
         auto lines = Trace(trace);
         EXPECT_TRUE(OfKind(lines, "event").empty());
         EXPECT_TRUE(OfKind(lines, "score").empty()) << "test builds report no score";
@@ -258,8 +274,9 @@ TEST_F(SimEndToEnd, EscapeQuitsOnAndroidOnly) {
     int n = 0;
     for (const auto& c : cases) {
         SCOPED_TRACE(c.platform);
-        std::string trace = "t" + std::to_string(n++) + ".jsonl";
-        SimRun r = Run(std::string("--frames 120 --script s.txt --trace ") + trace + " --platform " + c.platform);
+        std::string trace = Numbered("t", n++, ".jsonl");
+        SimRun r =
+            Run(std::string("--frames 120 --script s.txt --trace ") + trace + " --platform " + c.platform);
         json s = Summary(r);
         auto quits = OfKind(Trace(trace), "quit");
         EXPECT_EQ(s.value("quit", !c.quits), c.quits);
@@ -275,14 +292,17 @@ TEST_F(SimEndToEnd, EscapeQuitsOnAndroidOnly) {
 }
 
 TEST_F(SimEndToEnd, SameArgumentsGiveByteIdenticalTraces) {
+    // The bot plays through landings, losses and the game-over panel; the script adds its own input.
     WriteFile(dir_ / "s.txt", "30 tap\n90 space\n150 tap 540 1500\n200 tap\n260 space\n");
-    const std::string args = "--frames 400 --seed 77 --script s.txt --trace ";
+    const std::string args = "--frames 2400 --bot --seed 77 --script s.txt --trace ";
     SimRun a = Run(args + "a.jsonl");
     SimRun b = Run(args + "b.jsonl");
     Summary(a);
     Summary(b);
     std::string ta = ReadFile(dir_ / "a.jsonl"), tb = ReadFile(dir_ / "b.jsonl");
-    EXPECT_FALSE(ta.empty());
+    auto events = EventNames(Trace("a.jsonl"), 2);
+    EXPECT_NE(std::find(events.begin(), events.end(), "ON__COLLISION"), events.end())
+        << "a run with landings";
     EXPECT_TRUE(ta == tb) << "the two traces differ; see " << dir_;
 }
 
@@ -292,12 +312,12 @@ TEST_F(SimEndToEnd, BadArgumentsExitTwoWithReason) {
         const char* mentions;
     };
     const Case cases[] = {
-        {"--frames x", "--frames"},        {"--frames -3", "--frames"},
-        {"--frames", "--frames"},          {"--dt fast", "--dt"},
-        {"--seed 1.5", "--seed"},          {"--platform windows", "windows"},
-        {"--flavor amazon", "amazon"},     {"--analytics-ready maybe", "maybe"},
-        {"--bogus", "--bogus"},            {"--trace", "--trace"},
-        {"--store", "--store"},            {"--script missing.txt", "missing.txt"},
+        {"--frames x", "--frames"},    {"--frames -3", "--frames"},
+        {"--frames", "--frames"},      {"--dt fast", "--dt"},
+        {"--seed 1.5", "--seed"},      {"--platform windows", "windows"},
+        {"--flavor amazon", "amazon"}, {"--analytics-ready maybe", "maybe"},
+        {"--bogus", "--bogus"},        {"--trace", "--trace"},
+        {"--store", "--store"},        {"--script missing.txt", "missing.txt"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.args);
@@ -326,7 +346,7 @@ TEST_F(SimEndToEnd, BadScriptLineExitsTwoNamingTheLine) {
     int n = 0;
     for (const auto& c : cases) {
         SCOPED_TRACE(c.script);
-        std::string name = "s" + std::to_string(n++) + ".txt";
+        std::string name = Numbered("s", n++, ".txt");
         WriteFile(dir_ / name, c.script);
         SimRun r = Run("--frames 10 --script " + name);
         EXPECT_EQ(r.exitCode, 2);
@@ -336,18 +356,33 @@ TEST_F(SimEndToEnd, BadScriptLineExitsTwoNamingTheLine) {
 }
 
 TEST_F(SimEndToEnd, StoreFileCarriesHighScoreAcrossRuns) {
-    const std::string stored = FileKeyValueStore::Serialize({{"high_score", 321}, {"is_muted", 1}});
+    // A hand-written store is read and its best score reported; a run that does not beat it leaves it alone.
+    const std::string stored = FileKeyValueStore::Serialize({{"high_score", 100000}, {"is_muted", 1}});
     WriteFile(dir_ / "save.store", stored);
-    for (int run = 0; run < 2; ++run) {
-        SCOPED_TRACE("run " + std::to_string(run + 1));
-        std::string trace = "t" + std::to_string(run) + ".jsonl";
-        json s = Summary(Run("--frames 60 --store save.store --trace " + trace));
-        EXPECT_EQ(s.value("highScore", -1), 321);
-        auto scores = OfKind(Trace(trace), "score");
+    for (const char* extra : {"", " --bot"}) {
+        SCOPED_TRACE(std::string("args:") + extra);
+        json s = Summary(Run(std::string("--frames 600 --store save.store --trace t.jsonl") + extra));
+        EXPECT_EQ(s.value("highScore", -1), 100000);
+        auto scores = OfKind(Trace("t.jsonl"), "score");
         ASSERT_FALSE(scores.empty());
-        EXPECT_EQ(scores[0].value("value", -1), 321) << "the stored best score goes to the leaderboard";
+        EXPECT_EQ(scores[0].value("value", -1), 100000) << "the stored best score goes to the leaderboard";
+        EXPECT_EQ(ReadFile(dir_ / "save.store"), stored);
     }
-    EXPECT_EQ(ReadFile(dir_ / "save.store"), stored) << "a run without a new best leaves the file alone";
+
+    // A best score made in one run is there at the start of the next.
+    json first = Summary(Run("--frames 1200 --bot --store fresh.store"));
+    int best = first.value("highScore", 0);
+    ASSERT_GT(best, 0) << "the bot should have scored";
+    std::map<std::string, int32_t> values;
+    std::string reason;
+    ASSERT_TRUE(FileKeyValueStore::Parse(ReadFile(dir_ / "fresh.store"), values, reason)) << reason;
+    EXPECT_EQ(values["high_score"], best);
+    json second = Summary(Run("--frames 10 --store fresh.store --trace again.jsonl"));
+    EXPECT_EQ(second.value("highScore", -1), best);
+    EXPECT_EQ(second.value("score", -1), 0);
+    auto scores = OfKind(Trace("again.jsonl"), "score");
+    ASSERT_FALSE(scores.empty());
+    EXPECT_EQ(scores[0].value("value", -1), best);
 
     // A store without the key, and no store file at all, both read as 0.
     WriteFile(dir_ / "muted.store", FileKeyValueStore::Serialize({{"is_muted", 1}}));

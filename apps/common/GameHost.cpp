@@ -1,0 +1,102 @@
+#include "GameHost.hpp"
+
+#include "platform/Log.hpp"
+#include "platform/MainThread.hpp"
+#include "scene/GameScene.hpp"
+#include "services/Flavor.hpp"
+
+namespace qvr {
+
+GameHost::GameHost(HostConfig config) : config_(std::move(config)) {}
+
+GameHost::~GameHost() {
+    // Worker threads end before the engine and services they use.
+    if (analytics1_) analytics1_->ReleaseCheck();
+    engine_.reset();
+    MainThread::Clear();
+    if (logSink_) Log::RemoveSink(logSink_);
+    if (trace_) {
+        trace_->Flush();
+        if (Trace::Active() == trace_.get()) Trace::SetActive(nullptr);
+    }
+}
+
+std::string GameHost::DataFile(const char* name) const {
+    return config_.dataDir.empty() ? std::string() : config_.dataDir + "/" + name;
+}
+
+bool GameHost::Init(std::string& error) {
+    if (!config_.tracePath.empty() || config_.keepTrace) {
+        trace_ = std::make_unique<Trace>(config_.tracePath);
+        if (!trace_->Ok()) {
+            error = "cannot write the trace to " + config_.tracePath;
+            return false;
+        }
+        Trace::SetActive(trace_.get());
+    }
+    logSink_ = Log::AddSink([this](LogLevel level, std::string_view text) {
+        if (level == LogLevel::Error) ++errorLines_;
+        if (auto* t = trace_.get()) {
+            JsonObject f;
+            f.Str("text", text);
+            if (level != LogLevel::Info) f.Str("level", Log::LevelName(level));
+            t->Record("log", f);
+        }
+    });
+
+    Flavor::Configure(config_.cafebazaar, config_.testAds);
+    analytics1_ = std::make_unique<LocalFirstAnalytics>(DataFile("analytics-first.jsonl"));
+    analytics2_ = std::make_unique<LocalSecondAnalytics>(DataFile("analytics-second.jsonl"));
+    crashReporter_ = std::make_unique<LocalCrashReporter>(DataFile("crash-reports.jsonl"));
+    analytics1_->checkResult = config_.analyticsReady ? DependencyStatus::Available : DependencyStatus::UnavailableOther;
+    analytics1_->HoldCheck(true);
+
+    if (!config_.recordPath.empty()) {
+        Recording header;
+        header.seed = config_.seed;
+        header.platform = config_.platform;
+        header.cafebazaar = config_.cafebazaar;
+        header.debugBuild = config_.debugBuild;
+        header.testAds = config_.testAds;
+        if (!recorder_.Open(config_.recordPath, header, error)) return false;
+    }
+
+    engine_ = std::make_unique<Engine>(config_.seed);
+    Engine& e = *engine_;
+    // Generators the game makes for itself follow from the session's seed too.
+    auto seeds = std::make_shared<Random>(config_.seed ^ 0x5EEDF00Dull);
+    e.generatorSeedSource = [seeds] { return (static_cast<uint64_t>(seeds->NextU32()) << 32) | seeds->NextU32(); };
+    e.platform.runtime = config_.platform;
+    e.platform.isDebugBuild = config_.debugBuild;
+    e.viewAspect = config_.viewAspect;
+    if (!config_.storePath.empty()) e.SetStore(std::make_unique<FileKeyValueStore>(config_.storePath));
+    e.services.analytics1 = analytics1_.get();
+    e.services.analytics2 = analytics2_.get();
+    e.services.gameServices = &gameServices_;
+    e.services.social = &social_;
+    e.services.crashReporter = crashReporter_.get();
+
+    e.scene.Load(BuildGameScene);
+    lastLoadCount_ = e.scene.LoadCount();
+    loadFrame_ = 0;
+    return true;
+}
+
+void GameHost::Frame(float dt, const InputFrame& input) {
+    Engine& e = *engine_;
+    int64_t frame = e.time.FrameCount() + 1;
+    if (!servicesReleased_ && frame - loadFrame_ >= kServicesReadyFrame) {
+        if (auto* t = trace_.get()) t->SetFrame(frame);
+        analytics1_->ReleaseCheck();
+        servicesReleased_ = true;
+    }
+    recorder_.Frame(dt, input);
+    e.Frame(dt, input);
+    if (e.scene.LoadCount() != lastLoadCount_) {
+        lastLoadCount_ = e.scene.LoadCount();
+        loadFrame_ = frame;
+        servicesReleased_ = false;
+    }
+}
+
+}  // namespace qvr

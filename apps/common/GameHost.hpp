@@ -1,0 +1,75 @@
+// What every front-end shares: the engine with the game scene, the local outside services, the store,
+// the trace and an optional recording. A front-end adds a window, a clock and a sound device (or none)
+// and calls Frame once per frame.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "Recording.hpp"
+#include "platform/Engine.hpp"
+#include "platform/Trace.hpp"
+#include "platform/services/LocalAnalytics.hpp"
+#include "platform/services/LocalGameServices.hpp"
+
+namespace qvr {
+
+struct HostConfig {
+    uint64_t seed = 1;
+    RuntimePlatform platform = RuntimePlatform::Android;
+    bool debugBuild = false;
+    bool cafebazaar = false;
+    bool testAds = false;
+    bool analyticsReady = true;
+    std::string storePath;         // empty: an in-memory store
+    std::string dataDir;           // analytics event files and crash reports; empty: trace only
+    std::string remoteConfigPath;  // empty: no remote values, the defaults apply
+    std::string tracePath;         // empty: no trace file
+    bool keepTrace = false;        // keep the trace in memory when there is no file
+    std::string recordPath;        // write a recording of the session
+    float viewAspect = 9.0f / 16.0f;
+};
+
+class GameHost {
+public:
+    // Outside services complete on their worker threads, but only once released at this frame after each
+    // scene load, so a session replays the same on every machine.
+    static constexpr int64_t kServicesReadyFrame = 3;
+
+    explicit GameHost(HostConfig config);
+    ~GameHost();
+    GameHost(const GameHost&) = delete;
+    GameHost& operator=(const GameHost&) = delete;
+
+    bool Init(std::string& error);
+    void Frame(float dt, const InputFrame& input);
+
+    Engine& GetEngine() { return *engine_; }
+    const Engine& GetEngine() const { return *engine_; }
+    Trace* GetTrace() { return trace_.get(); }
+    LocalSocialInterface& Social() { return social_; }
+    int ErrorLines() const { return errorLines_; }
+    bool QuitRequested() const { return engine_ && engine_->platform.QuitRequested(); }
+    const HostConfig& Config() const { return config_; }
+
+private:
+    std::string DataFile(const char* name) const;
+
+    HostConfig config_;
+    std::unique_ptr<Trace> trace_;
+    int logSink_ = 0;
+    int errorLines_ = 0;
+    std::unique_ptr<LocalFirstAnalytics> analytics1_;
+    std::unique_ptr<LocalSecondAnalytics> analytics2_;
+    LocalGameServicesClient gameServices_;
+    LocalSocialInterface social_;
+    std::unique_ptr<LocalCrashReporter> crashReporter_;
+    std::unique_ptr<Engine> engine_;
+    RecordingWriter recorder_;
+    int lastLoadCount_ = 0;
+    int64_t loadFrame_ = 0;
+    bool servicesReleased_ = false;
+};
+
+}  // namespace qvr

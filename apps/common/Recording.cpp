@@ -1,0 +1,143 @@
+#include "Recording.hpp"
+
+#include <cerrno>
+#include <cmath>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+
+#include "platform/Text.hpp"
+
+namespace qvr {
+namespace {
+const char* PlatformWord(RuntimePlatform p) { return Platform::Name(p); }
+
+bool ParseFloat(const std::string& s, float& out) {
+    char* end = nullptr;
+    errno = 0;
+    out = std::strtof(s.c_str(), &end);
+    return !s.empty() && *end == '\0' && errno == 0 && std::isfinite(out);
+}
+}  // namespace
+
+std::optional<Recording> Recording::Load(const std::string& path, std::string& error) {
+    std::ifstream f(path, std::ios::binary);
+    if (!f) {
+        error = "cannot read recording " + path;
+        return std::nullopt;
+    }
+    std::stringstream ss;
+    ss << f.rdbuf();
+    return Parse(ss.str(), error);
+}
+
+std::optional<Recording> Recording::Parse(const std::string& text, std::string& error) {
+    Recording r;
+    std::istringstream in(text);
+    std::string line;
+    int lineNo = 0;
+    auto fail = [&](const std::string& why) {
+        error = "recording line " + std::to_string(lineNo) + ": " + why;
+        return std::nullopt;
+    };
+    if (!std::getline(in, line) || line != "QVR-REC 1") {
+        lineNo = 1;
+        return fail("not a recording (expected the header 'QVR-REC 1')");
+    }
+    lineNo = 1;
+    while (std::getline(in, line)) {
+        ++lineNo;
+        std::istringstream words(line);
+        std::vector<std::string> w;
+        for (std::string s; words >> s;) w.push_back(s);
+        if (w.empty()) continue;
+        const std::string& key = w[0];
+        if (key == "frame") {
+            RecordedFrame f;
+            if (w.size() < 2 || !ParseFloat(w[1], f.dt) || f.dt < 0) return fail("a frame starts with its time");
+            for (size_t i = 2; i < w.size(); ++i) {
+                if (w[i] == "tap") {
+                    if (i + 2 >= w.size() || !ParseFloat(w[i + 1], f.pointer.x) || !ParseFloat(w[i + 2], f.pointer.y))
+                        return fail("tap takes two canvas coordinates");
+                    f.pointerDown = true;
+                    i += 2;
+                } else if (w[i] == "space") {
+                    f.space = true;
+                } else if (w[i] == "escape") {
+                    f.escape = true;
+                } else if (w[i] == "click") {
+                    if (i + 1 >= w.size()) return fail("click takes a widget name");
+                    f.click = w[++i];
+                } else {
+                    return fail("unknown input '" + w[i] + "'");
+                }
+            }
+            r.frames.push_back(std::move(f));
+        } else if (w.size() != 2) {
+            return fail("expected 'key value'");
+        } else if (key == "seed") {
+            char* end = nullptr;
+            errno = 0;
+            r.seed = std::strtoull(w[1].c_str(), &end, 10);
+            if (*end != '\0' || errno != 0) return fail("bad seed");
+        } else if (key == "platform") {
+            if (w[1] == "android") r.platform = RuntimePlatform::Android;
+            else if (w[1] == "ios") r.platform = RuntimePlatform::IPhone;
+            else if (w[1] == "other") r.platform = RuntimePlatform::Other;
+            else return fail("unknown platform");
+        } else if (key == "flavor") {
+            if (w[1] != "googleplay" && w[1] != "cafebazaar") return fail("unknown flavor");
+            r.cafebazaar = w[1] == "cafebazaar";
+        } else if (key == "debug" || key == "testads") {
+            if (w[1] != "0" && w[1] != "1") return fail(key + " is 0 or 1");
+            (key == "debug" ? r.debugBuild : r.testAds) = w[1] == "1";
+        } else {
+            return fail("unknown key '" + key + "'");
+        }
+    }
+    return r;
+}
+
+InputFrame Recording::Input(size_t index) const {
+    InputFrame in;
+    if (index >= frames.size()) return in;
+    const RecordedFrame& f = frames[index];
+    in.pointerDown = f.pointerDown;
+    in.pointer = f.pointer;
+    in.space = f.space;
+    in.escape = f.escape;
+    if (!f.click.empty()) in.clickWidget = &f.click;
+    return in;
+}
+
+bool RecordingWriter::Open(const std::string& path, const Recording& h, std::string& error) {
+    file_ = std::fopen(path.c_str(), "wb");
+    if (!file_) {
+        error = "cannot write the recording to " + path;
+        return false;
+    }
+    std::fprintf(file_, "QVR-REC 1\nseed %llu\nplatform %s\nflavor %s\ndebug %d\ntestads %d\n",
+                 static_cast<unsigned long long>(h.seed), PlatformWord(h.platform),
+                 h.cafebazaar ? "cafebazaar" : "googleplay", h.debugBuild ? 1 : 0, h.testAds ? 1 : 0);
+    std::fflush(file_);
+    return true;
+}
+
+void RecordingWriter::Frame(float dt, const InputFrame& in) {
+    if (!file_) return;
+    // %.9g keeps every float exactly, so the replay sees the same frame times.
+    std::fprintf(file_, "frame %.9g", static_cast<double>(dt));
+    if (in.pointerDown)
+        std::fprintf(file_, " tap %.9g %.9g", static_cast<double>(in.pointer.x), static_cast<double>(in.pointer.y));
+    if (in.space) std::fputs(" space", file_);
+    if (in.escape) std::fputs(" escape", file_);
+    if (in.clickWidget) std::fprintf(file_, " click %s", in.clickWidget->c_str());
+    std::fputc('\n', file_);
+    std::fflush(file_);
+}
+
+RecordingWriter::~RecordingWriter() {
+    if (file_) std::fclose(file_);
+}
+
+}  // namespace qvr

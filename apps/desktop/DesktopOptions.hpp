@@ -1,0 +1,28 @@
+// qvr's command line.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/Platform.hpp"
+
+namespace qvr::desktop {
+
+struct DesktopOptions {
+    int64_t frames = -1;            // quit after this many frames; -1 runs until the window closes
+    std::optional<uint64_t> seed;   // none: taken from the clock
+    std::string recordPath;
+    RuntimePlatform platform = RuntimePlatform::Android;
+    bool debugBuild = false;
+    bool cafebazaar = false;
+    bool testAds = false;
+    bool help = false;
+};
+
+// Parses argv (without the program name). On a bad argument returns nullopt and sets `error`.
+std::optional<DesktopOptions> ParseDesktopOptions(const std::vector<std::string>& args, std::string& error);
+std::string DesktopUsage();
+
+}  // namespace qvr::desktop

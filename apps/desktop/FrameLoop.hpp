@@ -1,0 +1,76 @@
+// The one frame function: window events -> input -> GameHost::Frame -> draw -> audio. The window, the
+// renderer and the sound device sit behind the small interfaces below, so another platform (or a test)
+// pairs the same loop with its own pieces and drives Step from its own main loop.
+#pragma once
+
+#include <cstdint>
+
+#include "GameHost.hpp"
+#include "platform/DrawList.hpp"
+#include "platform/Math.hpp"
+
+namespace qvr::desktop {
+
+// What the window system reported since the last frame.
+struct WindowEvents {
+    bool pointerPressed = false;  // a press began: left mouse button or a finger
+    bool pointerSeen = false;     // whether pointerPixels holds a position yet
+    Vec2 pointerPixels;           // where the pointer was last seen, in drawable pixels (y down)
+    bool space = false;
+    bool escape = false;
+    bool closeRequested = false;
+};
+
+class EventSource {
+public:
+    virtual ~EventSource() = default;
+    // Drains the pending events into `events` (the caller resets the presses and keys each frame; the pointer's position carries over).
+    virtual void Poll(WindowEvents& events) = 0;
+};
+
+class VideoOutput {
+public:
+    virtual ~VideoOutput() = default;
+    virtual void DrawableSize(int& width, int& height) const = 0;  // in pixels
+    virtual void Present(const DrawList& list) = 0;
+};
+
+class AudioOutput {
+public:
+    virtual ~AudioOutput() = default;
+    // Keeps the device's queue topped up from the mixer; called once per frame after the game's frame.
+    virtual void Pump(AudioMixer& mixer) = 0;
+};
+
+class FrameLoop {
+public:
+    // The first frame counts as this long: there is no earlier frame to measure from.
+    static constexpr double kFirstFrameSeconds = 1.0 / 60.0;
+
+    // `audio` may be null (no device). `frameLimit` < 0 runs until a close or the platform's quit.
+    FrameLoop(GameHost& host, EventSource& events, VideoOutput& video, AudioOutput* audio,
+              int64_t frameLimit = -1);
+
+    // One frame at clock time `nowSeconds` (any monotonic clock). Returns whether the loop goes on; a
+    // close request ends it before the game runs another frame.
+    bool Step(double nowSeconds);
+
+    bool Running() const { return running_; }
+    int64_t Frames() const { return frames_; }
+    const DrawList& List() const { return list_; }
+
+private:
+    GameHost& host_;
+    EventSource& events_;
+    VideoOutput& video_;
+    AudioOutput* audio_;
+    int64_t frameLimit_;
+    int64_t frames_ = 0;
+    bool running_ = true;
+    bool hasLastTime_ = false;
+    double lastTime_ = 0;
+    WindowEvents pending_;
+    DrawList list_;
+};
+
+}  // namespace qvr::desktop

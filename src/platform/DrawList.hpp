@@ -1,0 +1,89 @@
+// The draw list: each frame the scene becomes one array of coloured triangles in window pixels (y down),
+// which is all a front-end uploads.
+//
+// Back to front: full-screen images with sortingOrder <= 0 (backgrounds), world items (sprite renderers,
+// world-space labels, particles) seen through the first enabled camera, canvas UI (images and labels), then
+// full-screen images with sortingOrder > 0 (overlays). Within each layer items go by sortingOrder, ties in
+// creation order.
+//
+// Build reuses its buffers: once they have grown to the scene's size, a frame allocates nothing.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+#include "platform/Math.hpp"
+#include "platform/Tessellate.hpp"
+
+namespace qvr {
+
+class Engine;
+class Camera;
+class Component;
+class Image;
+class ParticleEmitter;
+class SpriteRenderer;
+class TextLabel;
+
+// The 1080 x 1920 canvas fitted inside the window with one scale and centred, so a window of another
+// shape gets bars at the sides or at the top and bottom.
+struct CanvasTransform {
+    float scale = 1;
+    Vec2 offset;  // pixel position of the canvas's top-left corner
+
+    static CanvasTransform Fit(int pixelWidth, int pixelHeight);
+    Vec2 ToPixels(Vec2 canvas) const { return {offset.x + canvas.x * scale, offset.y + canvas.y * scale}; }
+    // For pointer mapping; a point on a bar maps outside 0..1080 x 0..1920.
+    Vec2 ToCanvas(Vec2 pixel) const {
+        return scale > 0 ? Vec2{(pixel.x - offset.x) / scale, (pixel.y - offset.y) / scale} : Vec2{};
+    }
+};
+
+class DrawList {
+public:
+    DrawList();
+
+    // Clears and refills the list for a window of the given size. Sets the camera's aspect (and the
+    // engine's view aspect) to width / height, so game code sees the window's shape.
+    void Build(Engine& engine, int pixelWidth, int pixelHeight);
+
+    // Triangles, three vertices each, in pixels.
+    const std::vector<DrawVertex>& Vertices() const { return vertices_; }
+    // What the window is cleared to under the triangles: the camera's background (black without one).
+    Color ClearColor() const { return clearColor_; }
+
+    CanvasTransform canvas;
+
+private:
+    enum class Kind : uint8_t { Sprite, WorldText, Particles, Image, UIText };
+    struct Item {
+        int layer;
+        int order;
+        uint64_t creation;
+        Kind kind;
+        const Component* component;
+    };
+
+    void Collect(Engine& engine);
+    void DrawSprite(const SpriteRenderer& r);
+    void DrawWorldText(const TextLabel& label);
+    void DrawParticles(const ParticleEmitter& e);
+    void DrawImage(const Image& image);
+    // A tiled fill, cut to the image's rectangle.
+    void DrawTiles(const Image& image, Vec2 min, Vec2 max);
+    void AppendClipped(const DrawVertex (&tri)[3], Vec2 min, Vec2 max);
+    void DrawUIText(const TextLabel& label);
+    // Moves the vertices from `first` on through `xf` (world space to pixels for world items).
+    void TransformFrom(std::size_t first, const Affine2& xf);
+
+    std::vector<DrawVertex> vertices_;
+    std::vector<Item> items_;
+    Camera* camera_ = nullptr;
+    Affine2 worldToPixels_;
+    float worldScale_ = 1;  // pixels per world unit
+    Color clearColor_ = colors::Black;
+    int width_ = 0, height_ = 0;
+};
+
+}  // namespace qvr

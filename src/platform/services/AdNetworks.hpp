@@ -1,0 +1,45 @@
+// The two rewarded-video ad networks, as their client libraries present them.
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <string>
+
+namespace qvr {
+
+// First network: a rewarded-ad object per ad, loaded with a request, raising events.
+class RewardedAd {
+public:
+    virtual ~RewardedAd() = default;
+    virtual void LoadAd() = 0;  // with a default request
+    virtual bool IsLoaded() const = 0;
+    virtual void Show() = 0;
+    // Events; each handler is set once. Messages and reward details as the network gives them.
+    std::function<void()> OnAdLoaded;
+    std::function<void(const std::string& message)> OnAdFailedToLoad;
+    std::function<void()> OnAdOpening;
+    std::function<void(const std::string& message)> OnAdFailedToShow;
+    std::function<void()> OnAdClosed;
+    std::function<void(const std::string& type, double amount)> OnUserEarnedReward;
+};
+
+class FirstAdNetwork {
+public:
+    virtual ~FirstAdNetwork() = default;
+    virtual void Initialize(std::function<void()> completion) = 0;
+    virtual std::shared_ptr<RewardedAd> CreateRewardedAd(const std::string& adUnitId) = 0;
+};
+
+// Second network: ads requested and shown by zone, with plain callbacks.
+class SecondAdNetwork {
+public:
+    virtual ~SecondAdNetwork() = default;
+    virtual void Initialize(const std::string& appKey) = 0;
+    virtual void RequestRewardedVideo(const std::string& zoneId, std::function<void(const std::string& zoneId)> onResponse,
+                                      std::function<void(const std::string& zoneId, const std::string& message)> onError) = 0;
+    virtual void Show(const std::string& zoneId, std::function<void(const std::string&)> onOpened,
+                      std::function<void(const std::string&)> onClosed, std::function<void(const std::string&)> onRewarded,
+                      std::function<void(const std::string& message)> onError) = 0;
+};
+
+}  // namespace qvr

@@ -1,0 +1,13 @@
+#include "platform/services/Share.hpp"
+
+#include "platform/Trace.hpp"
+
+namespace qvr {
+
+void LocalShareService::ShareText(const std::string& text, bool showChooser, const std::string& chooserTitle) {
+    if (auto* t = Trace::Active())
+        t->Record("share", JsonObject().Str("text", text).Bool("chooser", showChooser).Str("title", chooserTitle));
+    if (deliver) deliver(text);
+}
+
+}  // namespace qvr

@@ -1,0 +1,52 @@
+#include "presentation/FPSLogger.hpp"
+
+#include <cstdio>
+
+#include "platform/Engine.hpp"
+#include "session/GameManager.hpp"
+
+namespace qvr {
+
+void FPSLogger::OnStart() {
+    auto gm = GameManager::Instance();
+    if (!gm || !gm->IsTestApp()) {
+        Object().SetActive(false);
+        return;
+    }
+    StartTask(fpsLogger());
+}
+
+Task FPSLogger::fpsLogger() {
+    const Time& time = Engine::Current().time;
+    while (true) {
+        if (!currentFPS) {
+            co_await NextFrame{};
+            continue;
+        }
+        double dt = time.DeltaTime();
+        char buf[24];
+        // A zero-length frame has no finite rate; it shows the last value rather than a bogus one.
+        if (dt > 0 && 1.0 / dt < 2147483647.0) {
+            std::snprintf(buf, sizeof buf, "%d", static_cast<int32_t>(1.0 / dt));
+            currentFPS->text = buf;
+        }
+        co_await Seconds{0.2f};
+    }
+}
+
+void FPSLogger::OnFrame() {
+    auto gm = GameManager::Instance();
+    if (!gm || !avgFPS) return;
+    int64_t average = gm->sessionAverageFPS;
+    if (average == shownAverage_) return;
+    shownAverage_ = average;
+    if (average != 0) {
+        char buf[32];
+        std::snprintf(buf, sizeof buf, "AVG: %lld", static_cast<long long>(average));
+        avgFPS->text = buf;
+    } else {
+        avgFPS->text.clear();
+    }
+}
+
+}  // namespace qvr

@@ -1,0 +1,21 @@
+#include "presentation/ScrollingBg.hpp"
+
+#include "platform/Engine.hpp"
+#include "session/GameManager.hpp"
+
+namespace qvr {
+
+void ScrollingBg::OnFrame() {
+    auto gm = GameManager::Instance();
+    if (gm && gm->IsMenuOpen()) return;
+    if (!image || !image->material || !camera) return;
+    Vec3 position = camera->Object().Position();
+    Vec3 d = position - previousCameraPos;
+    previousCameraPos = position;
+    double dt = Engine::Current().time.DeltaTime();
+    Vec2& offset = image->material->textureOffset;
+    offset.x = static_cast<float>(offset.x + static_cast<double>(d.x) * 0.01);
+    offset.y = static_cast<float>(offset.y + (dt * speed + static_cast<double>(d.y) * 0.02));
+}
+
+}  // namespace qvr

@@ -1,0 +1,21 @@
+// The parallax background: its texture drifts on its own and shifts a little with every camera move.
+#pragma once
+
+#include "platform/Component.hpp"
+#include "platform/Graphics.hpp"
+#include "platform/Math.hpp"
+
+namespace qvr {
+
+class ScrollingBg : public Component {
+public:
+    float speed = 0.01f;
+    Ref<Image> image;
+    Ref<Camera> camera;
+    void OnFrame() override;
+
+private:
+    Vec3 previousCameraPos;
+};
+
+}  // namespace qvr

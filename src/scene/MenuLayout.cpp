@@ -1,0 +1,208 @@
+#include "scene/MenuLayout.hpp"
+
+#include <cmath>
+#include <string>
+
+#include "platform/SceneObject.hpp"
+#include "presentation/Menu.hpp"
+#include "scene/ProceduralArt.hpp"
+
+namespace qvr {
+namespace {
+constexpr Color kText{1, 1, 1, 1};
+constexpr Color kDim{0.78f, 0.74f, 0.95f, 1};
+constexpr Color kAccent{1.0f, 0.76f, 0.18f, 1};    // warm gold for the main call to action
+constexpr Color kAccent2{0.27f, 0.86f, 0.73f, 1};  // teal for the watch-video offer
+constexpr Color kRound{1, 1, 1, 0.14f};
+
+struct Builder {
+    Scene& scene;
+
+    SceneObject& Group(SceneObject* parent, const char* name) { return scene.CreateObject(name, parent); }
+
+    TextLabel& Label(SceneObject* parent, const char* name, Vec2 center, float size, std::string text,
+                     Color color = kText, int order = 30) {
+        auto& o = scene.CreateObject(name, parent);
+        auto& l = o.AddComponent<TextLabel>();
+        l.center = center;
+        l.size = {1000, size * 1.5f};
+        l.fontSize = size;
+        l.text = std::move(text);
+        l.color = color;
+        l.sortingOrder = order;
+        return l;
+    }
+
+    Image& Panel(SceneObject* parent, const char* name, Color color, int order) {
+        auto& o = scene.CreateObject(name, parent);
+        auto& img = o.AddComponent<Image>();
+        img.fullScreen = true;
+        img.color = color;
+        img.sortingOrder = order;
+        img.blocksPointer = true;  // a panel takes the taps that miss its buttons
+        return img;
+    }
+
+    // A pill-shaped button with a caption, or a round one with an icon.
+    Button& TextButton(SceneObject* parent, const char* name, Vec2 center, Vec2 size, Color fill, std::string caption,
+                       float captionSize, Color captionColor, TextLabel** captionOut = nullptr) {
+        auto& o = scene.CreateObject(name, parent);
+        auto& b = o.AddComponent<Button>();
+        b.center = center;
+        b.size = size;
+        b.sortingOrder = 40;
+        auto& bg = o.AddComponent<Image>();
+        bg.center = center;
+        bg.size = size;
+        bg.color = fill;
+        bg.cornerRadius = size.y * 0.5f;
+        bg.sortingOrder = 40;
+        bg.blocksPointer = false;
+        auto& l = Label(&o, "Caption", center + Vec2(0, captionSize * 0.05f), captionSize, std::move(caption),
+                        captionColor, 41);
+        if (captionOut) *captionOut = &l;
+        return b;
+    }
+
+    Button& IconButton(SceneObject* parent, const char* name, Vec2 center, float size, SpritePtr icon,
+                       Image** iconOut = nullptr) {
+        auto& o = scene.CreateObject(name, parent);
+        auto& b = o.AddComponent<Button>();
+        b.center = center;
+        b.size = {size, size};
+        b.sortingOrder = 40;
+        auto& bg = o.AddComponent<Image>();
+        bg.center = center;
+        bg.size = {size, size};
+        bg.color = kRound;
+        bg.cornerRadius = size * 0.5f;
+        bg.sortingOrder = 40;
+        bg.blocksPointer = false;
+        auto& iconObject = scene.CreateObject("Icon", &o);
+        auto& img = iconObject.AddComponent<Image>();
+        img.fill = Image::Fill::Sprite;
+        img.sprite = std::move(icon);
+        img.center = center;
+        img.size = {size * 0.5f, size * 0.5f};
+        img.sortingOrder = 41;
+        img.blocksPointer = false;
+        if (iconOut) *iconOut = &img;
+        return b;
+    }
+};
+}  // namespace
+
+MenuWidgets BuildMenu(Scene& scene, SceneObject& canvas) {
+    Builder ui{scene};
+    auto& menuObject = ui.Group(&canvas, "Menu");
+    auto& menu = menuObject.AddComponent<Menu>();
+    MenuWidgets out;
+    out.menu = &menu;
+
+    // In-game HUD.
+    auto& pause = ui.IconButton(&menuObject, "pauseBtn", {110, 130}, 130, art::PauseIcon());
+    auto& score = ui.Label(&menuObject, "gameShowingScore", {540, 170}, 120, "0", kText, 20);
+    auto& plusArrow = ui.Group(&menuObject, "plusArrow");
+    auto& plusIndicator = ui.Group(&plusArrow, "plusRocket");
+    auto& plusIcon = plusIndicator.AddComponent<Image>();
+    plusIcon.fill = Image::Fill::Sprite;
+    plusIcon.sprite = art::PlusRocketIcon();
+    plusIcon.center = {540, 300};
+    plusIcon.size = {96, 96};
+    plusIcon.blocksPointer = false;
+    plusIcon.sortingOrder = 20;
+    out.plusRocketAnimator = &plusIndicator.AddComponent<Animator>();
+    Ref<Image> plusRef = RefTo(plusIcon);
+    // "Gain" pops the badge in, "Lost" flashes it away (the object itself is shown and hidden by the session).
+    // "Gain" pops the badge in; "Lost" puts it back to rest (the session hides it at once).
+    out.plusRocketAnimator->AddClip({"Gain", 0.4f, [plusRef](float t) {
+                                         if (!plusRef) return;
+                                         float k = t < 0.6f ? 0.4f + t : 1.0f + 0.25f * std::sin(kPi * (t - 0.6f) / 0.4f);
+                                         plusRef->size = {96 * k, 96 * k};
+                                     }});
+    out.plusRocketAnimator->AddClip({"Lost", 0.01f, [plusRef](float) {
+                                         if (plusRef) plusRef->size = {96, 96};
+                                     }});
+
+    // Home / pause panel: one group, two layouts.
+    auto& homePause = ui.Group(&menuObject, "homePauseComponents");
+    auto& homePanel = ui.Panel(&homePause, "homePausePanel", Color(0.03f, 0.02f, 0.1f, 0.35f), 25);
+    ui.Label(&homePause, "Title", {540, 520}, 210, "QVR", kText, 30);
+    ui.Label(&homePause, "Subtitle", {540, 690}, 46, "QUASAR VAULT RUNNER", kDim, 30);
+    auto& paused = ui.Label(&homePause, "HomePausePausedText", {540, 860}, 90, "PAUSED", kAccent, 30);
+    ui.Label(&homePause, "BestCaption", {540, 960}, 44, "BEST", kDim, 30);
+    auto& homeHigh = ui.Label(&homePause, "homeHighScoreTxt", {540, 1040}, 80, "0", kText, 30);
+    TextLabel* tapCaption = nullptr;
+    auto& tapToPlay = ui.TextButton(&homePause, "tapToPlayBtn", {540, 1230}, {660, 170}, kAccent, "TAP TO PLAY", 64,
+                                    Color(0.16f, 0.07f, 0.2f, 1), &tapCaption);
+    auto& restart = ui.IconButton(&homePause, "RestartBtn", {390, 1480}, 170, art::RestartIcon());
+    auto& backHome = ui.IconButton(&homePause, "pauseBackToHomeBtn", {690, 1480}, 170, art::HomeIcon());
+    auto& customize = ui.IconButton(&homePause, "CustomizeBtn", {540, 1480}, 150, art::PlayIcon());
+    auto& board = ui.IconButton(&homePause, "scoreboardBtn", {240, 1700}, 140, art::LeaderboardIcon());
+    auto& rate = ui.IconButton(&homePause, "rateBtn", {440, 1700}, 140, art::RateIcon());
+    auto& share = ui.IconButton(&homePause, "shareBtn", {640, 1700}, 140, art::ShareIcon());
+    Image* soundIcon = nullptr;
+    auto& sound = ui.IconButton(&homePause, "soundBtn", {840, 1700}, 140, art::SoundOnIcon(), &soundIcon);
+
+    // Game-over panel, with and without the offer to continue.
+    auto& gameOver = ui.Group(&menuObject, "gameOverComponents");
+    auto& gameOverPanel = ui.Panel(&gameOver, "gameOverPanel", Color(0.03f, 0.02f, 0.1f, 0.82f), 50);
+    ui.Label(&gameOver, "GameOverTitle", {540, 520}, 120, "GAME OVER", kText, 55);
+    auto& scoreTxt = ui.Label(&gameOver, "scoreTxt", {540, 760}, 220, "0", kAccent, 55);
+    ui.Label(&gameOver, "GameOverBestCaption", {540, 930}, 44, "BEST", kDim, 55);
+    auto& gameOverHigh = ui.Label(&gameOver, "GameOverHighScoreTxt", {540, 1005}, 72, "0", kText, 55);
+    auto& adParts = ui.Group(&gameOver, "adAvailableComponents");
+    auto& watchAd = ui.TextButton(&adParts, "whatAdButton", {540, 1240}, {760, 170}, kAccent2, "WATCH VIDEO", 60,
+                                  Color(0.05f, 0.12f, 0.14f, 1));
+    ui.Label(&adParts, "WatchAdHint", {540, 1365}, 40, "TO CONTINUE THIS RUN", kDim, 56);
+    auto& noThanks = ui.TextButton(&adParts, "gameOverNoThanksBtn", {540, 1560}, {460, 120}, Color(1, 1, 1, 0.12f),
+                                   "NO THANKS", 48, kDim);
+    auto& noAdParts = ui.Group(&gameOver, "noAdAvailableComponents");
+    auto& playAgain = ui.TextButton(&noAdParts, "gameOverPlayAgainBtn", {540, 1280}, {660, 170}, kAccent,
+                                    "PLAY AGAIN", 64, Color(0.16f, 0.07f, 0.2f, 1));
+    for (Button* b : {&watchAd, &noThanks, &playAgain}) b->sortingOrder = 60;
+    gameOver.SetActive(false);
+
+    // Layering: the panels above the HUD, the game-over panel above the home/pause panel.
+    for (auto* child : gameOver.Children())
+        if (auto* img = child->GetComponent<Image>(); img && !img->fullScreen) img->sortingOrder = 60;
+
+    menu.pauseBtn = RefTo(pause);
+    menu.whatAdButton = RefTo(watchAd);
+    menu.gameOverNoThanksBtn = RefTo(noThanks);
+    menu.gameOverPlayAgainBtn = RefTo(playAgain);
+    menu.RestartBtn = RefTo(restart);
+    menu.CustomizeBtn = RefTo(customize);
+    menu.tapToPlayBtn = RefTo(tapToPlay);
+    menu.pauseBackToHomeBtn = RefTo(backHome);
+    menu.rateBtn = RefTo(rate);
+    menu.shareBtn = RefTo(share);
+    menu.scoreboardBtn = RefTo(board);
+    menu.soundBtn = RefTo(sound);
+    menu.GameOverHighScoreTxt = RefTo(gameOverHigh);
+    menu.homeHighScoreTxt = RefTo(homeHigh);
+    menu.scoreTxt = RefTo(scoreTxt);
+    menu.gameShowingScore = RefTo(score);
+    menu.HomePausePausedText = RefTo(paused);
+    menu.homePauseTapToPlayText = RefTo(*tapCaption);
+    menu.gameOverComponents = gameOver.GetRef();
+    menu.adAvailableComponents = adParts.GetRef();
+    menu.noAdAvailableComponents = noAdParts.GetRef();
+    menu.homePauseComponents = homePause.GetRef();
+    menu.plusArrow = plusArrow.GetRef();
+    menu.homePausePanelImage = RefTo(homePanel);
+    menu.gameOverPanelImage = RefTo(gameOverPanel);
+    menu.soundImage = RefTo(*soundIcon);
+    menu.soundOnSprite = art::SoundOnIcon();
+    menu.soundOffSprite = art::SoundOffIcon();
+
+    // The configured layout is the playing one (what a scene started by "play again" shows); the menu
+    // switches to the home layout at its start when the home panel is due.
+    homePause.SetActive(false);
+
+    out.inGameScore = &score;
+    out.plusRocketIndicator = &plusIndicator;
+    return out;
+}
+
+}  // namespace qvr

@@ -1,0 +1,22 @@
+// The menu's widgets: the in-game HUD, the home/pause panel and the game-over panel, laid out on the
+// 1080 x 1920 canvas and wired into a Menu.
+#pragma once
+
+#include "platform/Animator.hpp"
+#include "platform/Graphics.hpp"
+#include "platform/Scene.hpp"
+
+namespace qvr {
+
+class Menu;
+
+struct MenuWidgets {
+    Menu* menu = nullptr;
+    TextLabel* inGameScore = nullptr;
+    SceneObject* plusRocketIndicator = nullptr;
+    Animator* plusRocketAnimator = nullptr;
+};
+
+MenuWidgets BuildMenu(Scene& scene, SceneObject& canvas);
+
+}  // namespace qvr
