@@ -72,7 +72,8 @@ void BuildScene(Engine& engine) {
     for (int i = 0; i < 30; ++i) {
         auto& o = scene.CreateObject("Label" + std::to_string(i));
         auto& l = o.AddComponent<TextLabel>();
-        l.text = i % 3 == 0 ? "BEST 1234" : "+" + std::to_string(i);
+        // Appended, not "+" + ...: g++ 12 warns wrongly (-Wrestrict) about that.
+        l.text = i % 3 == 0 ? "BEST 1234" : std::string(1, '+').append(std::to_string(i));
         l.worldSpace = i % 2 == 0;
         l.fontSize = l.worldSpace ? 0.8f : 60;
         o.localPosition = {float(i % 5) * 3 - 6, float(i / 5) * 4 - 12, 0};
@@ -102,6 +103,15 @@ void BM_DrawListBuild(benchmark::State& state) {
     for (int i = 0; i < 3; ++i) list.Build(engine, 1080, 1920);
 
     long long before = gAllocations.load();
+    // The replacement must be in effect for a zero to mean anything (a direct call is never elided).
+    void* probe = ::operator new(16);
+    benchmark::DoNotOptimize(probe);
+    ::operator delete(probe);
+    if (gAllocations.load() == before) {
+        state.SkipWithError("The counting operator new is not in effect");
+        return;
+    }
+    before = gAllocations.load();
     long long builds = 0;
     for (auto _ : state) {
         list.Build(engine, 1080, 1920);

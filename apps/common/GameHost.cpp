@@ -48,6 +48,12 @@ bool GameHost::Init(std::string& error) {
     analytics1_ = std::make_unique<LocalFirstAnalytics>(DataFile("analytics-first.jsonl"));
     analytics2_ = std::make_unique<LocalSecondAnalytics>(DataFile("analytics-second.jsonl"));
     crashReporter_ = std::make_unique<LocalCrashReporter>(DataFile("crash-reports.jsonl"));
+    LocalAdOptions adOptions;
+    adOptions.fill = config_.adFill;
+    adOptions.watch = config_.adWatch;
+    adNetwork1_ = std::make_unique<LocalFirstAdNetwork>(adOptions);
+    adNetwork2_ = std::make_unique<LocalSecondAdNetwork>(adOptions);
+    social_ = std::make_unique<LocalSocialInterface>(DataFile("leaderboard.txt"));
     analytics1_->checkResult = config_.analyticsReady ? DependencyStatus::Available : DependencyStatus::UnavailableOther;
     analytics1_->HoldCheck(true);
 
@@ -73,8 +79,11 @@ bool GameHost::Init(std::string& error) {
     e.services.analytics1 = analytics1_.get();
     e.services.analytics2 = analytics2_.get();
     e.services.gameServices = &gameServices_;
-    e.services.social = &social_;
+    e.services.social = social_.get();
+    e.services.share = &share_;
     e.services.crashReporter = crashReporter_.get();
+    e.services.adNetwork1 = adNetwork1_.get();
+    e.services.adNetwork2 = adNetwork2_.get();
 
     e.scene.Load(BuildGameScene);
     lastLoadCount_ = e.scene.LoadCount();
@@ -90,6 +99,10 @@ void GameHost::Frame(float dt, const InputFrame& input) {
         analytics1_->ReleaseCheck();
         servicesReleased_ = true;
     }
+    // Ad answers that are due run on the networks' worker threads now; the game sees them this frame.
+    if (auto* t = trace_.get()) t->SetFrame(frame);
+    adNetwork1_->Advance(e.time.GameTime());
+    adNetwork2_->Advance(e.time.GameTime());
     recorder_.Frame(dt, input);
     e.Frame(dt, input);
     if (e.scene.LoadCount() != lastLoadCount_) {
@@ -97,6 +110,17 @@ void GameHost::Frame(float dt, const InputFrame& input) {
         loadFrame_ = frame;
         servicesReleased_ = false;
     }
+}
+
+AdVideoState GameHost::AdVideo() const {
+    AdVideoState first = adNetwork1_ ? adNetwork1_->Video() : AdVideoState{};
+    if (first.showing || !adNetwork2_) return first;
+    return adNetwork2_->Video();
+}
+
+void GameHost::CloseAd() {
+    if (adNetwork1_) adNetwork1_->Close();
+    if (adNetwork2_) adNetwork2_->Close();
 }
 
 }  // namespace qvr

@@ -10,8 +10,10 @@
 #include "Recording.hpp"
 #include "platform/Engine.hpp"
 #include "platform/Trace.hpp"
+#include "platform/services/LocalAds.hpp"
 #include "platform/services/LocalAnalytics.hpp"
 #include "platform/services/LocalGameServices.hpp"
+#include "platform/services/Share.hpp"
 
 namespace qvr {
 
@@ -28,6 +30,8 @@ struct HostConfig {
     std::string tracePath;         // empty: no trace file
     bool keepTrace = false;        // keep the trace in memory when there is no file
     std::string recordPath;        // write a recording of the session
+    AdFill adFill = AdFill::Always;  // the local ad networks: whether ads load
+    AdWatch adWatch = AdWatch::Full; // and whether the simulated player watches videos to the end
     float viewAspect = 9.0f / 16.0f;
 };
 
@@ -48,10 +52,14 @@ public:
     Engine& GetEngine() { return *engine_; }
     const Engine& GetEngine() const { return *engine_; }
     Trace* GetTrace() { return trace_.get(); }
-    LocalSocialInterface& Social() { return social_; }
+    LocalSocialInterface& Social() { return *social_; }
+    LocalShareService& Share() { return share_; }
     int ErrorLines() const { return errorLines_; }
     bool QuitRequested() const { return engine_ && engine_->platform.QuitRequested(); }
     const HostConfig& Config() const { return config_; }
+    // The video a local ad network is showing, for a front-end to draw; CloseAd is its close button.
+    AdVideoState AdVideo() const;
+    void CloseAd();
 
 private:
     std::string DataFile(const char* name) const;
@@ -63,8 +71,11 @@ private:
     std::unique_ptr<LocalFirstAnalytics> analytics1_;
     std::unique_ptr<LocalSecondAnalytics> analytics2_;
     LocalGameServicesClient gameServices_;
-    LocalSocialInterface social_;
+    std::unique_ptr<LocalSocialInterface> social_;
+    LocalShareService share_;
     std::unique_ptr<LocalCrashReporter> crashReporter_;
+    std::unique_ptr<LocalFirstAdNetwork> adNetwork1_;
+    std::unique_ptr<LocalSecondAdNetwork> adNetwork2_;
     std::unique_ptr<Engine> engine_;
     RecordingWriter recorder_;
     int lastLoadCount_ = 0;

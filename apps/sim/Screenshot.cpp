@@ -27,9 +27,11 @@ struct RendererDeleter {
 
 }  // namespace
 
-bool RenderDrawList(const DrawList& list, int width, int height, std::vector<uint8_t>& rgba, std::string& error) {
+bool RenderDrawList(const DrawList& list, int width, int height, std::vector<uint8_t>& rgba,
+                    std::string& error) {
     if (width <= 0 || height <= 0) {
-        error = "A screenshot needs a positive size, got " + std::to_string(width) + "x" + std::to_string(height);
+        error =
+            "A screenshot needs a positive size, got " + std::to_string(width) + "x" + std::to_string(height);
         return false;
     }
     std::unique_ptr<SDL_Surface, SurfaceDeleter> surface(
@@ -76,11 +78,13 @@ bool RenderDrawList(const DrawList& list, int width, int height, std::vector<uin
     return true;
 }
 
-bool SaveScreenshotPng(const DrawList& list, int width, int height, const std::string& path, std::string& error) {
+bool SaveScreenshotPng(const DrawList& list, int width, int height, const std::string& path,
+                       std::string& error) {
     std::vector<uint8_t> rgba;
     if (!RenderDrawList(list, width, height, rgba, error)) return false;
     if (!stbi_write_png(path.c_str(), width, height, 4, rgba.data(), width * 4)) {
-        error = "Could not write the screenshot to \"" + path + "\": check that its folder exists and is writable";
+        error = "Could not write the screenshot to \"" + path +
+                "\": check that its folder exists and is writable";
         return false;
     }
     return true;

@@ -12,9 +12,11 @@ namespace qvr::sim {
 
 // Rasterises `list` (built for the same size) over its clear colour into `rgba`: width * height pixels,
 // 4 bytes each, rows top to bottom, opaque. False with `error` when SDL cannot.
-bool RenderDrawList(const DrawList& list, int width, int height, std::vector<uint8_t>& rgba, std::string& error);
+bool RenderDrawList(const DrawList& list, int width, int height, std::vector<uint8_t>& rgba,
+                    std::string& error);
 
 // Renders as above and writes the PNG to `path`. False with `error` when rendering or writing fails.
-bool SaveScreenshotPng(const DrawList& list, int width, int height, const std::string& path, std::string& error);
+bool SaveScreenshotPng(const DrawList& list, int width, int height, const std::string& path,
+                       std::string& error);
 
 }  // namespace qvr::sim

@@ -44,6 +44,8 @@ std::string SimUsage() {
            "  --remote-config PATH   JSON file served by the local remote configuration service\n"
            "  --record PATH          write a recording of the session (seed, frame times, input)\n"
            "  --replay PATH          play a recorded session (its seed, settings, frame times, input)\n"
+           "  --ad-fill F            always | never: whether the local ad networks load ads (default always)\n"
+           "  --ad-watch W           full | close: watch videos to the end or close them early (default full)\n"
            "  --help                 this text\n";
 }
 
@@ -132,6 +134,26 @@ std::optional<SimOptions> ParseSimOptions(const std::vector<std::string>& args, 
             if (!value(o.recordPath)) return std::nullopt;
         } else if (a == "--replay") {
             if (!value(o.replayPath)) return std::nullopt;
+        } else if (a == "--ad-fill") {
+            if (!value(v)) return std::nullopt;
+            if (v == "always")
+                o.adFill = AdFill::Always;
+            else if (v == "never")
+                o.adFill = AdFill::Never;
+            else {
+                error = "--ad-fill takes always or never, not '" + v + "'";
+                return std::nullopt;
+            }
+        } else if (a == "--ad-watch") {
+            if (!value(v)) return std::nullopt;
+            if (v == "full")
+                o.adWatch = AdWatch::Full;
+            else if (v == "close")
+                o.adWatch = AdWatch::Close;
+            else {
+                error = "--ad-watch takes full or close, not '" + v + "'";
+                return std::nullopt;
+            }
         } else if (a == "--remote-config") {
             if (!value(o.remoteConfigPath)) return std::nullopt;
         } else {

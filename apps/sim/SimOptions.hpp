@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/Platform.hpp"
+#include "platform/services/LocalAds.hpp"
 
 namespace qvr::sim {
 
@@ -27,6 +28,8 @@ struct SimOptions {
     std::string remoteConfigPath;
     std::string recordPath;
     std::string replayPath;
+    AdFill adFill = AdFill::Always;
+    AdWatch adWatch = AdWatch::Full;
     bool help = false;
 };
 

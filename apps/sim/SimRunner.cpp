@@ -35,6 +35,8 @@ bool SimRunner::Init(std::string& error) {
     config.tracePath = options_.tracePath;
     config.keepTrace = keepTrace_;
     config.recordPath = options_.recordPath;
+    config.adFill = options_.adFill;
+    config.adWatch = options_.adWatch;
     Log::SetEcho(false);
     host_ = std::make_unique<GameHost>(config);
     if (options_.bot) bot_ = std::make_unique<Bot>(options_.seed ^ 0xB07B07ull, options_.botSkill);

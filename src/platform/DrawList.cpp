@@ -87,7 +87,8 @@ void DrawList::Build(Engine& engine, int pixelWidth, int pixelHeight) {
         if (camera_->orthographicSize > 0) {
             Vec3 c = camera_->Object().Position();
             float k = static_cast<float>(pixelHeight) / (2 * camera_->orthographicSize);
-            float halfW = 0.5f * static_cast<float>(pixelWidth), halfH = 0.5f * static_cast<float>(pixelHeight);
+            float halfW = 0.5f * static_cast<float>(pixelWidth),
+                  halfH = 0.5f * static_cast<float>(pixelHeight);
             // World y up becomes pixel y down.
             worldToPixels_ = {k, 0, 0, -k, halfW - c.x * k, halfH + c.y * k};
             worldScale_ = k;
@@ -154,7 +155,8 @@ void DrawList::TransformFrom(std::size_t first, const Affine2& xf) {
 void DrawList::DrawSprite(const SpriteRenderer& r) {
     if (r.color.a <= 0) return;
     TriangleSink sink(vertices_);
-    AppendTransformed(sink, r.sprite->triangles, worldToPixels_ * ObjectTransform(r.Object(), r.size), r.color);
+    AppendTransformed(sink, r.sprite->triangles, worldToPixels_ * ObjectTransform(r.Object(), r.size),
+                      r.color);
 }
 
 void DrawList::DrawWorldText(const TextLabel& label) {
@@ -176,7 +178,8 @@ void DrawList::DrawParticles(const ParticleEmitter& e) {
         Color color = Lerp(e.startColor, e.endColor, t);
         float diameter = Lerp(p.size, e.endSize, t);
         if (color.a <= 0 || !(diameter > 0)) continue;
-        FillCircle(sink, worldToPixels_.Apply(p.position), 0.5f * diameter * worldScale_, color, kParticleSegments);
+        FillCircle(sink, worldToPixels_.Apply(p.position), 0.5f * diameter * worldScale_, color,
+                   kParticleSegments);
     }
 }
 
@@ -299,8 +302,8 @@ void DrawList::DrawUIText(const TextLabel& label) {
     if (align == TextAlign::Right) x += 0.5f * label.size.x;
     float baseline = label.center.y - 0.5f * TextBlockHeight(label.text, label.fontSize) + label.fontSize;
     TriangleSink sink(vertices_);
-    DrawText(sink, label.text, canvas.ToPixels({x, baseline}), label.fontSize * canvas.scale, label.color, align,
-             1.0f, false);
+    DrawText(sink, label.text, canvas.ToPixels({x, baseline}), label.fontSize * canvas.scale, label.color,
+             align, 1.0f, false);
 }
 
 }  // namespace qvr

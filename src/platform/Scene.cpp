@@ -72,6 +72,8 @@ void Scene::Load(SceneBuilder builder) {
         builder_(*this);
     } catch (const std::exception& e) {
         Log::Error(std::string("Building the scene failed: ") + e.what());
+    } catch (...) {
+        Log::Error("Building the scene failed with an unknown error");
     }
     --buildDepth_;
     RunBatch(start);

@@ -3,6 +3,8 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <algorithm>
 
 namespace qvr {
 namespace {
@@ -11,9 +13,26 @@ std::string Shortest(T value, int maxPrecision) {
     if (std::isnan(value)) return "NaN";
     if (std::isinf(value)) return value > 0 ? "Infinity" : "-Infinity";
     char buf[64];
-    for (int p = 1; p <= maxPrecision; ++p) {
+    int p = 1;
+    for (; p <= maxPrecision; ++p) {
         std::snprintf(buf, sizeof buf, "%.*g", p, static_cast<double>(value));
         if (static_cast<T>(std::strtod(buf, nullptr)) == value) break;
+    }
+    // Plain decimals ("30", "0.001") in the usual range; exponents only for very large or small values.
+    double magnitude = std::fabs(static_cast<double>(value));
+    if (value == 0 || (magnitude >= 1e-5 && magnitude < 1e15)) {
+        int exponent = value == 0 ? 0 : static_cast<int>(std::floor(std::log10(magnitude)));
+        int decimals = std::max(0, p - 1 - exponent);
+        std::snprintf(buf, sizeof buf, "%.*f", decimals, static_cast<double>(value));
+        if (static_cast<T>(std::strtod(buf, nullptr)) != value) {
+            std::snprintf(buf, sizeof buf, "%.*f", decimals + 1, static_cast<double>(value));
+        }
+        if (std::strchr(buf, '.')) {
+            char* end = buf + std::strlen(buf) - 1;
+            while (*end == '0') *end-- = '\0';
+            if (*end == '.') *end = '\0';
+        }
+        if (std::strcmp(buf, "-0") == 0) std::strcpy(buf, "0");
     }
     return buf;
 }

@@ -16,6 +16,7 @@
 #include "presentation/Menu.hpp"
 #include "presentation/ScrollingBg.hpp"
 #include "presentation/TransitionManager.hpp"
+#include "scene/LeaderboardScreen.hpp"
 #include "scene/MenuLayout.hpp"
 #include "scene/ProceduralArt.hpp"
 #include "scene/SoundSynth.hpp"
@@ -127,6 +128,8 @@ void BuildGameScene(Scene& scene) {
 
     MenuWidgets menuWidgets = BuildMenu(scene, canvas);
     Menu& menu = *menuWidgets.menu;
+
+    BuildLeaderboardScreen(scene, canvas);
 
     auto& fpsObject = scene.CreateObject("FPSLogger", &canvas);
     auto& fps = fpsObject.AddComponent<FPSLogger>();

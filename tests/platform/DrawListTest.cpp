@@ -1,5 +1,3 @@
-#include "platform/DrawList.hpp"
-
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -11,6 +9,7 @@
 #include <vector>
 
 #include "Screenshot.hpp"
+#include "platform/DrawList.hpp"
 #include "platform/Engine.hpp"
 #include "platform/Graphics.hpp"
 #include "platform/ParticleEmitter.hpp"
@@ -60,8 +59,8 @@ std::vector<Color> ColorRuns(const std::vector<DrawVertex>& v) {
     return runs;
 }
 
-constexpr Color kRed{1, 0, 0, 1}, kGreen{0, 1, 0, 1}, kBlue{0, 0, 1, 1}, kYellow{1, 1, 0, 1}, kCyan{0, 1, 1, 1},
-    kMagenta{1, 0, 1, 1};
+constexpr Color kRed{1, 0, 0, 1}, kGreen{0, 1, 0, 1}, kBlue{0, 0, 1, 1}, kYellow{1, 1, 0, 1},
+    kCyan{0, 1, 1, 1}, kMagenta{1, 0, 1, 1};
 
 class DrawListTest : public ::testing::Test {
 protected:
@@ -146,7 +145,8 @@ TEST_F(DrawListTest, SpriteVerticesFollowParentRotationAndTint) {
     parent.localRotation = 90;
     parent.localScale = {2, 2, 1};
     auto arrow = std::make_shared<Sprite>();
-    arrow->triangles = {{0.5f, 0, {1, 0.5f, 1, 1}}, {-0.5f, 0.5f, colors::White}, {-0.5f, -0.5f, colors::White}};
+    arrow->triangles = {
+        {0.5f, 0, {1, 0.5f, 1, 1}}, {-0.5f, 0.5f, colors::White}, {-0.5f, -0.5f, colors::White}};
     auto& r = AddSprite("Arrow", {1, 0, 0}, colors::White, 0, &parent);
     r.sprite = arrow;
     r.size = {2, 1};
@@ -353,7 +353,7 @@ bool Covers(const std::vector<DrawVertex>& v, Color color, Vec2 p) {
         if (!(v[i].color == color)) continue;
         Vec2 a{v[i].x, v[i].y}, b{v[i + 1].x, v[i + 1].y}, c{v[i + 2].x, v[i + 2].y};
         float d1 = Cross(b - a, p - a), d2 = Cross(c - b, p - b), d3 = Cross(a - c, p - c);
-        bool hasNeg = d1 < 0 || d2 < 0 || d3 < 0, hasPos = d1 > 0 || d2 > 0 || d3 > 0;
+        bool hasNeg = d1 < 0 || d2 < 0 || d3<0, hasPos = d1> 0 || d2 > 0 || d3 > 0;
         if (!(hasNeg && hasPos)) return true;
     }
     return false;
@@ -374,10 +374,9 @@ TEST_F(DrawListTest, TiledImagesRepeatTheSpriteShiftedByTheTextureOffset) {
         Vec2 covered, empty;
     };
     const Case cases[] = {
-        {{0, 0}, {135, 135}, {405, 135}},
-        {{0, 0}, {675, 675}, {135, 405}},
-        {{0.25f, 0}, {500, 135}, {200, 135}},      // the pattern moves left
-        {{0, 0.25f}, {135, 300}, {135, 100}},      // and down
+        {{0, 0}, {135, 135}, {405, 135}},          {{0, 0}, {675, 675}, {135, 405}},
+        {{0.25f, 0}, {500, 135}, {200, 135}},       // the pattern moves left
+        {{0, 0.25f}, {135, 300}, {135, 100}},       // and down
         {{1.25f, -0.75f}, {500, 300}, {500, 100}},  // whole tiles do not matter
     };
     auto marker = std::make_shared<Sprite>();
@@ -563,7 +562,9 @@ TEST_F(ScreenshotTest, WritesAPngAndReportsABadPath) {
     const unsigned char signature[] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
     EXPECT_TRUE(std::equal(signature, signature + 8, head.begin()));
     // The header chunk's width and height, big-endian.
-    auto be32 = [&](int at) { return (head[at] << 24) | (head[at + 1] << 16) | (head[at + 2] << 8) | head[at + 3]; };
+    auto be32 = [&](int at) {
+        return (head[at] << 24) | (head[at + 1] << 16) | (head[at + 2] << 8) | head[at + 3];
+    };
     EXPECT_EQ(be32(16), kW);
     EXPECT_EQ(be32(20), kH);
     std::filesystem::remove_all(dir);

@@ -68,8 +68,13 @@ TEST(KeyValueStore, FileStoreRoundTripsEveryValue) {
     LogCapture log;
     const std::string path = dir.Path("store.txt");
     const std::map<std::string, int32_t> values{
-        {"best", 1234},   {"zero", 0}, {"negative", -17}, {"lowest", INT32_MIN}, {"highest", INT32_MAX},
-        {"with_under_score_9", 5},    {std::string(64, 'k'), 64},
+        {"best", 1234},
+        {"zero", 0},
+        {"negative", -17},
+        {"lowest", INT32_MIN},
+        {"highest", INT32_MAX},
+        {"with_under_score_9", 5},
+        {std::string(64, 'k'), 64},
     };
     {
         FileKeyValueStore store(path);
@@ -107,7 +112,7 @@ TEST(KeyValueStore, FailedWriteLeavesTheOldFileAndRetriesLater) {
     struct Case {
         const char* fault;
         std::function<std::string(const StoreDir&)> path;  // the store's path
-        std::function<void(const std::string& path)> breakIt, mendIt;
+        std::function<void(const std::string&path)> breakIt, mendIt;
         bool needsNonRoot;
     };
     const std::vector<Case> cases{
@@ -125,8 +130,8 @@ TEST(KeyValueStore, FailedWriteLeavesTheOldFileAndRetriesLater) {
          [](const std::string& p) { fs::remove(p + ".tmp"); }, false},
         {"the directory is read-only", [](const StoreDir& d) { return d.Path("store.txt"); },
          [](const std::string& p) {
-             fs::permissions(fs::path(p).parent_path(), fs::perms::owner_write | fs::perms::group_write |
-                                                            fs::perms::others_write,
+             fs::permissions(fs::path(p).parent_path(),
+                             fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write,
                              fs::perm_options::remove);
          },
          [](const std::string& p) {
@@ -160,8 +165,8 @@ TEST(KeyValueStore, FailedWriteLeavesTheOldFileAndRetriesLater) {
             EXPECT_EQ(Exists(path), hadFile);
             EXPECT_EQ(ReadFile(path), before) << "the old content survives";
         }
-        EXPECT_EQ(log.Errors().size(), 1u) << "one line for a run of failures: "
-                                           << ::testing::PrintToString(log.Errors());
+        EXPECT_EQ(log.Errors().size(), 1u)
+            << "one line for a run of failures: " << ::testing::PrintToString(log.Errors());
         EXPECT_EQ(log.CountErrors({path.c_str()}), 1);
 
         c.mendIt(path);
@@ -254,7 +259,8 @@ TEST(KeyValueStore, UnreadableFileThatCannotBeSetAsideIsNeverOverwritten) {
     store.SetInt("best", 6);
     EXPECT_TRUE(store.LastWriteFailed());
     EXPECT_EQ(ReadFile(path), bytes);
-    EXPECT_EQ(log.Errors().size(), 2u) << "unreadable, then not saved: " << ::testing::PrintToString(log.Errors());
+    EXPECT_EQ(log.Errors().size(), 2u)
+        << "unreadable, then not saved: " << ::testing::PrintToString(log.Errors());
 
     fs::remove_all(path + ".bad");
     store.SetInt("plays", 1);

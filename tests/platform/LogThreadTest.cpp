@@ -33,7 +33,9 @@ TEST(Log, LinesFromManyThreadsArriveWholeAndInOrder) {
         writers.emplace_back([w, &go] {
             while (!go.load()) std::this_thread::yield();
             for (int n = 0; n < kLines; ++n) {
-                const LogLevel level = n % 3 == 0 ? LogLevel::Error : n % 3 == 1 ? LogLevel::Warning : LogLevel::Info;
+                const LogLevel level = n % 3 == 0   ? LogLevel::Error
+                                       : n % 3 == 1 ? LogLevel::Warning
+                                                    : LogLevel::Info;
                 Log::Write(level, LineFor(w, n));
             }
         });
@@ -81,8 +83,8 @@ TEST(MainThread, WorkPostedFromWorkersRunsOnTheNextFrameInPostingOrder) {
         if (t.FrameNumber() == 2) MainThread::Post([&] { t.events.push_back("posted late"); });
     };
     t.RunFrames(2);
-    EXPECT_EQ(t.Take(), (Events{"#2", "posted 0", "posted 1", "posted 2", "posted 3", "posted 4", "frame Watcher",
-                                "#3", "posted late", "frame Watcher"}));
+    EXPECT_EQ(t.Take(), (Events{"#2", "posted 0", "posted 1", "posted 2", "posted 3", "posted 4",
+                                "frame Watcher", "#3", "posted late", "frame Watcher"}));
     EXPECT_TRUE(allOnMain);
     EXPECT_EQ(MainThread::PendingCount(), 0u);
 
@@ -92,11 +94,12 @@ TEST(MainThread, WorkPostedFromWorkersRunsOnTheNextFrameInPostingOrder) {
     std::vector<std::thread> workers;
     for (int w = 0; w < kWorkers; ++w)
         workers.emplace_back([&, w] {
-            for (int n = 0; n < kPosts; ++n) MainThread::Post([&seen, w, n] { seen[static_cast<size_t>(w)].push_back(n); });
+            for (int n = 0; n < kPosts; ++n)
+                MainThread::Post([&seen, w, n] { seen[static_cast<size_t>(w)].push_back(n); });
         });
     // Frames go on while the workers post; whatever lands during a frame runs in a later one.
-    while (MainThread::PendingCount() > 0 || std::any_of(workers.begin(), workers.end(),
-                                                           [](std::thread& th) { return th.joinable(); })) {
+    while (MainThread::PendingCount() > 0 ||
+           std::any_of(workers.begin(), workers.end(), [](std::thread& th) { return th.joinable(); })) {
         t.RunFrames(1);
         for (auto& th : workers)
             if (th.joinable()) th.join();
@@ -111,6 +114,7 @@ TEST(MainThread, WorkPostedFromWorkersRunsOnTheNextFrameInPostingOrder) {
 TEST(MainThread, PostedErrorsAreContained) {
     TestEngine t;
     auto& r = t.Record(t.Object("Watcher"));
+    t.Take();
     MainThread::Post([] { throw std::runtime_error("posted boom"); });
     MainThread::Post([] { throw 7; });
     MainThread::Post([&] { t.events.push_back("after the failures"); });

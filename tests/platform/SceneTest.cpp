@@ -73,8 +73,8 @@ TEST(Scene, LoadRunsEveryCreationStepBeforeAnyStartStep) {
     EXPECT_EQ(t.Take(), (Events{"create A", "create B", "create C", "create A2"}));
 
     t.RunFrames(2);
-    EXPECT_EQ(t.Take(), (Events{"#1", "start A", "start B", "start C", "start A2", "frame A", "frame B", "frame C",
-                                "frame A2", "#2", "frame A", "frame B", "frame C", "frame A2"}));
+    EXPECT_EQ(t.Take(), (Events{"#1", "start A", "start B", "start C", "start A2", "frame A", "frame B",
+                                "frame C", "frame A2", "#2", "frame A", "frame B", "frame C", "frame A2"}));
 }
 
 // Where a new component is made decides when it starts: during the start step it starts in that same
@@ -105,10 +105,12 @@ TEST(Scene, LateComponentsStartBeforeTheirFirstPerFrameStep) {
         button.onClick.Add(nullptr, nullptr, makeNew);
         InputFrame input;
         if (where == "start step") rh.onStart = [&](Recorder&) { makeNew(); };
-        if (where == "per-frame step") rh.onFrame = [&](Recorder&) {
+        if (where == "per-frame step")
+            rh.onFrame = [&](Recorder&) {
                 if (t.FrameNumber() == 1) makeNew();
             };
-        if (where == "task step") rh.onStart = [&](Recorder& r) {
+        if (where == "task step")
+            rh.onStart = [&](Recorder& r) {
                 r.StartTask([](std::function<void()> fn) -> Task {
                     co_await NextFrame{};
                     fn();
@@ -149,17 +151,17 @@ TEST(Scene, LateComponentsStartBeforeTheirFirstPerFrameStep) {
 }
 
 TEST(Scene, InactiveOrDisabledComponentsGetNoSteps) {
-    using Switch = std::function<void(SceneObject & grand, SceneObject & parent, SceneObject & self, Component & c,
-                                      bool on)>;
+    using Switch = std::function<void(SceneObject & grand, SceneObject & parent, SceneObject & self,
+                                      Component & c, bool on)>;
     struct Case {
         const char* what;
         Switch set;
     };
     for (const Case& c : std::vector<Case>{
-             {"object inactive", [](auto&, auto&, auto& self, auto&, bool on) { self.SetActive(on); }},
-             {"parent inactive", [](auto&, auto& parent, auto&, auto&, bool on) { parent.SetActive(on); }},
-             {"grandparent inactive", [](auto& grand, auto&, auto&, auto&, bool on) { grand.SetActive(on); }},
-             {"component disabled", [](auto&, auto&, auto&, auto& comp, bool on) { comp.SetEnabled(on); }},
+             {"object inactive", [](auto&, auto&, auto&self, auto&, bool on) { self.SetActive(on); }},
+             {"parent inactive", [](auto&, auto&parent, auto&, auto&, bool on) { parent.SetActive(on); }},
+             {"grandparent inactive", [](auto&grand, auto&, auto&, auto&, bool on) { grand.SetActive(on); }},
+             {"component disabled", [](auto&, auto&, auto&, auto&comp, bool on) { comp.SetEnabled(on); }},
          }) {
         SCOPED_TRACE(c.what);
         TestEngine t;
@@ -391,9 +393,9 @@ TEST(Scene, ReloadRebuildsEverythingButKeptObjects) {
 
     level->onFrame = [&](Recorder&) { t.scene.RequestReload(); };
     t.RunFrames(1);
-    EXPECT_EQ(t.Take(), (Events{"#2", "frame Keeper", "frame Level1", "frame Piece1", "frame After1", "task Keeper",
-                                "destroy Level1", "destroy Piece1", "destroy After1", "create Level2",
-                                "create Piece2", "create After2"}));
+    EXPECT_EQ(t.Take(), (Events{"#2", "frame Keeper", "frame Level1", "frame Piece1", "frame After1",
+                                "task Keeper", "destroy Level1", "destroy Piece1", "destroy After1",
+                                "create Level2", "create Piece2", "create After2"}));
     EXPECT_EQ(t.scene.LoadCount(), 2);
     EXPECT_FALSE(t.scene.ReloadPending());
     EXPECT_TRUE(keeper);
@@ -406,6 +408,39 @@ TEST(Scene, ReloadRebuildsEverythingButKeptObjects) {
                                 "frame Level2", "frame Piece2", "frame After2", "task Keeper"}))
         << "the kept object's task goes on";
     EXPECT_TRUE(t.log.Errors().empty());
+}
+
+// A builder that throws (on the first load or on a reload, which runs inside a frame) is logged, and
+// the scene goes on working: later components still get their creation step at once.
+TEST(Scene, BuilderErrorsAreContained) {
+    for (bool stdError : {true, false}) {
+        for (bool onReload : {false, true}) {
+            SCOPED_TRACE(std::string(stdError ? "std::exception" : "other exception") +
+                         (onReload ? ", on reload" : ", on first load"));
+            TestEngine t;
+            int builds = 0;
+            auto build = [&](Scene& s) {
+                ++builds;
+                t.Record(s.CreateObject("Built"), "Built" + std::to_string(builds));
+                if (onReload == (builds == 2)) {
+                    if (stdError) throw std::runtime_error("builder boom");
+                    throw 42;
+                }
+            };
+            EXPECT_NO_THROW(t.scene.Load(build));
+            if (onReload) {
+                t.RunFrames(1);
+                t.scene.RequestReload();
+                EXPECT_NO_THROW(t.RunFrames(1));
+            }
+            EXPECT_EQ(t.log.Errors().size(), 1u) << ::testing::PrintToString(t.log.Errors());
+            t.Take();
+            t.Record(t.Object("Later"));
+            EXPECT_EQ(t.Take(), (Events{"create Later"})) << "no build is left open";
+            t.RunFrames(1);
+            EXPECT_EQ(CountOf(t.events, "frame Later"), 1);
+        }
+    }
 }
 
 // An error thrown in a step ends that step only: it is logged naming the object, and the frame goes on

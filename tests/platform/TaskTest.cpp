@@ -60,7 +60,8 @@ TEST(Task, FirstStepRunsAtOnceAndNextFrameWaitsForTheNextTaskTick) {
             t.Record(s.CreateObject("Last"));
             if (from == "creation step of a loaded scene") host->onCreate = start;
             if (from == "start step") host->onStart = start;
-            if (from == "per-frame step") host->onFrame = [&](Recorder& r) {
+            if (from == "per-frame step")
+                host->onFrame = [&](Recorder& r) {
                     if (t.FrameNumber() == 2) start(r);
                 };
             if (from == "another task's step")
@@ -87,7 +88,8 @@ TEST(Task, FirstStepRunsAtOnceAndNextFrameWaitsForTheNextTaskTick) {
         int starting = IndexOf(ev, "starting Host");
         ASSERT_GE(starting, 0) << Join(ev);
         EXPECT_EQ(FrameOf(ev, starting), c.startFrame) << Join(ev);
-        EXPECT_EQ(IndexOf(ev, "T step 1"), starting + 1) << "the first step runs inside StartTask: " << Join(ev);
+        EXPECT_EQ(IndexOf(ev, "T step 1"), starting + 1)
+            << "the first step runs inside StartTask: " << Join(ev);
         EXPECT_EQ(IndexOf(ev, "started Host"), starting + 2);
         for (int step = 2; step <= 3; ++step) {
             int i = IndexOf(ev, "T step " + std::to_string(step));
@@ -173,7 +175,8 @@ TEST(Task, RunToEndStartsTheChildAtOnceAndContinuesWhenItEnds) {
               false,
               false,
               true,
-              {"#1", "#2", "parent before", "child step 1", "child end", "parent after", "#3", "parent next"}},
+              {"#1", "#2", "parent before", "child step 1", "child end", "parent after", "#3",
+               "parent next"}},
              {"child takes three frames",
               3,
               false,
@@ -200,12 +203,15 @@ TEST(Task, RunToEndStartsTheChildAtOnceAndContinuesWhenItEnds) {
               false,
               true,
               false,
-              {"#1", "parent before", "child step 1", "#2", "child step 2", "parent after", "#3", "parent next"}},
+              {"#1", "parent before", "child step 1", "#2", "child step 2", "parent after", "#3",
+               "parent next"}},
          }) {
         SCOPED_TRACE(c.name);
         TestEngine t;
         auto& r = t.Record(t.Object("Host"));
-        r.onStart = [&](Recorder& self) { self.StartTask(Parent(&t.events, c.childSteps, c.nested, c.fails, c.waitFirst)); };
+        r.onStart = [&](Recorder& self) {
+            self.StartTask(Parent(&t.events, c.childSteps, c.nested, c.fails, c.waitFirst));
+        };
         t.RunFrames(5);
         Events got;
         for (auto& e : t.events)
@@ -285,7 +291,8 @@ TEST(Task, StartOnAnInactiveObjectIsRefused) {
         TaskHandle handle = owner.StartTask(Count(&steps));
         EXPECT_EQ(steps, 0) << "not even its first step";
         EXPECT_FALSE(t.scene.Tasks().IsRunning(handle));
-        EXPECT_EQ(t.log.CountErrors({"\"Sleeper\"", "inactive"}), 1) << ::testing::PrintToString(t.log.Errors());
+        EXPECT_EQ(t.log.CountErrors({"\"Sleeper\"", "inactive"}), 1)
+            << ::testing::PrintToString(t.log.Errors());
         EXPECT_EQ(t.log.Errors().size(), 1u);
         parent.SetActive(true);
         self.SetActive(true);

@@ -96,7 +96,8 @@ TEST(Random, IntRangeCoversMinUpToButNotIncludingMax) {
     struct Case {
         int min, max;
     };
-    for (const Case& c : std::vector<Case>{{0, 5}, {-3, 2}, {-1, 0}, {0, 1}, {10, 26}, {INT_MAX - 3, INT_MAX}}) {
+    for (const Case& c :
+         std::vector<Case>{{0, 5}, {-3, 2}, {-1, 0}, {0, 1}, {10, 26}, {INT_MAX - 3, INT_MAX}}) {
         SCOPED_TRACE(::testing::Message() << "[" << c.min << ", " << c.max << ")");
         Random rng(99);
         std::map<int, int> counts;

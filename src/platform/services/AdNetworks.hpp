@@ -7,6 +7,20 @@
 
 namespace qvr {
 
+// Event arguments of the first network, as its handlers receive them.
+struct AdEventArgs {};
+struct AdFailedToLoadEventArgs {
+    std::string Message;
+    std::string ToString() const { return "AdFailedToLoadEventArgs"; }  // the arguments' own text form
+};
+struct AdErrorEventArgs {
+    std::string Message;
+};
+struct Reward {
+    std::string Type;
+    double Amount = 0;
+};
+
 // First network: a rewarded-ad object per ad, loaded with a request, raising events.
 class RewardedAd {
 public:

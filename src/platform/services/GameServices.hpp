@@ -4,6 +4,9 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <vector>
+
+#include "platform/CallbackList.hpp"
 
 namespace qvr {
 
@@ -27,6 +30,10 @@ public:
     virtual void ReportProgress(const std::string& id, double percent, std::function<void(bool)> completion) = 0;
     virtual void ReportScore(int64_t score, const std::string& board, std::function<void(bool)> completion) = 0;
     virtual void ShowLeaderboardUI() = 0;
+    // The best scores reported to a board, best first (what a leaderboard screen lists).
+    virtual std::vector<int64_t> TopScores(const std::string& /*board*/) const { return {}; }
+    // Raised when the leaderboard screen is asked for; whoever draws it subscribes.
+    CallbackList<> onShowLeaderboard;
 };
 
 class CrashReporter {

@@ -1,9 +1,10 @@
 // Local game services: the client, the social interface and the crash reporter record every call into
-// the trace. The social interface keeps achievements and the best score in a file when given one.
+// the trace. The social interface keeps achievement progress and the best scores in a file when given one.
 #pragma once
 
 #include <map>
 #include <string>
+#include <vector>
 
 #include "platform/services/GameServices.hpp"
 
@@ -21,15 +22,23 @@ public:
 
 class LocalSocialInterface : public SocialInterface {
 public:
+    static constexpr size_t kTopScores = 10;
+    // With a path, progress and scores are read at construction and written after every report
+    // (a missing or unreadable file starts empty, with one log line when unreadable).
+    explicit LocalSocialInterface(std::string path = {});
+
     void ReportProgress(const std::string& id, double percent, std::function<void(bool)> completion) override;
     void ReportScore(int64_t score, const std::string& board, std::function<void(bool)> completion) override;
     void ShowLeaderboardUI() override;
-    // Called when the leaderboard screen is asked for; a front-end may draw it.
-    std::function<void()> onShowLeaderboard;
-    const std::map<std::string, int64_t>& Scores() const { return scores_; }
+    std::vector<int64_t> TopScores(const std::string& board) const override;
+    double Progress(const std::string& id) const;
 
 private:
-    std::map<std::string, int64_t> scores_;
+    bool Save() const;
+    void Load();
+    std::string path_;
+    std::map<std::string, double> progress_;
+    std::map<std::string, std::vector<int64_t>> scores_;
 };
 
 class LocalCrashReporter : public CrashReporter {

@@ -1,0 +1,51 @@
+// The window and its SDL_Renderer: a portrait, resizable, high-DPI-aware window that shows the draw list
+// with one SDL_RenderGeometry call per frame.
+#pragma once
+
+#include <SDL.h>
+
+#include <string>
+#include <vector>
+
+#include "FrameLoop.hpp"
+
+namespace qvr::desktop {
+
+class SdlVideo : public VideoOutput {
+public:
+    // Logical window size (9:16); shrunk to fit a small screen.
+    static constexpr int kDefaultWidth = 540, kDefaultHeight = 960;
+
+    SdlVideo() = default;
+    ~SdlVideo() override;
+    SdlVideo(const SdlVideo&) = delete;
+    SdlVideo& operator=(const SdlVideo&) = delete;
+
+    // Starts SDL's video, opens the window and a renderer: accelerated with vsync where the system has
+    // one, else SDL's software renderer. False (with `error`) when there is no window at all.
+    bool Open(std::string& error);
+
+    void DrawableSize(int& width, int& height) const override;
+    void Present(const DrawList& list) override;
+
+    // Between the window and SDL_WINDOW_FULLSCREEN_DESKTOP.
+    void ToggleFullscreen();
+    bool IsFullscreen() const;
+    // Mouse events come in window coordinates; on a high-DPI screen the drawable has more pixels.
+    Vec2 WindowToPixels(float x, float y) const;
+
+    const char* RendererName() const;
+    bool HasVsync() const { return vsync_; }
+    SDL_Window* Window() const { return window_; }
+    SDL_Renderer* Renderer() const { return renderer_; }
+
+private:
+    bool sdlStarted_ = false;
+    SDL_Window* window_ = nullptr;
+    SDL_Renderer* renderer_ = nullptr;
+    bool vsync_ = false;
+    bool geometryFailed_ = false;
+    std::vector<SDL_Vertex> vertices_;  // the draw list in SDL's layout; only grows
+};
+
+}  // namespace qvr::desktop

@@ -1,0 +1,118 @@
+// qvr: the game in a desktop window.
+// Exit codes: 0 the window closed or the game quit, 2 bad arguments, 1 no window or another failure.
+// Our own main on every system (no SDL2main).
+#define SDL_MAIN_HANDLED
+#include <SDL.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <exception>
+#include <string>
+#include <vector>
+
+#include "DataFolder.hpp"
+#include "DesktopOptions.hpp"
+#include "FrameLoop.hpp"
+#include "GameHost.hpp"
+#include "OpenAlAudio.hpp"
+#include "SdlInput.hpp"
+#include "SdlVideo.hpp"
+#include "platform/Log.hpp"
+
+namespace {
+
+using namespace qvr;
+using namespace qvr::desktop;
+
+uint64_t ClockSeed() {
+    auto ticks = static_cast<uint64_t>(std::chrono::system_clock::now().time_since_epoch().count());
+    // Keep it short enough to type back as --seed.
+    return (ticks ^ (ticks >> 29)) % 1000000000ull;
+}
+
+double NowSeconds() {
+    static const double frequency = static_cast<double>(SDL_GetPerformanceFrequency());
+    return static_cast<double>(SDL_GetPerformanceCounter()) / frequency;
+}
+
+// Vsync paces the loop where it works; this also holds it to the game's target rate where it does not
+// (software renderer, a driver that ignores vsync, a minimised window).
+void WaitForNextFrame(double frameStart, int targetFps) {
+    if (targetFps <= 0) targetFps = 60;
+    const double due = frameStart + 1.0 / targetFps;
+    for (double now = NowSeconds(); now < due; now = NowSeconds()) {
+        double left = due - now;
+        SDL_Delay(left > 0.002 ? static_cast<Uint32>((left - 0.001) * 1000.0) : 0);
+    }
+}
+
+int Run(const DesktopOptions& options) {
+    SdlVideo video;
+    std::string error;
+    if (!video.Open(error)) {
+        std::fprintf(stderr, "qvr: %s\n", error.c_str());
+        return 1;
+    }
+    int width = 0, height = 0;
+    video.DrawableSize(width, height);
+
+    HostConfig config;
+    config.seed = options.seed ? *options.seed : ClockSeed();
+    config.platform = options.platform;
+    config.debugBuild = options.debugBuild;
+    config.cafebazaar = options.cafebazaar;
+    config.testAds = options.testAds;
+    config.recordPath = options.recordPath;
+    if (width > 0 && height > 0) config.viewAspect = static_cast<float>(width) / static_cast<float>(height);
+    DataFolder::Prepare(std::getenv("XDG_DATA_HOME"), std::getenv("HOME")).Apply(config);
+
+    GameHost host(config);
+    if (!host.Init(error)) {
+        std::fprintf(stderr, "qvr: %s\n", error.c_str());
+        return 1;
+    }
+    Engine& engine = host.GetEngine();
+    engine.platform.onOpenUrl = [](const std::string& url) {
+        if (SDL_OpenURL(url.c_str()) != 0) Log::Warning("Cannot open " + url + ": " + SDL_GetError());
+    };
+    Log::Info("QVR seed " + std::to_string(config.seed) + ", " + video.RendererName() + " renderer" +
+              (video.HasVsync() ? " with vsync" : "") + ", " + std::to_string(width) + "x" +
+              std::to_string(height) + " pixels");
+
+    OpenAlAudio audio;
+    bool haveAudio = audio.Open();
+    SdlInput input(video);
+    FrameLoop loop(host, input, video, haveAudio ? &audio : nullptr, options.frames);
+    while (true) {
+        double frameStart = NowSeconds();
+        if (!loop.Step(frameStart)) break;
+        WaitForNextFrame(frameStart, engine.platform.TargetFrameRate());
+    }
+    return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    SDL_SetMainReady();
+    try {
+        std::vector<std::string> args(argv + 1, argv + argc);
+        std::string error;
+        auto options = ParseDesktopOptions(args, error);
+        if (!options) {
+            std::fprintf(stderr, "qvr: %s\n", error.c_str());
+            return 2;
+        }
+        if (options->help) {
+            std::fputs(DesktopUsage().c_str(), stdout);
+            return 0;
+        }
+        int code = Run(*options);
+        SDL_Quit();
+        return code;
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "qvr: internal failure: %s\n", e.what());
+        return 1;
+    }
+}

@@ -1,0 +1,30 @@
+// The local leaderboard screen: the best scores reported to the game's board, with a close button.
+#pragma once
+
+#include <vector>
+
+#include "platform/Component.hpp"
+#include "platform/Graphics.hpp"
+#include "platform/SceneObject.hpp"
+#include "platform/UI.hpp"
+
+namespace qvr {
+
+class LeaderboardScreen : public Component {
+public:
+    Ref<SceneObject> panel;
+    std::vector<Ref<TextLabel>> rows;
+    Ref<TextLabel> emptyText;
+    Ref<Button> closeButton;
+
+    void OnStart() override;
+    void OnDestroy() override;
+    void Show();
+    void Close();
+    bool IsOpen() const { return panel && panel->ActiveSelf(); }
+};
+
+// Builds the (hidden) screen on the canvas.
+LeaderboardScreen& BuildLeaderboardScreen(Scene& scene, SceneObject& canvas);
+
+}  // namespace qvr

@@ -1,0 +1,151 @@
+#include "services/Ads.hpp"
+
+#include <tuple>
+#include <type_traits>
+
+#include "platform/Engine.hpp"
+#include "platform/Log.hpp"
+#include "platform/MainThread.hpp"
+#include "platform/Text.hpp"
+#include "services/AdIds.hpp"
+#include "services/AnalyticsManager.hpp"
+#include "services/Flavor.hpp"
+#include "session/GameManager.hpp"
+
+namespace qvr {
+namespace {
+Services& Svc() { return Engine::Current().services; }
+}  // namespace
+
+template <class... Args, class F>
+std::function<void(Args...)> Ads::OnMainLoop(F handler) {
+    Ref<Ads> self = RefTo(this);
+    return [self, handler](Args... args) {
+        // Runs on the network's thread: it only copies, and never looks at the component.
+        MainThread::Post([self, handler, saved = std::make_tuple(std::decay_t<Args>(args)...)] {
+            if (Ads* ads = self.Get()) std::apply([&](const auto&... a) { handler(*ads, a...); }, saved);
+        });
+    };
+}
+
+void Ads::OnCreate() {
+    if (Flavor::IsGooglePlay()) {
+        Log::Info("Google Play");
+        if (auto* network = Svc().adNetwork1)
+            network->Initialize(OnMainLoop<>([](Ads& ads) { ads.RenewAd(); }));
+        else
+            Log::Warning("No first ad network in Engine::services.adNetwork1: rewarded videos are off");
+        return;
+    }
+    Log::Info("Cafe Bazaar");
+    adZoneId = AdIds::ZoneId();
+    if (auto* network = Svc().adNetwork2)
+        network->Initialize(AdIds::AppKey());
+    else
+        Log::Warning("No second ad network in Engine::services.adNetwork2: rewarded videos are off");
+    RenewAd();
+}
+
+void Ads::OnStart() { RenewAd(); }
+
+void Ads::RenewAd() {
+    if (Flavor::IsGooglePlay()) {
+        auto* network = Svc().adNetwork1;
+        if (!network) return;
+        rewardedAd = network->CreateRewardedAd(AdIds::AdUnitId());
+        rewardedAd->LoadAd();
+        // Old ads are dropped without unsubscribing: their late events reach these handlers too.
+        std::weak_ptr<RewardedAd> sender = rewardedAd;
+        rewardedAd->OnUserEarnedReward =
+            OnMainLoop<const std::string&, double>([sender](Ads& ads, const std::string& type, double amount) {
+                ads.HandleUserEarnedReward(sender.lock(), Reward{type, amount});
+            });
+        rewardedAd->OnAdClosed =
+            OnMainLoop<>([sender](Ads& ads) { ads.HandleRewardedAdClosed(sender.lock(), AdEventArgs{}); });
+        rewardedAd->OnAdLoaded =
+            OnMainLoop<>([sender](Ads& ads) { ads.HandleRewardedAdLoaded(sender.lock(), AdEventArgs{}); });
+        rewardedAd->OnAdFailedToLoad = OnMainLoop<const std::string&>([sender](Ads& ads, const std::string& message) {
+            ads.HandleRewardedAdFailedToLoad(sender.lock(), AdFailedToLoadEventArgs{message});
+        });
+        rewardedAd->OnAdOpening =
+            OnMainLoop<>([sender](Ads& ads) { ads.HandleRewardedAdOpening(sender.lock(), AdEventArgs{}); });
+        rewardedAd->OnAdFailedToShow = OnMainLoop<const std::string&>([sender](Ads& ads, const std::string& message) {
+            ads.HandleRewardedAdFailedToShow(sender.lock(), AdErrorEventArgs{message});
+        });
+        return;
+    }
+    auto* network = Svc().adNetwork2;
+    if (!network) return;
+    network->RequestRewardedVideo(
+        adZoneId, OnMainLoop<const std::string&>([](Ads& ads, const std::string&) { ads.isZoneAdLoaded = true; }),
+        OnMainLoop<const std::string&, const std::string&>(
+            [](Ads& ads, const std::string&, const std::string&) { ads.isZoneAdLoaded = false; }));
+}
+
+bool Ads::IsAdLoaded() const {
+    if (Flavor::IsGooglePlay()) return rewardedAd && rewardedAd->IsLoaded();
+    return isZoneAdLoaded;
+}
+
+void Ads::showRewardedAd() {
+    if (IsAdLoaded()) {
+        showAd();
+        return;
+    }
+    RenewAd();
+    AnalyticsManager::LogEvent("AD_IS_NOT_LOADED");
+}
+
+void Ads::showAd() {
+    if (Flavor::IsGooglePlay()) {
+        if (rewardedAd) rewardedAd->Show();
+        return;
+    }
+    auto* network = Svc().adNetwork2;
+    if (!network) return;
+    network->Show(
+        adZoneId,
+        OnMainLoop<const std::string&>([](Ads&, const std::string& zone) { Log::Info("onOpenAd " + zone); }),
+        OnMainLoop<const std::string&>([](Ads&, const std::string& zone) { Log::Info("onCloseAd " + zone); }),
+        OnMainLoop<const std::string&>([](Ads& ads, const std::string&) {
+            ads.GiveReward();
+            ads.RenewAd();
+        }),
+        OnMainLoop<const std::string&>([](Ads&, const std::string& message) { Log::Info("onError " + message); }));
+}
+
+void Ads::GiveReward() {
+    if (auto gm = gameManager)
+        gm->OnAdReward();
+    else
+        Log::Error("Ads.gameManager is not set, so a watched ad gave no reward: set it when building the scene");
+}
+
+void Ads::HandleRewardedAdLoaded(const std::shared_ptr<RewardedAd>&, const AdEventArgs&) {
+    Log::Info("HandleRewardedAdLoaded event received");
+}
+
+void Ads::HandleRewardedAdFailedToLoad(const std::shared_ptr<RewardedAd>&, const AdFailedToLoadEventArgs& args) {
+    Log::Info("HandleRewardedAdFailedToLoad event received with message: " + args.Message + ", " + args.ToString());
+}
+
+void Ads::HandleRewardedAdOpening(const std::shared_ptr<RewardedAd>&, const AdEventArgs&) {
+    Log::Info("HandleRewardedAdOpening event received");
+}
+
+void Ads::HandleRewardedAdFailedToShow(const std::shared_ptr<RewardedAd>&, const AdErrorEventArgs& args) {
+    Log::Info("HandleRewardedAdFailedToShow event received with message: " + args.Message);
+}
+
+void Ads::HandleRewardedAdClosed(const std::shared_ptr<RewardedAd>&, const AdEventArgs&) {
+    Log::Info("HandleRewardedAdClosed event received");
+    RenewAd();
+}
+
+void Ads::HandleUserEarnedReward(const std::shared_ptr<RewardedAd>&, const Reward& args) {
+    Log::Info("HandleRewardedAdRewarded event received for " + FormatDouble(args.Amount) + " " + args.Type);
+    GiveReward();
+    RenewAd();
+}
+
+}  // namespace qvr

@@ -1,0 +1,111 @@
+// qvr's command line: what each option sets, what is refused and why, and that --help lists them all.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "DesktopOptions.hpp"
+
+namespace qvr::desktop {
+namespace {
+
+TEST(DesktopOptions, DefaultsRunUntilClosedWithAClockSeed) {
+    std::string error;
+    auto o = ParseDesktopOptions({}, error);
+    ASSERT_TRUE(o) << error;
+    EXPECT_EQ(o->frames, -1);
+    EXPECT_FALSE(o->seed.has_value());
+    EXPECT_TRUE(o->recordPath.empty());
+    EXPECT_EQ(o->platform, RuntimePlatform::Android);
+    EXPECT_FALSE(o->debugBuild);
+    EXPECT_FALSE(o->cafebazaar);
+    EXPECT_FALSE(o->testAds);
+    EXPECT_FALSE(o->help);
+}
+
+TEST(DesktopOptions, EachOptionSetsItsField) {
+    struct Case {
+        std::vector<std::string> args;
+        bool (*check)(const DesktopOptions&);
+    };
+    const Case cases[] = {
+        {{"--frames", "120"}, [](const DesktopOptions& o) { return o.frames == 120; }},
+        {{"--frames", "0"}, [](const DesktopOptions& o) { return o.frames == 0; }},
+        {{"--seed", "42"}, [](const DesktopOptions& o) { return o.seed == 42u; }},
+        {{"--seed", "0"}, [](const DesktopOptions& o) { return o.seed == 0u; }},
+        {{"--record", "run.rec"}, [](const DesktopOptions& o) { return o.recordPath == "run.rec"; }},
+        {{"--platform", "ios"}, [](const DesktopOptions& o) { return o.platform == RuntimePlatform::IPhone; }},
+        {{"--platform", "other"}, [](const DesktopOptions& o) { return o.platform == RuntimePlatform::Other; }},
+        {{"--platform", "android"},
+         [](const DesktopOptions& o) { return o.platform == RuntimePlatform::Android; }},
+        {{"--debug-build"}, [](const DesktopOptions& o) { return o.debugBuild; }},
+        {{"--flavor", "cafebazaar"}, [](const DesktopOptions& o) { return o.cafebazaar; }},
+        {{"--flavor", "cafebazaar", "--flavor", "googleplay"},
+         [](const DesktopOptions& o) { return !o.cafebazaar; }},
+        {{"--test-ads"}, [](const DesktopOptions& o) { return o.testAds; }},
+        {{"--help"}, [](const DesktopOptions& o) { return o.help; }},
+        {{"-h"}, [](const DesktopOptions& o) { return o.help; }},
+        {{"--frames", "5", "--seed", "7", "--test-ads", "--platform", "other"},
+         [](const DesktopOptions& o) {
+             return o.frames == 5 && o.seed == 7u && o.testAds && o.platform == RuntimePlatform::Other;
+         }},
+    };
+    for (const auto& c : cases) {
+        std::string joined;
+        for (auto& a : c.args) joined += a + " ";
+        std::string error;
+        auto o = ParseDesktopOptions(c.args, error);
+        ASSERT_TRUE(o) << joined << ": " << error;
+        EXPECT_TRUE(c.check(*o)) << joined;
+    }
+}
+
+TEST(DesktopOptions, BadArgumentsAreRefusedWithTheReason) {
+    struct Case {
+        std::vector<std::string> args;
+        const char* reason;
+    };
+    const Case cases[] = {
+        {{"--frames"}, "--frames needs a value"},
+        {{"--frames", "-3"}, "--frames takes a whole number"},
+        {{"--frames", "12x"}, "--frames takes a whole number"},
+        {{"--frames", ""}, "--frames takes a whole number"},
+        {{"--frames", "99999999999999999999999"}, "--frames takes a whole number"},
+        {{"--seed", "abc"}, "--seed takes a whole number"},
+        {{"--seed"}, "--seed needs a value"},
+        {{"--record"}, "--record needs a value"},
+        {{"--record", ""}, "--record needs a file path"},
+        {{"--platform", "windows"}, "--platform takes android, ios or other, not 'windows'"},
+        {{"--flavor", "steam"}, "--flavor takes googleplay or cafebazaar, not 'steam'"},
+        {{"--flavor"}, "--flavor needs a value"},
+        {{"--dt", "0.1"}, "unknown option '--dt'"},
+        {{"frames"}, "unknown option 'frames'"},
+        {{"--frames", "10", "--bogus"}, "unknown option '--bogus'"},
+    };
+    for (const auto& c : cases) {
+        std::string joined;
+        for (auto& a : c.args) joined += a + " ";
+        std::string error;
+        EXPECT_FALSE(ParseDesktopOptions(c.args, error)) << joined;
+        EXPECT_NE(error.find(c.reason), std::string::npos) << joined << " gave: " << error;
+    }
+}
+
+TEST(DesktopOptions, HelpListsEveryOption) {
+    const std::string usage = DesktopUsage();
+    for (const char* option : {"--frames", "--seed", "--record", "--platform", "--debug-build", "--flavor",
+                               "--test-ads", "--help"}) {
+        EXPECT_NE(usage.find(option), std::string::npos) << option;
+        // And the parser takes what the text offers.
+        std::vector<std::string> args{option};
+        if (std::string(option) == "--frames" || std::string(option) == "--seed") args.push_back("1");
+        if (std::string(option) == "--record") args.push_back("x.rec");
+        if (std::string(option) == "--platform") args.push_back("other");
+        if (std::string(option) == "--flavor") args.push_back("googleplay");
+        std::string error;
+        EXPECT_TRUE(ParseDesktopOptions(args, error)) << option << ": " << error;
+    }
+}
+
+}  // namespace
+}  // namespace qvr::desktop

@@ -1,0 +1,286 @@
+// The SDL and OpenAL pieces of the desktop game, and the built qvr binary. Only built with the desktop
+// game; everything runs without a display or sound card (SDL's dummy video driver, OpenAL Soft's null
+// output).
+#ifdef QVR_DESKTOP_SDL
+
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <set>
+#include <thread>
+#include <vector>
+
+#include "FrameLoop.hpp"
+#include "GameHost.hpp"
+#include "OpenAlAudio.hpp"
+#include "Recording.hpp"
+#include "SdlInput.hpp"
+#include "SdlVideo.hpp"
+#include "platform/EngineFixture.hpp"
+
+namespace qvr::desktop {
+namespace {
+namespace fs = std::filesystem;
+
+class DesktopSdl : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() { ::setenv("SDL_VIDEODRIVER", "dummy", 1); }
+    void SetUp() override {
+        std::string error;
+        ASSERT_TRUE(video_.Open(error)) << error;
+        video_.DrawableSize(width_, height_);
+        ASSERT_GT(width_, 0);
+        ASSERT_GT(height_, 0);
+    }
+    static SDL_Event Key(SDL_Keycode sym, Uint16 mod = KMOD_NONE, bool repeat = false) {
+        SDL_Event e{};
+        e.type = SDL_KEYDOWN;
+        e.key.keysym.sym = sym;
+        e.key.keysym.mod = mod;
+        e.key.repeat = repeat ? 1 : 0;
+        return e;
+    }
+    static SDL_Event MouseDown(Uint8 button, int x, int y, Uint32 which = 0) {
+        SDL_Event e{};
+        e.type = SDL_MOUSEBUTTONDOWN;
+        e.button.button = button;
+        e.button.x = x;
+        e.button.y = y;
+        e.button.which = which;
+        return e;
+    }
+    static SDL_Event Finger(Uint32 type, float x, float y) {
+        SDL_Event e{};
+        e.type = type;
+        e.tfinger.x = x;
+        e.tfinger.y = y;
+        return e;
+    }
+
+    test::LogCapture log_;
+    SdlVideo video_;
+    int width_ = 0, height_ = 0;
+};
+
+TEST_F(DesktopSdl, TheWindowIsPortraitAndShowsTheGame) {
+    EXPECT_NEAR(static_cast<float>(width_) / static_cast<float>(height_), 9.0f / 16.0f, 0.01f);
+    EXPECT_STREQ(SDL_GetWindowTitle(video_.Window()), "QVR");
+    EXPECT_NE(SDL_GetWindowFlags(video_.Window()) & SDL_WINDOW_RESIZABLE, 0u);
+
+    // A few frames of the real game through the loop, then what the renderer holds.
+    GameHost host(HostConfig{});
+    std::string error;
+    ASSERT_TRUE(host.Init(error)) << error;
+    SdlInput input(video_);
+    FrameLoop loop(host, input, video_, nullptr, 5);
+    for (double t = 0; loop.Step(t);) t += 1.0 / 60;
+    ASSERT_EQ(loop.Frames(), 5);
+    ASSERT_GT(loop.List().Vertices().size(), 0u);
+
+    std::vector<Uint32> pixels(static_cast<size_t>(width_) * static_cast<size_t>(height_));
+    ASSERT_EQ(SDL_RenderReadPixels(video_.Renderer(), nullptr, SDL_PIXELFORMAT_ARGB8888, pixels.data(), width_ * 4), 0)
+        << SDL_GetError();
+    std::set<Uint32> colours(pixels.begin(), pixels.end());
+    // A gradient sky, planets and a rocket: far more than the clear colour and a shape or two.
+    EXPECT_GT(colours.size(), 50u);
+    EXPECT_TRUE(log_.Texts(LogLevel::Warning).empty());
+    EXPECT_TRUE(log_.Errors().empty());
+}
+
+TEST_F(DesktopSdl, EventsBecomeTheFramesInput) {
+    SdlInput input(video_);
+    struct Case {
+        const char* what;
+        SDL_Event event;
+        bool pressed, space, escape, close;
+        bool moves;
+        Vec2 pixels;  // where the pointer ends up, when it moves
+    };
+    float w = static_cast<float>(width_), h = static_cast<float>(height_);
+    const Case cases[] = {
+        {"left button", MouseDown(SDL_BUTTON_LEFT, 100, 200), true, false, false, false, true, {100, 200}},
+        {"right button", MouseDown(SDL_BUTTON_RIGHT, 100, 200), false, false, false, false, false, {}},
+        // SDL's mouse copy of a touch: the finger event is the one that counts.
+        {"touch as mouse", MouseDown(SDL_BUTTON_LEFT, 5, 5, SDL_TOUCH_MOUSEID), false, false, false, false, false, {}},
+        {"finger down", Finger(SDL_FINGERDOWN, 0.5f, 0.25f), true, false, false, false, true, {w * 0.5f, h * 0.25f}},
+        {"finger motion", Finger(SDL_FINGERMOTION, 1, 1), false, false, false, false, true, {w, h}},
+        {"space", Key(SDLK_SPACE), false, true, false, false, false, {}},
+        {"held space", Key(SDLK_SPACE, KMOD_NONE, true), false, false, false, false, false, {}},
+        {"escape", Key(SDLK_ESCAPE), false, false, true, false, false, {}},
+        {"other key", Key(SDLK_a), false, false, false, false, false, {}},
+        {"quit", SDL_Event{SDL_QUIT}, false, false, false, true, false, {}},
+    };
+    for (const auto& c : cases) {
+        WindowEvents events;
+        input.Handle(c.event, events);
+        EXPECT_EQ(events.pointerPressed, c.pressed) << c.what;
+        EXPECT_EQ(events.space, c.space) << c.what;
+        EXPECT_EQ(events.escape, c.escape) << c.what;
+        EXPECT_EQ(events.closeRequested, c.close) << c.what;
+        EXPECT_EQ(events.pointerSeen, c.moves) << c.what;
+        if (c.moves) {
+            EXPECT_NEAR(events.pointerPixels.x, c.pixels.x, 0.5f) << c.what;
+            EXPECT_NEAR(events.pointerPixels.y, c.pixels.y, 0.5f) << c.what;
+        }
+    }
+
+    // Poll drains SDL's queue into one frame's events.
+    SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);
+    SDL_Event space = Key(SDLK_SPACE), click = MouseDown(SDL_BUTTON_LEFT, 10, 20);
+    SDL_PushEvent(&space);
+    SDL_PushEvent(&click);
+    WindowEvents events;
+    input.Poll(events);
+    EXPECT_TRUE(events.space);
+    EXPECT_TRUE(events.pointerPressed);
+    WindowEvents after;
+    input.Poll(after);
+    EXPECT_FALSE(after.space || after.pointerPressed);
+}
+
+TEST_F(DesktopSdl, F11AndAltEnterToggleFullScreenAndAreNotGameKeys) {
+    SdlInput input(video_);
+    for (SDL_Event e : {Key(SDLK_F11), Key(SDLK_RETURN, KMOD_LALT)}) {
+        bool before = video_.IsFullscreen();
+        WindowEvents events;
+        input.Handle(e, events);
+        SDL_PumpEvents();
+        EXPECT_NE(video_.IsFullscreen(), before);
+        EXPECT_FALSE(events.space || events.escape || events.pointerPressed);
+    }
+    // Plain Enter is nothing.
+    bool before = video_.IsFullscreen();
+    WindowEvents events;
+    input.Handle(Key(SDLK_RETURN), events);
+    EXPECT_EQ(video_.IsFullscreen(), before);
+}
+
+// OpenAL Soft's null output plays in real time into nothing: the queue logic runs as with a sound card.
+TEST(DesktopOpenAl, KeepsTheQueueFullFromTheMixer) {
+    ::setenv("ALSOFT_DRIVERS", "null", 1);
+    test::LogCapture log;
+    OpenAlAudio audio;
+    ASSERT_TRUE(audio.Open()) << "OpenAL Soft's null output should always open";
+    AudioMixer mixer;
+    AudioClip clip;
+    clip.sampleRate = OpenAlAudio::kSampleRate;
+    clip.samples.assign(OpenAlAudio::kSampleRate, 0.5f);  // one second
+    AudioVoice voice;
+    voice.clip = &clip;
+    voice.Play();
+    ASSERT_TRUE(mixer.Register(&voice));
+
+    audio.Pump(mixer);
+    EXPECT_EQ(audio.QueuedBuffers(), OpenAlAudio::kBufferCount);
+    EXPECT_EQ(audio.FramesMixed(), OpenAlAudio::kBufferCount * OpenAlAudio::kBufferFrames);
+    EXPECT_NEAR(voice.position, static_cast<double>(audio.FramesMixed()), 1.0) << "the mixer was pulled";
+    EXPECT_GT(mixer.PeakOfLastMix(), 0.4f);
+
+    // A frame later nothing or little has played: the queue is not overfilled.
+    audio.Pump(mixer);
+    EXPECT_LE(audio.FramesMixed(), (OpenAlAudio::kBufferCount + 2) * OpenAlAudio::kBufferFrames);
+
+    // After a stall longer than the queue, it is refilled and plays on.
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    int64_t before = audio.FramesMixed();
+    audio.Pump(mixer);
+    EXPECT_GE(audio.FramesMixed() - before, OpenAlAudio::kBufferCount * OpenAlAudio::kBufferFrames);
+    EXPECT_EQ(audio.QueuedBuffers(), OpenAlAudio::kBufferCount);
+    EXPECT_TRUE(log.Lines().empty());
+}
+
+// --- The binary.
+
+struct CliRun {
+    int exitCode = -1;
+    std::string out, err;
+};
+
+class DesktopCli : public ::testing::Test {
+protected:
+    void SetUp() override {
+        const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+        dir_ = fs::temp_directory_path() / ("qvr-desktop-cli-" + std::to_string(::getpid()) + "-" + info->name());
+        fs::remove_all(dir_);
+        fs::create_directories(dir_);
+    }
+    void TearDown() override {
+        if (!HasFailure()) fs::remove_all(dir_);
+    }
+    static std::string Read(const fs::path& p) {
+        std::ifstream f(p, std::ios::binary);
+        std::stringstream ss;
+        ss << f.rdbuf();
+        return ss.str();
+    }
+    // Runs qvr headless in the test's folder, with its data folder there too.
+    CliRun Start(const std::string& args, const std::string& env = "") {
+        std::string cmd = "cd '" + dir_.string() + "' && SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy XDG_DATA_HOME='" +
+                          dir_.string() + "/data' " + env + " '" QVR_DESKTOP_PATH "' " + args + " >out.txt 2>err.txt";
+        int status = std::system(cmd.c_str());
+        CliRun r;
+        r.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        r.out = Read(dir_ / "out.txt");
+        r.err = Read(dir_ / "err.txt");
+        return r;
+    }
+    fs::path dir_;
+};
+
+TEST_F(DesktopCli, BadOptionsExit2WithTheReason) {
+    struct Case {
+        const char* args;
+        const char* reason;
+    };
+    for (const Case& c : {Case{"--frames", "--frames needs a value"}, Case{"--frames -1", "--frames takes"},
+                          Case{"--window 3", "unknown option '--window'"},
+                          Case{"--platform pc", "--platform takes android, ios or other"}}) {
+        CliRun r = Start(c.args);
+        EXPECT_EQ(r.exitCode, 2) << c.args;
+        EXPECT_NE(r.err.find(c.reason), std::string::npos) << c.args << ": " << r.err;
+        EXPECT_FALSE(fs::exists(dir_ / "data")) << "nothing starts on a bad command line";
+    }
+}
+
+TEST_F(DesktopCli, HelpListsTheOptions) {
+    CliRun r = Start("--help");
+    EXPECT_EQ(r.exitCode, 0);
+    for (const char* option : {"--frames", "--seed", "--record", "--platform", "--debug-build", "--flavor",
+                               "--test-ads", "--help"})
+        EXPECT_NE(r.out.find(option), std::string::npos) << option;
+}
+
+TEST_F(DesktopCli, RecordsTheSessionItRuns) {
+    CliRun r = Start("--frames 30 --seed 1234 --platform other --record run.rec");
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    std::string error;
+    auto rec = Recording::Load((dir_ / "run.rec").string(), error);
+    ASSERT_TRUE(rec) << error;
+    EXPECT_EQ(rec->seed, 1234u);
+    EXPECT_EQ(rec->platform, RuntimePlatform::Other);
+    EXPECT_EQ(rec->frames.size(), 30u);
+    // Real frame times from the clock: none negative, and the first is the nominal one.
+    for (const auto& f : rec->frames) EXPECT_GE(f.dt, 0.0f);
+    EXPECT_NEAR(rec->frames[0].dt, 1.0f / 60, 1e-6f);
+    EXPECT_TRUE(fs::is_directory(dir_ / "data" / "qvr")) << "the data folder is made on start";
+}
+
+TEST_F(DesktopCli, RunsSilentWithoutASoundDevice) {
+    CliRun r = Start("--frames 10", "ALSOFT_DRIVERS=nosuchdriver");
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    size_t at = r.err.find("No audio device: running silent");
+    ASSERT_NE(at, std::string::npos) << r.err;
+    EXPECT_EQ(r.err.find("No audio device", at + 1), std::string::npos) << "said once";
+}
+
+}  // namespace
+}  // namespace qvr::desktop
+
+#endif  // QVR_DESKTOP_SDL

@@ -1,0 +1,206 @@
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "EngineFixture.hpp"
+#include "platform/Input.hpp"
+#include "platform/UI.hpp"
+
+namespace qvr::test {
+namespace {
+
+InputFrame PressAt(Vec2 p) {
+    InputFrame f;
+    f.pointerDown = true;
+    f.pointer = p;
+    return f;
+}
+InputFrame HoverAt(Vec2 p) {
+    InputFrame f;
+    f.pointer = p;
+    return f;
+}
+
+// A button on its own object that counts its clicks. The caller reserves `out`, so references hold.
+struct Clickable {
+    Button* button;
+    int clicks = 0;
+};
+Clickable& MakeButton(TestEngine& t, std::vector<Clickable>& out, const std::string& name, Vec2 center,
+                      SceneObject* parent = nullptr) {
+    auto& b = t.Object(name, parent).AddComponent<Button>();
+    b.center = center;
+    b.size = {200, 100};
+    out.push_back({&b, 0});
+    return out.back();
+}
+
+TEST(UI, PressOnAVisibleButtonClicksAndSelectsItAndAPressOnNothingClears) {
+    TestEngine t;
+    std::vector<Clickable> buttons;
+    buttons.reserve(4);
+    auto& play = MakeButton(t, buttons, "Play", {540, 960});
+    auto& quit = MakeButton(t, buttons, "Quit", {540, 1400});
+    play.button->onClick.Add(nullptr, nullptr, [&] { ++play.clicks; });
+    quit.button->onClick.Add(nullptr, nullptr, [&] { ++quit.clicks; });
+
+    t.RunFrames(1, TestEngine::kFrame, PressAt({600, 990}));  // inside Play, off its centre
+    EXPECT_EQ(play.clicks, 1);
+    EXPECT_EQ(quit.clicks, 0);
+    EXPECT_EQ(t.engine.input.Selected(), &play.button->Object());
+    EXPECT_TRUE(t.engine.input.PointerOverUI());
+
+    t.RunFrames(1, TestEngine::kFrame, HoverAt({540, 1400}));  // no press: nothing happens
+    EXPECT_EQ(quit.clicks, 0);
+    EXPECT_EQ(t.engine.input.Selected(), &play.button->Object());
+
+    t.RunFrames(1, TestEngine::kFrame, PressAt({540, 1400}));
+    EXPECT_EQ(quit.clicks, 1);
+    EXPECT_EQ(t.engine.input.Selected(), &quit.button->Object());
+
+    t.RunFrames(1, TestEngine::kFrame, PressAt({100, 100}));  // empty canvas
+    EXPECT_EQ(t.engine.input.Selected(), nullptr);
+    EXPECT_FALSE(t.engine.input.PointerOverUI());
+    EXPECT_EQ(play.clicks + quit.clicks, 2);
+
+    // The rectangle's edge counts as inside.
+    t.RunFrames(1, TestEngine::kFrame, PressAt({640, 1010}));
+    EXPECT_EQ(play.clicks, 2);
+    EXPECT_TRUE(t.log.Lines().empty());
+}
+
+// A press goes to the top button at the point; one that cannot be seen is passed over.
+TEST(UI, HiddenButtonsAreNotPressedAndTheTopWidgetWins) {
+    struct Case {
+        const char* name;
+        // Arranges `front` (made after `back`, at the same place) and returns nothing.
+        std::function<void(TestEngine&, Button& back, Button& front)> arrange;
+        const char* wantPressed;  // "back", "front" or "none"
+    };
+    for (const Case& c : std::vector<Case>{
+             {"later wins at equal order", [](TestEngine&, Button&, Button&) {}, "front"},
+             {"higher order wins though made first",
+              [](TestEngine&, Button&back, Button&) { back.sortingOrder = 1; }, "back"},
+             {"front object inactive",
+              [](TestEngine&, Button&, Button&front) { front.Object().SetActive(false); }, "back"},
+             {"front's parent inactive",
+              [](TestEngine&, Button&, Button&front) { front.Object().Parent()->SetActive(false); }, "back"},
+             {"front disabled", [](TestEngine&, Button&, Button&front) { front.SetEnabled(false); }, "back"},
+             {"front not blocking the pointer",
+              [](TestEngine&, Button&, Button&front) { front.blocksPointer = false; }, "back"},
+             {"front not interactable: it takes the press and does nothing",
+              [](TestEngine&, Button&, Button&front) { front.interactable = false; }, "none"},
+             {"a blocking image on top",
+              [](TestEngine&t, Button&, Button&) {
+                  auto& image = t.Object("Image").AddComponent<UIWidget>();
+                  image.size = {1000, 1000};
+              },
+              "none"},
+             {"a non-blocking image on top",
+              [](TestEngine&t, Button&, Button&) {
+                  auto& image = t.Object("Glow").AddComponent<UIWidget>();
+                  image.size = {1000, 1000};
+                  image.blocksPointer = false;
+              },
+              "front"},
+         }) {
+        SCOPED_TRACE(c.name);
+        TestEngine t;
+        std::vector<Clickable> buttons;
+        buttons.reserve(2);
+        auto& back = MakeButton(t, buttons, "Back", {540, 960});
+        auto& holder = t.Object("Holder");
+        auto& front = MakeButton(t, buttons, "Front", {540, 960}, &holder);
+        back.button->onClick.Add(nullptr, nullptr, [&] { ++back.clicks; });
+        front.button->onClick.Add(nullptr, nullptr, [&] { ++front.clicks; });
+        c.arrange(t, *back.button, *front.button);
+
+        t.RunFrames(1, TestEngine::kFrame, PressAt({540, 960}));
+        const std::string want = c.wantPressed;
+        EXPECT_EQ(back.clicks, want == "back" ? 1 : 0);
+        EXPECT_EQ(front.clicks, want == "front" ? 1 : 0);
+        SceneObject* selected = t.engine.input.Selected();
+        if (want == "none") {
+            EXPECT_EQ(selected, nullptr);
+        } else {
+            EXPECT_EQ(selected, &(want == "back" ? back : front).button->Object());
+        }
+    }
+}
+
+TEST(UI, PointerOverUIMeansOverAVisibleBlockingWidget) {
+    TestEngine t;
+    auto& panel = t.Object("Panel").AddComponent<UIWidget>();
+    panel.center = {540, 300};
+    panel.size = {400, 200};
+    auto& glow = t.Object("Glow").AddComponent<UIWidget>();
+    glow.center = {540, 1500};
+    glow.blocksPointer = false;
+    auto& hidden = t.Object("Hidden").AddComponent<UIWidget>();
+    hidden.center = {200, 960};
+    hidden.Object().SetActive(false);
+    t.Record(t.Object("Reader")).onFrame = [&](Recorder& r) {
+        r.Note(t.engine.input.PointerOverUI() ? "over" : "clear");
+    };
+    struct Case {
+        const char* name;
+        Vec2 at;
+        bool down;
+        bool want;
+    };
+    for (const Case& c : std::vector<Case>{
+             {"over a panel", {540, 300}, false, true},
+             {"on the panel's corner", {740, 400}, false, true},
+             {"pressing on the panel", {700, 250}, true, true},
+             {"just outside the panel", {741, 300}, false, false},
+             {"over a widget that lets the pointer through", {540, 1500}, false, false},
+             {"over a hidden widget", {200, 960}, false, false},
+             {"over nothing", {900, 1800}, true, false},
+         }) {
+        SCOPED_TRACE(c.name);
+        t.Take();
+        InputFrame f = c.down ? PressAt(c.at) : HoverAt(c.at);
+        t.RunFrames(1, TestEngine::kFrame, f);
+        EXPECT_EQ(t.engine.input.PointerOverUI(), c.want);
+        EXPECT_EQ(CountOf(t.events, c.want ? "over Reader" : "clear Reader"), 1)
+            << "game code sees it that frame";
+    }
+}
+
+TEST(UI, ClickActionErrorsAreContainedAndNamed) {
+    TestEngine t;
+    std::vector<Clickable> buttons;
+    buttons.reserve(2);
+    auto& faulty = MakeButton(t, buttons, "Faulty Button", {540, 960});
+    faulty.button->onClick.Add(nullptr, nullptr, [] { throw std::runtime_error("click boom"); });
+    auto& watcher = t.Record(t.Object("Watcher"));
+    t.RunFrames(1, TestEngine::kFrame, PressAt({540, 960}));
+    EXPECT_EQ(t.log.Errors().size(), 1u) << ::testing::PrintToString(t.log.Errors());
+    EXPECT_EQ(t.log.CountErrors({"\"Faulty Button\"", "click", "click boom"}), 1);
+    EXPECT_EQ(watcher.frames, 1) << "the frame went on";
+    EXPECT_EQ(t.engine.input.Selected(), &faulty.button->Object());
+
+    // Named clicks (scripts, the bot) take the same path and are refused for hidden buttons.
+    t.log.Clear();
+    int named = 0;
+    auto& ok = MakeButton(t, buttons, "Ok", {540, 1600});
+    ok.button->onClick.Add(nullptr, nullptr, [&] { ++named; });
+    const std::string okName = "Ok";
+    InputFrame click;
+    click.clickWidget = &okName;
+    t.RunFrames(1, TestEngine::kFrame, click);
+    EXPECT_EQ(named, 1);
+    EXPECT_EQ(t.engine.input.Selected(), &ok.button->Object());
+    ok.button->Object().SetActive(false);
+    t.RunFrames(1, TestEngine::kFrame, click);
+    EXPECT_EQ(named, 1);
+    EXPECT_EQ(t.engine.input.Selected(), nullptr) << "a hidden element loses the selection";
+    EXPECT_EQ(t.log.Texts(LogLevel::Warning).size(), 1u);
+    EXPECT_TRUE(t.log.Errors().empty());
+}
+
+}  // namespace
+}  // namespace qvr::test
