@@ -17,7 +17,8 @@ std::string DataFolder::Locate(const char* xdgDataHome, const char* home) {
 DataFolder DataFolder::Prepare(const char* xdgDataHome, const char* home) {
     std::string path = Locate(xdgDataHome, home);
     if (path.empty()) {
-        Log::Warning("No data folder (neither XDG_DATA_HOME nor HOME is set): progress is kept in memory only");
+        Log::Warning(
+            "No data folder (neither XDG_DATA_HOME nor HOME is set): progress is kept in memory only");
         return {};
     }
     std::error_code ec;

@@ -11,8 +11,8 @@
 namespace qvr::desktop {
 
 struct DesktopOptions {
-    int64_t frames = -1;            // quit after this many frames; -1 runs until the window closes
-    std::optional<uint64_t> seed;   // none: taken from the clock
+    int64_t frames = -1;           // quit after this many frames; -1 runs until the window closes
+    std::optional<uint64_t> seed;  // none: taken from the clock
     std::string recordPath;
     RuntimePlatform platform = RuntimePlatform::Android;
     bool debugBuild = false;

@@ -27,7 +27,8 @@ bool FrameLoop::Step(double nowSeconds) {
 
     InputFrame input;
     input.pointerDown = pending_.pointerPressed;
-    if (pending_.pointerSeen) input.pointer = CanvasTransform::Fit(width, height).ToCanvas(pending_.pointerPixels);
+    if (pending_.pointerSeen)
+        input.pointer = CanvasTransform::Fit(width, height).ToCanvas(pending_.pointerPixels);
     input.space = pending_.space;
     input.escape = pending_.escape;
 

@@ -24,7 +24,8 @@ struct WindowEvents {
 class EventSource {
 public:
     virtual ~EventSource() = default;
-    // Drains the pending events into `events` (the caller resets the presses and keys each frame; the pointer's position carries over).
+    // Drains the pending events into `events` (the caller resets the presses and keys each frame; the
+    // pointer's position carries over).
     virtual void Poll(WindowEvents& events) = 0;
 };
 

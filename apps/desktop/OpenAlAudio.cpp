@@ -27,7 +27,8 @@ bool OpenAlAudio::Open() {
     alGenBuffers(kBufferCount, buffers_);
     alGenSources(1, &source_);
     if (ALenum err = alGetError(); err != AL_NO_ERROR) {
-        Log::Info("No audio device (OpenAL error " + std::to_string(err) + " making a source): running silent");
+        Log::Info("No audio device (OpenAL error " + std::to_string(err) +
+                  " making a source): running silent");
         Close();
         return false;
     }
@@ -82,12 +83,15 @@ void OpenAlAudio::Fill(ALuint buffer, AudioMixer& mixer) {
     framesMixed_ += kBufferFrames;
     const ALsizei samples = kBufferFrames * kChannels;
     if (floatFormat_) {
-        alBufferData(buffer, format_, mix_.data(), samples * static_cast<ALsizei>(sizeof(float)), kSampleRate);
+        alBufferData(buffer, format_, mix_.data(), samples * static_cast<ALsizei>(sizeof(float)),
+                     kSampleRate);
         return;
     }
     for (ALsizei i = 0; i < samples; ++i)
-        pcm16_[static_cast<size_t>(i)] = static_cast<int16_t>(std::lround(std::clamp(mix_[static_cast<size_t>(i)], -1.0f, 1.0f) * 32767.0f));
-    alBufferData(buffer, format_, pcm16_.data(), samples * static_cast<ALsizei>(sizeof(int16_t)), kSampleRate);
+        pcm16_[static_cast<size_t>(i)] = static_cast<int16_t>(
+            std::lround(std::clamp(mix_[static_cast<size_t>(i)], -1.0f, 1.0f) * 32767.0f));
+    alBufferData(buffer, format_, pcm16_.data(), samples * static_cast<ALsizei>(sizeof(int16_t)),
+                 kSampleRate);
 }
 
 void OpenAlAudio::Pump(AudioMixer& mixer) {

@@ -20,8 +20,9 @@ bool SdlVideo::Open(std::string& error) {
     // A click that focuses the window is also a tap: the game has one button.
     SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
-        error = std::string("cannot start SDL video (is there a display? SDL_VIDEODRIVER=dummy runs without "
-                            "one): ") +
+        error = std::string(
+                    "cannot start SDL video (is there a display? SDL_VIDEODRIVER=dummy runs without "
+                    "one): ") +
                 SDL_GetError();
         return false;
     }
@@ -88,7 +89,8 @@ void SdlVideo::Present(const DrawList& list) {
 }
 
 bool SdlVideo::IsFullscreen() const {
-    return window_ && (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN_DESKTOP) == SDL_WINDOW_FULLSCREEN_DESKTOP;
+    return window_ &&
+           (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN_DESKTOP) == SDL_WINDOW_FULLSCREEN_DESKTOP;
 }
 
 void SdlVideo::ToggleFullscreen() {
@@ -102,7 +104,8 @@ Vec2 SdlVideo::WindowToPixels(float x, float y) const {
     if (window_) SDL_GetWindowSize(window_, &ww, &wh);
     DrawableSize(pw, ph);
     if (ww <= 0 || wh <= 0 || pw <= 0 || ph <= 0) return {x, y};
-    return {x * static_cast<float>(pw) / static_cast<float>(ww), y * static_cast<float>(ph) / static_cast<float>(wh)};
+    return {x * static_cast<float>(pw) / static_cast<float>(ww),
+            y * static_cast<float>(ph) / static_cast<float>(wh)};
 }
 
 const char* SdlVideo::RendererName() const {

@@ -46,6 +46,8 @@ std::string SimUsage() {
            "  --replay PATH          play a recorded session (its seed, settings, frame times, input)\n"
            "  --ad-fill F            always | never: whether the local ad networks load ads (default always)\n"
            "  --ad-watch W           full | close: watch videos to the end or close them early (default full)\n"
+           "  --screenshot F:PATH    render frame F into a PNG (repeatable), 720x1280 unless --shot-size\n"
+           "  --shot-size WxH        screenshot size in pixels\n"
            "  --help                 this text\n";
 }
 
@@ -130,6 +132,26 @@ std::optional<SimOptions> ParseSimOptions(const std::vector<std::string>& args, 
                 if (error.empty()) error = "--bot-skill takes a number from 0 to 1";
                 return std::nullopt;
             }
+        } else if (a == "--screenshot") {
+            if (!value(v)) return std::nullopt;
+            auto colon = v.find(':');
+            int64_t f = 0;
+            if (colon == std::string::npos || !ToInt(v.substr(0, colon), f) || f < 1 || colon + 1 >= v.size()) {
+                error = "--screenshot takes FRAME:PATH with a frame of 1 or more";
+                return std::nullopt;
+            }
+            o.screenshots.push_back({f, v.substr(colon + 1)});
+        } else if (a == "--shot-size") {
+            if (!value(v)) return std::nullopt;
+            auto x = v.find('x');
+            int64_t w = 0, h = 0;
+            if (x == std::string::npos || !ToInt(v.substr(0, x), w) || !ToInt(v.substr(x + 1), h) || w < 16 ||
+                h < 16 || w > 8192 || h > 8192) {
+                error = "--shot-size takes WIDTHxHEIGHT, each 16 to 8192";
+                return std::nullopt;
+            }
+            o.shotWidth = static_cast<int>(w);
+            o.shotHeight = static_cast<int>(h);
         } else if (a == "--record") {
             if (!value(o.recordPath)) return std::nullopt;
         } else if (a == "--replay") {

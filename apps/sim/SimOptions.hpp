@@ -28,6 +28,12 @@ struct SimOptions {
     std::string remoteConfigPath;
     std::string recordPath;
     std::string replayPath;
+    struct Shot {
+        int64_t frame;
+        std::string path;
+    };
+    std::vector<Shot> screenshots;
+    int shotWidth = 720, shotHeight = 1280;
     AdFill adFill = AdFill::Always;
     AdWatch adWatch = AdWatch::Full;
     bool help = false;

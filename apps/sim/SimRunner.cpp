@@ -3,6 +3,8 @@
 #include <chrono>
 #include <cstdio>
 
+#include "Screenshot.hpp"
+#include "platform/DrawList.hpp"
 #include "platform/Log.hpp"
 #include "session/GameManager.hpp"
 
@@ -65,6 +67,14 @@ void SimRunner::Step() {
         }
     }
     host_->Frame(dt, input);
+    for (auto& shot : options_.screenshots) {
+        if (shot.frame != frame) continue;
+        DrawList list;
+        list.Build(e, options_.shotWidth, options_.shotHeight);
+        std::string error;
+        if (!SaveScreenshotPng(list, options_.shotWidth, options_.shotHeight, shot.path, error))
+            Log::Error("Screenshot of frame " + std::to_string(frame) + " failed: " + error);
+    }
     if (auto gm = GameManager::Instance()) {
         if (gm.Get() != watchedSession_) {
             watchedSession_ = gm.Get();

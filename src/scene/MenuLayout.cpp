@@ -127,22 +127,22 @@ MenuWidgets BuildMenu(Scene& scene, SceneObject& canvas) {
     // Home / pause panel: one group, two layouts.
     auto& homePause = ui.Group(&menuObject, "homePauseComponents");
     auto& homePanel = ui.Panel(&homePause, "homePausePanel", Color(0.03f, 0.02f, 0.1f, 0.35f), 25);
-    ui.Label(&homePause, "Title", {540, 520}, 210, "QVR", kText, 30);
-    ui.Label(&homePause, "Subtitle", {540, 690}, 46, "QUASAR VAULT RUNNER", kDim, 30);
-    auto& paused = ui.Label(&homePause, "HomePausePausedText", {540, 860}, 90, "PAUSED", kAccent, 30);
-    ui.Label(&homePause, "BestCaption", {540, 960}, 44, "BEST", kDim, 30);
-    auto& homeHigh = ui.Label(&homePause, "homeHighScoreTxt", {540, 1040}, 80, "0", kText, 30);
+    ui.Label(&homePause, "Title", {540, 380}, 210, "QVR", kText, 30);
+    ui.Label(&homePause, "Subtitle", {540, 545}, 46, "QUASAR VAULT RUNNER", kDim, 30);
+    auto& paused = ui.Label(&homePause, "HomePausePausedText", {540, 700}, 90, "PAUSED", kAccent, 30);
+    ui.Label(&homePause, "BestCaption", {540, 810}, 44, "BEST", kDim, 30);
+    auto& homeHigh = ui.Label(&homePause, "homeHighScoreTxt", {540, 890}, 80, "0", kText, 30);
     TextLabel* tapCaption = nullptr;
-    auto& tapToPlay = ui.TextButton(&homePause, "tapToPlayBtn", {540, 1230}, {660, 170}, kAccent, "TAP TO PLAY", 64,
+    auto& tapToPlay = ui.TextButton(&homePause, "tapToPlayBtn", {540, 1070}, {660, 170}, kAccent, "TAP TO PLAY", 64,
                                     Color(0.16f, 0.07f, 0.2f, 1), &tapCaption);
-    auto& restart = ui.IconButton(&homePause, "RestartBtn", {390, 1480}, 170, art::RestartIcon());
-    auto& backHome = ui.IconButton(&homePause, "pauseBackToHomeBtn", {690, 1480}, 170, art::HomeIcon());
-    auto& customize = ui.IconButton(&homePause, "CustomizeBtn", {540, 1480}, 150, art::PlayIcon());
-    auto& board = ui.IconButton(&homePause, "scoreboardBtn", {240, 1700}, 140, art::LeaderboardIcon());
-    auto& rate = ui.IconButton(&homePause, "rateBtn", {440, 1700}, 140, art::RateIcon());
-    auto& share = ui.IconButton(&homePause, "shareBtn", {640, 1700}, 140, art::ShareIcon());
+    auto& restart = ui.IconButton(&homePause, "RestartBtn", {390, 1280}, 150, art::RestartIcon());
+    auto& backHome = ui.IconButton(&homePause, "pauseBackToHomeBtn", {690, 1280}, 150, art::HomeIcon());
+    auto& customize = ui.IconButton(&homePause, "CustomizeBtn", {540, 1280}, 130, art::PlayIcon());
+    auto& board = ui.IconButton(&homePause, "scoreboardBtn", {240, 1460}, 130, art::LeaderboardIcon());
+    auto& rate = ui.IconButton(&homePause, "rateBtn", {440, 1460}, 130, art::RateIcon());
+    auto& share = ui.IconButton(&homePause, "shareBtn", {640, 1460}, 130, art::ShareIcon());
     Image* soundIcon = nullptr;
-    auto& sound = ui.IconButton(&homePause, "soundBtn", {840, 1700}, 140, art::SoundOnIcon(), &soundIcon);
+    auto& sound = ui.IconButton(&homePause, "soundBtn", {840, 1460}, 130, art::SoundOnIcon(), &soundIcon);
 
     // Game-over panel, with and without the offer to continue.
     auto& gameOver = ui.Group(&menuObject, "gameOverComponents");

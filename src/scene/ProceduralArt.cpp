@@ -10,6 +10,7 @@
 #include "scene/ProceduralArt.hpp"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdint>
 #include <memory>
@@ -126,6 +127,21 @@ void ClipTriangles(std::span<const DrawVertex> tris, HalfPlane plane, TriangleSi
     ClipTriangles(tris, std::span<const HalfPlane>(&plane, 1), out);
 }
 
+// Both sides of a cut, from the same triangles: cutting pieces that were already cut along different lines
+// would give the shared edges slightly different points, and hairline cracks.
+std::pair<std::vector<DrawVertex>, std::vector<DrawVertex>> Split(std::span<const DrawVertex> tris, HalfPlane h) {
+    std::pair<std::vector<DrawVertex>, std::vector<DrawVertex>> sides;
+    TriangleSink in(sides.first), out(sides.second);
+    ClipTriangles(tris, h, in);
+    ClipTriangles(tris, HalfPlane{-h.n, -h.d}, out);
+    return sides;
+}
+
+void AppendRecolored(TriangleSink& sink, std::span<const DrawVertex> tris, Color color) {
+    for (std::size_t i = 0; i + 2 < tris.size(); i += 3)
+        sink.Triangle({tris[i].x, tris[i].y}, {tris[i + 1].x, tris[i + 1].y}, {tris[i + 2].x, tris[i + 2].y}, color);
+}
+
 // The inside of the polygon FillCircle draws with the same centre, radius and segments.
 std::vector<HalfPlane> DiscPlanes(Vec2 center, float radius, int segments) {
     std::vector<HalfPlane> planes;
@@ -213,13 +229,16 @@ void FillConvexWithHole(TriangleSink& sink, std::span<const Vec2> outline, Vec2 
         }
         return best;
     };
+    std::vector<Vec2> inner, outer;
+    for (float a : angles) {
+        Vec2 u{std::cos(a), std::sin(a)};
+        inner.push_back(hole + u * holeRadius);
+        outer.push_back(hole + u * reach(u));
+    }
     for (std::size_t i = 0; i < angles.size(); ++i) {
-        float a0 = angles[i], a1 = i + 1 < angles.size() ? angles[i + 1] : angles[0] + 2 * kPi;
-        Vec2 u0{std::cos(a0), std::sin(a0)}, u1{std::cos(a1), std::sin(a1)};
-        Vec2 i0 = hole + u0 * holeRadius, i1 = hole + u1 * holeRadius;
-        Vec2 o0 = hole + u0 * reach(u0), o1 = hole + u1 * reach(u1);
-        sink.Triangle(i0, o0, o1, color);
-        sink.Triangle(i0, o1, i1, color);
+        std::size_t j = (i + 1) % angles.size();
+        sink.Triangle(inner[i], outer[i], outer[j], color);
+        sink.Triangle(inner[i], outer[j], inner[j], color);
     }
 }
 
@@ -228,7 +247,8 @@ void FillEllipseRing(TriangleSink& sink, Vec2 center, Vec2 inner, Vec2 outer, fl
                      int segments = 40) {
     Affine2 xf = Affine2::FromTRS(center, rotationDeg, {1, 1});
     for (int k = 0; k < segments; ++k) {
-        float t0 = 2 * kPi * float(k) / float(segments), t1 = 2 * kPi * float(k + 1) / float(segments);
+        // The last quad reuses the first spoke, so the ring closes without a seam.
+        float t0 = 2 * kPi * float(k) / float(segments), t1 = 2 * kPi * float((k + 1) % segments) / float(segments);
         Vec2 c0{std::cos(t0), std::sin(t0)}, c1{std::cos(t1), std::sin(t1)};
         Vec2 i0 = xf.Apply({c0.x * inner.x, c0.y * inner.y}), i1 = xf.Apply({c1.x * inner.x, c1.y * inner.y});
         Vec2 o0 = xf.Apply({c0.x * outer.x, c0.y * outer.y}), o1 = xf.Apply({c1.x * outer.x, c1.y * outer.y});
@@ -355,7 +375,7 @@ void Crescent(TriangleSink& out, float alpha, float softness) {
 template <class Profile>
 void RadialProfile(TriangleSink& sink, float radius, Profile&& alphaAt, int segments, int rings) {
     for (int s = 0; s < segments; ++s) {
-        Vec2 d0 = Dir(360.0f * float(s) / float(segments)), d1 = Dir(360.0f * float(s + 1) / float(segments));
+        Vec2 d0 = Dir(360.0f * float(s) / float(segments)), d1 = Dir(360.0f * float((s + 1) % segments) / float(segments));
         for (int k = 0; k < rings; ++k) {
             float t0 = float(k) / float(rings), t1 = float(k + 1) / float(rings);
             Color c0 = White(alphaAt(t0)), c1 = White(alphaAt(t1));
@@ -393,8 +413,8 @@ SpritePtr MakeMarkerRing() {
         constexpr float kStep = 360.0f / kDashes, kDash = 22;
         for (int i = 0; i < kDashes; ++i) {
             float a = kStep * float(i);
-            FillArc(s, {0, 0}, 0.435f, 0.5f, a, a + kDash, White(0.95f), 6);
-            FillArc(s, {0, 0}, 0.455f, 0.48f, a + kDash, a + kStep, White(0.45f), 10);
+            FillArc(s, {0, 0}, 0.445f, 0.5f, a, a + kDash, White(0.95f), 6);
+            FillArc(s, {0, 0}, 0.462f, 0.482f, a + kDash, a + kStep, White(0.4f), 10);
         }
     });
 }
@@ -467,7 +487,7 @@ SpritePtr MakeSpots() {
 SpritePtr MakeRings() {
     return Build("rings", [](TriangleSink& out) {
         const Affine2 tilt = Affine2::Rotate(45);
-        constexpr Vec2 kIn{0.53f, 0.12f}, kOut{0.67f, 0.17f};
+        constexpr Vec2 kIn{0.54f, 0.2f}, kOut{0.63f, 0.27f};
         auto at = [&](float t, float s) {
             Vec2 r = kIn + (kOut - kIn) * s;
             return tilt.Apply({std::cos(t) * r.x, std::sin(t) * r.y});
@@ -476,12 +496,12 @@ SpritePtr MakeRings() {
             float s0, s1;
             Color color;
         };
-        const Band bands[] = {{0.0f, 0.38f, White(0.22f)}, {0.5f, 1.0f, White(0.42f)}};
+        const Band bands[] = {{0.0f, 0.4f, White(0.24f)}, {0.52f, 1.0f, White(0.44f)}};
         constexpr int kSteps = 96;
         ClipPoly poly, cut;
         for (const Band& b : bands) {
             for (int k = 0; k < kSteps; ++k) {
-                float t0 = 2 * kPi * float(k) / kSteps, t1 = 2 * kPi * float(k + 1) / kSteps;
+                float t0 = 2 * kPi * float(k) / kSteps, t1 = 2 * kPi * float((k + 1) % kSteps) / kSteps;
                 Vec2 q[4] = {at(t0, b.s0), at(t0, b.s1), at(t1, b.s1), at(t1, b.s0)};
                 poly.clear();
                 for (Vec2 p : q) poly.push_back({p, b.color});
@@ -585,7 +605,6 @@ SpritePtr MakeEarth() {
     return Build("earth", [](TriangleSink& out) {
         FillCircle(out, {0, 0}, kR, Rgb(0.16f, 0.5f, 0.9f), kDiscSegments);
         OnPlanet(out, [](TriangleSink& s) {
-            FillCircle(s, {-0.07f, 0.08f}, 0.34f, Rgb(0.2f, 0.57f, 0.94f), 40);  // shallower middle
             const Color land = Rgb(0.33f, 0.78f, 0.4f), hills = Rgb(0.24f, 0.64f, 0.33f);
             Blob(s, {-0.16f, 0.13f}, 0.2f, 0.22f, 11, land, {1.1f, 0.9f}, 20);
             Blob(s, {0.25f, -0.16f}, 0.15f, 0.25f, 23, land, {0.8f, 1.25f}, -15);
@@ -594,14 +613,21 @@ SpritePtr MakeEarth() {
             Blob(s, {-0.2f, 0.16f}, 0.07f, 0.3f, 41, hills, {1.2f, 0.8f}, 30, 20);
             Blob(s, {0.23f, -0.2f}, 0.05f, 0.3f, 43, hills, {0.8f, 1.3f}, 0, 16);
             // Polar caps.
-            FillRect(s, {-kR, 0.42f}, {kR, kR}, Rgb(0.93f, 0.97f, 1.0f));
-            FillRect(s, {-kR, -kR}, {kR, -0.44f}, Rgb(0.93f, 0.97f, 1.0f));
-            // Clouds.
-            const Color cloud = White(0.8f);
-            StrokeLine(s, {-0.36f, 0.3f}, {-0.12f, 0.3f}, 0.05f, cloud, true, 6);
-            StrokeLine(s, {0.05f, 0.04f}, {0.32f, 0.04f}, 0.045f, cloud, true, 6);
-            StrokeLine(s, {-0.3f, -0.12f}, {-0.1f, -0.12f}, 0.04f, cloud, true, 6);
-            StrokeLine(s, {0.0f, -0.33f}, {0.18f, -0.33f}, 0.04f, cloud, true, 6);
+            FillEllipse(s, {0.02f, 0.5f}, {0.22f, 0.085f}, Rgb(0.93f, 0.97f, 1.0f), 32);
+            FillEllipse(s, {-0.03f, -0.5f}, {0.18f, 0.065f}, Rgb(0.93f, 0.97f, 1.0f), 32);
+            // Cloud banks: a long streak with a shorter puff riding on it (opaque, so the overlap is flat).
+            const Color cloud = Rgb(0.96f, 0.98f, 1.0f);
+            struct Cloud {
+                Vec2 from;
+                float length;
+            };
+            const Cloud clouds[] = {{{-0.38f, 0.29f}, 0.24f}, {{0.04f, 0.03f}, 0.28f}, {{-0.32f, -0.13f}, 0.2f},
+                                    {{0.0f, -0.34f}, 0.18f}};
+            for (const Cloud& c : clouds) {
+                StrokeLine(s, c.from, c.from + Vec2{c.length, 0}, 0.045f, cloud, true, 6);
+                Vec2 puff = c.from + Vec2{c.length * 0.3f, 0.03f};
+                StrokeLine(s, puff, puff + Vec2{c.length * 0.35f, 0}, 0.05f, cloud, true, 6);
+            }
             Limb(s, White(0.18f));
         });
         Crescent(out, 0.28f, 0.09f);
@@ -654,14 +680,6 @@ std::vector<Vec2> FuselageOutline(float tail, float shoulder, float tip, float t
     return outline;
 }
 
-// Keeps the part of a convex outline between two heights and on one side of x = split.
-void FillSlice(TriangleSink& out, std::span<const Vec2> outline, float y0, float y1, float split, bool right,
-               Color color) {
-    auto tris = Scratch([&](TriangleSink& s) { FillPolygonConvex(s, outline, color); });
-    const HalfPlane planes[3] = {{{0, 1}, y0}, {{0, -1}, -y1}, {{right ? 1.0f : -1.0f, 0}, right ? split : -split}};
-    ClipTriangles(tris, planes, out);
-}
-
 SpritePtr MakeRocket() {
     return Build("rocket", [](TriangleSink& s) {
         const Color red = Rgb(0.95f, 0.3f, 0.36f), redDark = Rgb(0.78f, 0.2f, 0.3f);
@@ -674,22 +692,20 @@ SpritePtr MakeRocket() {
         FillQuad(s, {-0.08f, -0.35f}, {-0.06f, -0.45f}, {0.06f, -0.45f}, {0.08f, -0.35f}, Rgb(0.33f, 0.35f, 0.45f));
         FillRect(s, {-0.06f, -0.45f}, {0.06f, -0.43f}, Rgb(0.25f, 0.26f, 0.34f));
 
-        auto hullOutline = FuselageOutline(-0.37f, -0.02f, 0.47f, 0.105f, 0.15f);
-        constexpr float kSplit = 0.045f;  // the lit left side is lighter
-        struct Section {
-            float y0, y1;
-            Color lit, dark;
-        };
-        const Section sections[] = {{-1, -0.27f, hull, hullDark},
-                                    {-0.27f, -0.21f, red, redDark},
-                                    {-0.21f, 0.23f, hull, hullDark},
-                                    {0.23f, 1, red, redDark}};
-        for (const Section& sec : sections) {
-            FillSlice(s, hullOutline, sec.y0, sec.y1, kSplit, false, sec.lit);
-            FillSlice(s, hullOutline, sec.y0, sec.y1, kSplit, true, sec.dark);
-        }
+        // The hull in four flat tones: body and nose, each with a lit left and a shaded right side.
+        auto hullShape = Scratch([](TriangleSink& h) {
+            FillPolygonConvex(h, FuselageOutline(-0.37f, -0.02f, 0.47f, 0.105f, 0.15f), colors::White);
+        });
+        constexpr float kNose = 0.23f, kSplit = 0.045f;
+        auto [body, nose] = Split(hullShape, {{0, -1}, -kNose});
+        auto [bodyLit, bodyDark] = Split(body, {{-1, 0}, -kSplit});
+        auto [noseLit, noseDark] = Split(nose, {{-1, 0}, -kSplit});
+        AppendRecolored(s, bodyLit, hull);
+        AppendRecolored(s, bodyDark, hullDark);
+        AppendRecolored(s, noseLit, red);
+        AppendRecolored(s, noseDark, redDark);
         // Centre fin, edge on.
-        FillRoundedRect(s, {-0.025f, -0.45f}, {0.025f, -0.16f}, 0.02f, redDark, 3);
+        FillRoundedRect(s, {-0.025f, -0.46f}, {0.025f, -0.2f}, 0.022f, redDark, 3);
         // Porthole.
         FillCircle(s, {0, 0.07f}, 0.1f, Rgb(0.5f, 0.55f, 0.68f), 24);
         FillCircle(s, {0, 0.07f}, 0.075f, Rgb(0.27f, 0.66f, 0.95f), 24);
@@ -851,24 +867,38 @@ SpritePtr MakeHome() {
 SpritePtr MakeRestart() {
     return Build("icon.restart", [](TriangleSink& s) {
         // Clockwise from the tail (upper right) round to the head at the top, which points on into the gap.
+        // Arc, head and tail cap share their end vertices, so no hairline shows where they meet.
         constexpr float kIn = 0.21f, kOut = 0.32f, kHead = 90, kTail = 30 + 360;
-        FillArc(s, {0, 0}, kIn, kOut, kHead, kTail, kInk, 40);
+        constexpr int kSegments = 40;
+        auto spoke = [](float deg, float r) { return Dir(deg) * r; };
+        for (int k = 0; k < kSegments; ++k) {
+            float a0 = kHead + (kTail - kHead) * float(k) / kSegments;
+            float a1 = k + 1 == kSegments ? kTail : kHead + (kTail - kHead) * float(k + 1) / kSegments;
+            FillQuad(s, spoke(a0, kIn), spoke(a0, kOut), spoke(a1, kOut), spoke(a1, kIn), kInk);
+        }
         Vec2 u = Dir(kHead), ahead{u.y, -u.x};
         float mid = 0.5f * (kIn + kOut);
-        Vec2 head[3] = {u * (kIn - 0.09f), u * mid + ahead * 0.16f, u * (kOut + 0.09f)};
-        FillPolygonConvex(s, head, kInk);
-        FillArc(s, Dir(kTail) * mid, 0, 0.5f * (kOut - kIn), kTail, kTail + 180, kInk, 6);  // round tail
+        Vec2 apex = u * mid + ahead * 0.16f;
+        const Vec2 head[4] = {spoke(kHead, kIn - 0.09f), spoke(kHead, kIn), spoke(kHead, kOut), spoke(kHead, kOut + 0.09f)};
+        for (int i = 0; i < 3; ++i) FillPolygonConvex(s, std::array<Vec2, 3>{apex, head[i], head[i + 1]}, kInk);
+        // Round tail: a half disc whose straight side is the arc's last spoke.
+        Vec2 c = spoke(kTail, mid), from = spoke(kTail, kOut), to = spoke(kTail, kIn);
+        std::vector<Vec2> cap{from};
+        for (int k = 1; k < 8; ++k) cap.push_back(c + Rotate(from - c, 180.0f * float(k) / 8));
+        cap.push_back(to);
+        FillPolygonConvex(s, cap, kInk);
     });
 }
 
 // A plain rocket silhouette, nose up, about 1 tall and 0.6 wide, with a porthole cut out.
 void RocketGlyph(TriangleSink& s, Color color) {
-    const Vec2 finL[4] = {{-0.13f, 0.0f}, {-0.3f, -0.26f}, {-0.3f, -0.46f}, {-0.11f, -0.3f}};
-    const Vec2 finR[4] = {{0.13f, 0.0f}, {0.11f, -0.3f}, {0.3f, -0.46f}, {0.3f, -0.26f}};
-    FillPolygonConvex(s, RoundCorners(finL, 0.03f, 3), color);
-    FillPolygonConvex(s, RoundCorners(finR, 0.03f, 3), color);
-    FillConvexWithHole(s, FuselageOutline(-0.36f, 0.0f, 0.5f, 0.12f, 0.175f), {0, 0.1f}, 0.075f, color, 24);
-    FillQuad(s, {-0.09f, -0.36f}, {-0.07f, -0.45f}, {0.07f, -0.45f}, {0.09f, -0.36f}, color);
+    const Vec2 finL[4] = {{-0.14f, -0.02f}, {-0.3f, -0.24f}, {-0.3f, -0.4f}, {-0.12f, -0.27f}};
+    const Vec2 finR[4] = {{0.14f, -0.02f}, {0.12f, -0.27f}, {0.3f, -0.4f}, {0.3f, -0.24f}};
+    FillPolygonConvex(s, RoundCorners(finL, 0.035f, 3), color);
+    FillPolygonConvex(s, RoundCorners(finR, 0.035f, 3), color);
+    FillConvexWithHole(s, FuselageOutline(-0.3f, 0.0f, 0.5f, 0.125f, 0.175f), {0, 0.1f}, 0.075f, color, 24);
+    // Tucked into the hull: a seam between two shapes of one colour would show as a hairline.
+    FillQuad(s, {-0.09f, -0.27f}, {-0.065f, -0.38f}, {0.065f, -0.38f}, {0.09f, -0.27f}, color);
 }
 
 // "+" and a small rocket beside it, about 0.8 wide, centred on the origin.
@@ -898,13 +928,9 @@ SpritePtr MakeGiftMarker() {
         FillCircle(s, {0, 0}, 0.46f, colors::White, 48);
         const Color gold = Rgb(1.0f, 0.72f, 0.16f), goldLight = Rgb(1.0f, 0.8f, 0.28f);
         auto face = Scratch([&](TriangleSink& f) { FillCircle(f, {0, 0}, 0.4f, colors::White, 48); });
-        auto tinted = [&](Color c) {
-            std::vector<DrawVertex> v = face;
-            for (auto& p : v) p.color = c;
-            return v;
-        };
-        ClipTriangles(tinted(goldLight), HalfPlane{{0, 1}, 0.0f}, s);
-        ClipTriangles(tinted(gold), HalfPlane{{0, -1}, 0.0f}, s);
+        auto [upper, lower] = Split(face, {{0, 1}, 0.0f});
+        AppendRecolored(s, upper, goldLight);
+        AppendRecolored(s, lower, gold);
         auto glyph = Scratch([](TriangleSink& g) { PlusRocket(g, colors::White); });
         AppendTransformed(s, glyph, Affine2::FromTRS({0.01f, 0}, 0, {0.78f, 0.78f}));
     });

@@ -15,7 +15,9 @@ namespace {
 
 using Journal = std::vector<std::string>;
 
-std::string At(const char* what, const Engine& e) { return std::string(what) + "@" + std::to_string(e.time.FrameCount()); }
+std::string At(const char* what, const Engine& e) {
+    return std::string(what) + "@" + std::to_string(e.time.FrameCount());
+}
 
 struct FakeEvents : EventSource {
     FakeEvents(Journal& j, const Engine& e) : journal(j), engine(e) {}
@@ -139,8 +141,10 @@ TEST(DesktopFrameLoop, MapsPressesThroughTheLetterboxedCanvas) {
         ASSERT_TRUE(h.Step());
         const Input& in = h.engine().input;
         EXPECT_TRUE(in.PointerDown());
-        EXPECT_NEAR(in.PointerPosition().x, c.canvas.x, 0.01f) << c.width << "x" << c.height << " " << c.pixel.x;
-        EXPECT_NEAR(in.PointerPosition().y, c.canvas.y, 0.01f) << c.width << "x" << c.height << " " << c.pixel.y;
+        EXPECT_NEAR(in.PointerPosition().x, c.canvas.x, 0.01f)
+            << c.width << "x" << c.height << " " << c.pixel.x;
+        EXPECT_NEAR(in.PointerPosition().y, c.canvas.y, 0.01f)
+            << c.width << "x" << c.height << " " << c.pixel.y;
 
         // A press lasts one frame; the position stays where it was.
         ASSERT_TRUE(h.Step());

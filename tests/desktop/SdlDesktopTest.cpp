@@ -11,9 +11,9 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <set>
 #include <sstream>
 #include <string>
-#include <set>
 #include <thread>
 #include <vector>
 
@@ -85,7 +85,9 @@ TEST_F(DesktopSdl, TheWindowIsPortraitAndShowsTheGame) {
     ASSERT_GT(loop.List().Vertices().size(), 0u);
 
     std::vector<Uint32> pixels(static_cast<size_t>(width_) * static_cast<size_t>(height_));
-    ASSERT_EQ(SDL_RenderReadPixels(video_.Renderer(), nullptr, SDL_PIXELFORMAT_ARGB8888, pixels.data(), width_ * 4), 0)
+    ASSERT_EQ(
+        SDL_RenderReadPixels(video_.Renderer(), nullptr, SDL_PIXELFORMAT_ARGB8888, pixels.data(), width_ * 4),
+        0)
         << SDL_GetError();
     std::set<Uint32> colours(pixels.begin(), pixels.end());
     // A gradient sky, planets and a rocket: far more than the clear colour and a shape or two.
@@ -108,8 +110,22 @@ TEST_F(DesktopSdl, EventsBecomeTheFramesInput) {
         {"left button", MouseDown(SDL_BUTTON_LEFT, 100, 200), true, false, false, false, true, {100, 200}},
         {"right button", MouseDown(SDL_BUTTON_RIGHT, 100, 200), false, false, false, false, false, {}},
         // SDL's mouse copy of a touch: the finger event is the one that counts.
-        {"touch as mouse", MouseDown(SDL_BUTTON_LEFT, 5, 5, SDL_TOUCH_MOUSEID), false, false, false, false, false, {}},
-        {"finger down", Finger(SDL_FINGERDOWN, 0.5f, 0.25f), true, false, false, false, true, {w * 0.5f, h * 0.25f}},
+        {"touch as mouse",
+         MouseDown(SDL_BUTTON_LEFT, 5, 5, SDL_TOUCH_MOUSEID),
+         false,
+         false,
+         false,
+         false,
+         false,
+         {}},
+        {"finger down",
+         Finger(SDL_FINGERDOWN, 0.5f, 0.25f),
+         true,
+         false,
+         false,
+         false,
+         true,
+         {w * 0.5f, h * 0.25f}},
         {"finger motion", Finger(SDL_FINGERMOTION, 1, 1), false, false, false, false, true, {w, h}},
         {"space", Key(SDLK_SPACE), false, true, false, false, false, {}},
         {"held space", Key(SDLK_SPACE, KMOD_NONE, true), false, false, false, false, false, {}},
@@ -207,7 +223,8 @@ class DesktopCli : public ::testing::Test {
 protected:
     void SetUp() override {
         const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-        dir_ = fs::temp_directory_path() / ("qvr-desktop-cli-" + std::to_string(::getpid()) + "-" + info->name());
+        dir_ = fs::temp_directory_path() /
+               ("qvr-desktop-cli-" + std::to_string(::getpid()) + "-" + info->name());
         fs::remove_all(dir_);
         fs::create_directories(dir_);
     }
@@ -222,8 +239,9 @@ protected:
     }
     // Runs qvr headless in the test's folder, with its data folder there too.
     CliRun Start(const std::string& args, const std::string& env = "") {
-        std::string cmd = "cd '" + dir_.string() + "' && SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy XDG_DATA_HOME='" +
-                          dir_.string() + "/data' " + env + " '" QVR_DESKTOP_PATH "' " + args + " >out.txt 2>err.txt";
+        std::string cmd = "cd '" + dir_.string() +
+                          "' && SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy XDG_DATA_HOME='" + dir_.string() +
+                          "/data' " + env + " '" QVR_DESKTOP_PATH "' " + args + " >out.txt 2>err.txt";
         int status = std::system(cmd.c_str());
         CliRun r;
         r.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;

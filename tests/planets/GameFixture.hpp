@@ -146,7 +146,44 @@ protected:
         }
         return false;
     }
-    bool StepUntilAimedAtPlanet(int32_t index) { return StepUntilAimedAt(Planet(index).Object().Position().xy()); }
+    // Steps to the frame before the best shot at the planet `index`: of the turns in the coming revolution,
+    // the one whose flight line passes deepest inside the target's armed circle while clearing every other
+    // armed circle on the way (the planets held where they are now). The caller presses on its next frame.
+    bool StepUntilClearShotAt(int32_t index) {
+        Rocket* rocket = WaitingRocket();
+        if (!rocket) return false;
+        Vec2 c = Planet(Active()).Object().Position().xy();
+        Vec2 target = Planet(index).Object().Position().xy();
+        float targetRadius = ArmedRadius(Planet(index));
+        if (targetRadius <= 0) return false;
+        float turn = -static_cast<float>(Gm().CurrentRotatorSpeed) * kDt;
+        Vec2 up = rocket->Object().Up();
+        int revolution = static_cast<int>(std::ceil(360.0f / std::abs(turn)));
+        int best = 0;
+        float bestMargin = 0;
+        for (int k = 1; k <= revolution; ++k) {
+            Vec2 dir = Rotate(up, static_cast<float>(k) * turn);
+            float miss = Miss(c, dir, target);
+            if (miss < 0) continue;
+            float margin = targetRadius - miss;
+            float reach = Dot(target - c, dir);
+            for (int32_t j = 0; j < Count(); ++j) {
+                float r = ArmedRadius(Planet(j));
+                if (j == index || j == Active() || r <= 0) continue;
+                Vec2 p = Planet(j).Object().Position().xy();
+                float along = Dot(p - c, dir);
+                if (along <= 0 || along > reach) continue;
+                margin = std::min(margin, Miss(c, dir, p) - r - RocketSizes::kWidth * 0.5f);
+            }
+            if (margin > bestMargin) {
+                bestMargin = margin;
+                best = k;
+            }
+        }
+        if (best == 0) return false;
+        Step(best - 1);
+        return true;
+    }
 
     // ---- Sounds -------------------------------------------------------------------------------------
 
@@ -208,6 +245,11 @@ protected:
     int expectedErrorLines = 0;
 
 private:
+    static float ArmedRadius(const CircleRotator& p) {
+        for (auto* c : {&p.circleCollider1, &p.circleCollider2, &p.circleCollider3})
+            if (*c && (*c)->IsEnabledInWorld()) return (*c)->WorldRadius();
+        return 0;
+    }
     // How far the line from `origin` along `dir` passes from `point`; negative when the point is behind.
     static float Miss(Vec2 origin, Vec2 dir, Vec2 point) {
         Vec2 v = point - origin;

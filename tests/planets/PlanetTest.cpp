@@ -125,7 +125,7 @@ TEST_F(Planets, ArmsTheCircleOfItsDistanceAndShowsItsPoints) {
 
     // After a landing on the planet two ahead, everything further re-arms for its new distance.
     Land(2);
-    Step();
+    Step(60);  // the hit animation has played out
     const Case fromTwo[] = {{3, "100", "+1"}, {4, "010", "+5"}, {5, "001", "+10"}};
     for (const auto& c : fromTwo) {
         SCOPED_TRACE("planet " + std::to_string(c.index) + " after the landing");

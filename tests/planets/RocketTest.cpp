@@ -54,7 +54,7 @@ TEST_F(RocketFlight, PressLandsOnTheLaterPlanetItEnters) {
         SCOPED_TRACE("distance " + std::to_string(c.distance));
         Start();
         Ref<Rocket> rocket = RefTo(WaitingRocket());
-        ASSERT_TRUE(StepUntilAimedAtPlanet(c.distance));
+        ASSERT_TRUE(StepUntilClearShotAt(c.distance));
         Step(1, Space());
         ASSERT_TRUE(rocket->IsFired());
         EXPECT_EQ(rocket->Object().Parent(), nullptr) << "a fired rocket leaves its planet";
@@ -85,7 +85,7 @@ TEST_F(RocketFlight, PressLandsOnTheLaterPlanetItEnters) {
 }
 
 TEST_F(RocketFlight, SecondPressOfAFiredRocketDoesNothing) {
-    ASSERT_TRUE(StepUntilAimedAtPlanet(1));
+    ASSERT_TRUE(StepUntilClearShotAt(1));
     Step(1, Space());
     Step(1, Space());
     Step(1, Space());
@@ -94,7 +94,7 @@ TEST_F(RocketFlight, SecondPressOfAFiredRocketDoesNothing) {
 
 TEST_F(RocketFlight, LandingOnAnOlderPlanetIsALoss) {
     // Jump to the third planet: the two jumped over keep their circles armed.
-    ASSERT_TRUE(StepUntilAimedAtPlanet(3));
+    ASSERT_TRUE(StepUntilClearShotAt(3));
     Step(1, Space());
     for (int i = 0; i < 40 && Active() == 0; ++i) Step();
     ASSERT_EQ(Active(), 3);
@@ -102,7 +102,7 @@ TEST_F(RocketFlight, LandingOnAnOlderPlanetIsALoss) {
     Step(25);  // let the planets ahead finish gliding into place
 
     Ref<SceneObject> rocket = WaitingRocket()->Object().GetRef();
-    ASSERT_TRUE(StepUntilAimedAtPlanet(2));
+    ASSERT_TRUE(StepUntilClearShotAt(2));
     MarkTrace();
     Step(1, Space());
     for (int i = 0; i < 30 && CountLogsStartingWith("Circle, collision: ") == 0; ++i) Step();
@@ -151,7 +151,7 @@ TEST_F(RocketFlight, FlightTimeLossIsReportedOnce) {
 TEST_F(RocketFlight, RocketOutOfTimeStillLandsOnALaterPlanet) {
     Rocket* rocket = WaitingRocket();
     rocket->looseAfter = 0.1f;  // runs out well before it reaches the third planet
-    ASSERT_TRUE(StepUntilAimedAtPlanet(3));
+    ASSERT_TRUE(StepUntilClearShotAt(3));
     Step(1, Space());
     for (int i = 0; i < 40 && Active() == 0; ++i) Step();
     EXPECT_EQ(CountLogs("loose 1"), 1);
@@ -162,7 +162,7 @@ TEST_F(RocketFlight, RocketOutOfTimeStillLandsOnALaterPlanet) {
 
 TEST_F(RocketFlight, TakeOffSoundPlaysOnlyForAShotAimedAtNoPlanet) {
     Rocket* aimed = WaitingRocket();
-    ASSERT_TRUE(StepUntilAimedAtPlanet(1));
+    ASSERT_TRUE(StepUntilClearShotAt(1));
     Step(1, Space());
     EXPECT_EQ(CountLogs("isTowardsTarget: True"), 1);
     EXPECT_FALSE(aimed->takeOffSound.source->IsPlaying());

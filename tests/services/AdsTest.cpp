@@ -7,7 +7,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cctype>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -40,7 +39,7 @@ const std::string kTestUnit = AdIds::kTestAdUnitId;
 const std::string kRealZone = AdIds::kRealZoneId;
 const std::string kTestZone = AdIds::kTestZoneId;
 
-class AdsTest : public ::testing::Test {
+class RewardedAds : public ::testing::Test {
 protected:
     void SetUp() override {
         MainThread::Clear();
@@ -64,15 +63,19 @@ protected:
 
     // Loads the scene in the given flavour; the creation steps have run, no frame yet.
     void Start(bool cafebazaar, bool testAds = false, AdFill fill = AdFill::Always, AdWatch watch = AdWatch::Full) {
+        // A fresh engine on fresh networks: nothing of an earlier case is left pending.
+        engine.reset();
+        MainThread::Clear();
+        LocalAdOptions options;
+        options.fill = fill;
+        options.watch = watch;
+        network1 = std::make_unique<LocalFirstAdNetwork>(options);
+        network2 = std::make_unique<LocalSecondAdNetwork>(options);
         Flavor::Configure(cafebazaar, testAds);
-        for (LocalAdNetworkBase* n : {static_cast<LocalAdNetworkBase*>(&network1), static_cast<LocalAdNetworkBase*>(&network2)}) {
-            n->options.fill = fill;
-            n->options.watch = watch;
-        }
         engine = std::make_unique<Engine>(1);
         engine->services.analytics2 = &analytics2;
-        engine->services.adNetwork1 = &network1;
-        engine->services.adNetwork2 = &network2;
+        engine->services.adNetwork1 = network1.get();
+        engine->services.adNetwork2 = network2.get();
         engine->scene.Load([](Scene& scene) {
             auto& ads = scene.CreateObject("Ads").AddComponent<Ads>();
             auto& gm = scene.CreateObject("GameManager").AddComponent<GameManager>();
@@ -95,20 +98,20 @@ protected:
     // One host frame: the networks' due answers, then the engine's frame (which runs what they posted).
     void Frame(float dt = 0.1f) {
         float now = engine->time.GameTime();
-        network1.Advance(now);
-        network2.Advance(now);
+        network1->Advance(now);
+        network2->Advance(now);
         engine->Frame(dt);
     }
     void RunFor(float seconds) {
         for (int n = static_cast<int>(seconds / 0.1f + 0.5f); n > 0; --n) Frame();
     }
-    // Runs frames until `line` is in the record, at most `seconds`; true when it came.
-    bool RunUntil(const std::string& line, float seconds = 10) {
+    // Runs frames until `line` is in the record after `mark`, at most `seconds`; true when it came.
+    bool RunUntil(const std::string& line, size_t mark, float seconds = 10) {
         for (int n = static_cast<int>(seconds / 0.1f); n > 0; --n) {
-            if (Count(Record(), line) > 0) return true;
+            if (Count(Since(mark), line) > 0) return true;
             Frame();
         }
-        return Count(Record(), line) > 0;
+        return Count(Since(mark), line) > 0;
     }
 
     // The trace as short lines: "ad <event> <network> <id>", "event <name>" and "log <text>".
@@ -157,8 +160,8 @@ protected:
 
     test::LogCapture log;  // keeps the log off stderr; error lines fail the test
     Trace trace;
-    LocalFirstAdNetwork network1;
-    LocalSecondAdNetwork network2;
+    std::unique_ptr<LocalFirstAdNetwork> network1;
+    std::unique_ptr<LocalSecondAdNetwork> network2;
     LocalSecondAnalytics analytics2;  // its events go to the trace, in order with everything else
     std::unique_ptr<Engine> engine;   // last: it goes first, before the networks its ads use
 
@@ -170,7 +173,7 @@ private:
 
 // ---- Start-up ---------------------------------------------------------------------------------------
 
-TEST_F(AdsTest, GooglePlayHasNoAdBeforeTheFirstRenewalThenRequestsTwice) {
+TEST_F(RewardedAds, GooglePlayHasNoAdBeforeTheFirstRenewalThenRequestsTwice) {
     Start(false);
     Lines start = Record();
     EXPECT_EQ(Count(start, "log Google Play"), 1);
@@ -188,11 +191,11 @@ TEST_F(AdsTest, GooglePlayHasNoAdBeforeTheFirstRenewalThenRequestsTwice) {
     EXPECT_EQ(Count(Record(), "log HandleRewardedAdLoaded event received"), 2);
 }
 
-TEST_F(AdsTest, CafeBazaarPicksTheZoneAndRequestsAtCreationAndStart) {
+TEST_F(RewardedAds, CafeBazaarPicksTheZoneAndRequestsAtCreationAndStart) {
     Start(true);
     Lines start = Record();
     EXPECT_EQ(Count(start, "log Cafe Bazaar"), 1);
-    EXPECT_EQ(network2.AppKey(), AdIds::kRealAppKey);
+    EXPECT_EQ(network2->AppKey(), AdIds::kRealAppKey);
     EXPECT_EQ(CurrentAds().ZoneId(), kRealZone);
     EXPECT_EQ(Count(start, "ad load_requested second " + kRealZone), 1);
     EXPECT_FALSE(CurrentAds().IsAdLoaded());
@@ -207,7 +210,7 @@ TEST_F(AdsTest, CafeBazaarPicksTheZoneAndRequestsAtCreationAndStart) {
 
 // ---- Showing ----------------------------------------------------------------------------------------
 
-TEST_F(AdsTest, AWatchedVideoRewardsOnceAndAClosedOneNever) {
+TEST_F(RewardedAds, AWatchedVideoRewardsOnceAndAClosedOneNever) {
     struct Case {
         const char* name;
         bool cafebazaar;
@@ -226,7 +229,6 @@ TEST_F(AdsTest, AWatchedVideoRewardsOnceAndAClosedOneNever) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        trace.Lines();  // (the record is per test; marks keep the cases apart)
         Start(c.cafebazaar, false, AdFill::Always, c.watch);
         RunFor(2.5f);
         ASSERT_TRUE(CurrentAds().IsAdLoaded());
@@ -238,10 +240,10 @@ TEST_F(AdsTest, AWatchedVideoRewardsOnceAndAClosedOneNever) {
         Gm().WatchAdAndResume();
         if (c.pressClose) {
             RunFor(2.0f);
-            network1.Close();
-            network2.Close();
+            network1->Close();
+            network2->Close();
         }
-        ASSERT_TRUE(RunUntil(closedLine));
+        ASSERT_TRUE(RunUntil(closedLine, mark));
         Lines shown = Since(mark);
 
         Lines expected = {"event MENU_WATCH_AD_TO_CONTINUE", "ad show " + net};
@@ -260,16 +262,15 @@ TEST_F(AdsTest, AWatchedVideoRewardsOnceAndAClosedOneNever) {
         // Nothing more comes of it (a reward restarts the run, which reloads the scene, renewing anew).
         RunFor(3.0f);
         EXPECT_EQ(Count(Since(mark), "event AD_REWARDED"), c.rewards);
-        engine.reset();
-        MainThread::Clear();
     }
 }
 
-TEST_F(AdsTest, CafeBazaarKeepsItsFlagAfterAnEarlyCloseAndShowsTheZoneAgain) {
+TEST_F(RewardedAds, CafeBazaarKeepsItsFlagAfterAnEarlyCloseAndShowsTheZoneAgain) {
     Start(true, false, AdFill::Always, AdWatch::Close);
     RunFor(2.5f);
+    size_t watch = Mark();
     Gm().WatchAdAndResume();
-    ASSERT_TRUE(RunUntil("log onCloseAd " + kRealZone));
+    ASSERT_TRUE(RunUntil("log onCloseAd " + kRealZone, watch));
     EXPECT_TRUE(CurrentAds().IsAdLoaded()) << "only the next request's answer changes the flag";
 
     size_t mark = Mark();
@@ -283,7 +284,7 @@ TEST_F(AdsTest, CafeBazaarKeepsItsFlagAfterAnEarlyCloseAndShowsTheZoneAgain) {
     EXPECT_EQ(Count(again, "event AD_IS_NOT_LOADED"), 0);
 }
 
-TEST_F(AdsTest, WithNoAdLoadedShowingRenewsAndReportsIt) {
+TEST_F(RewardedAds, WithNoAdLoadedShowingRenewsAndReportsIt) {
     for (bool cafebazaar : {false, true}) {
         SCOPED_TRACE(cafebazaar ? "cafe bazaar" : "google play");
         Start(cafebazaar, false, AdFill::Never);
@@ -298,12 +299,10 @@ TEST_F(AdsTest, WithNoAdLoadedShowingRenewsAndReportsIt) {
         RunFor(2.0f);
         EXPECT_EQ(CountPrefix(Since(mark), "ad show"), 0);
         EXPECT_FALSE(CurrentAds().IsAdLoaded());
-        engine.reset();
-        MainThread::Clear();
     }
 }
 
-TEST_F(AdsTest, FirstNetworkFailuresAreOnlyLogged) {
+TEST_F(RewardedAds, FirstNetworkFailuresAreOnlyLogged) {
     Start(false, false, AdFill::Never);
     RunFor(2.5f);
     Lines start = Record();
@@ -321,7 +320,7 @@ TEST_F(AdsTest, FirstNetworkFailuresAreOnlyLogged) {
                                   "loaded; wait for its loaded event before showing it"}));
 }
 
-TEST_F(AdsTest, TestBuildsUseOnlyTheTestIdentifiers) {
+TEST_F(RewardedAds, TestBuildsUseOnlyTheTestIdentifiers) {
     for (bool cafebazaar : {false, true}) {
         SCOPED_TRACE(cafebazaar ? "cafe bazaar" : "google play");
         size_t mark = Mark();
@@ -329,7 +328,8 @@ TEST_F(AdsTest, TestBuildsUseOnlyTheTestIdentifiers) {
         RunFor(2.5f);
         size_t watch = Mark();
         Gm().WatchAdAndResume();
-        ASSERT_TRUE(RunUntil(cafebazaar ? "log onCloseAd " + kTestZone : "log HandleRewardedAdClosed event received"));
+        ASSERT_TRUE(
+            RunUntil(cafebazaar ? "log onCloseAd " + kTestZone : "log HandleRewardedAdClosed event received", watch));
         // A test build sends no analytics, so the reward shows in the session restart.
         EXPECT_EQ(Count(Since(watch), "log SSSSS/ TrackStartSession()"), 1);
 
@@ -342,22 +342,20 @@ TEST_F(AdsTest, TestBuildsUseOnlyTheTestIdentifiers) {
         }
         EXPECT_GE(adLines, 5) << "requests, answers and the show all name the test identifier";
         if (cafebazaar) {
-            EXPECT_EQ(network2.AppKey(), AdIds::kTestAppKey);
+            EXPECT_EQ(network2->AppKey(), AdIds::kTestAppKey);
         }
-        engine.reset();
-        MainThread::Clear();
     }
 }
 
 // ---- Hand-off to the main loop ----------------------------------------------------------------------
 
-TEST_F(AdsTest, AnswersRunOnTheMainLoopAtTheStartOfTheNextFrame) {
+TEST_F(RewardedAds, AnswersRunOnTheMainLoopAtTheStartOfTheNextFrame) {
     Start(false);
     Frame();  // requests at game time 0, answered at 1.5
     while (engine->time.GameTime() < 1.45f) Frame();
     ASSERT_EQ(Count(Record(), "ad loaded first " + kRealUnit), 0);
 
-    network1.Advance(1.5f);  // the worker answers now, and the component only hears of it later
+    network1->Advance(1.5f);  // the worker answers now, and the component only hears of it later
     EXPECT_EQ(Count(Record(), "ad loaded first " + kRealUnit), 1);
     EXPECT_EQ(Count(Record(), "log HandleRewardedAdLoaded event received"), 0);
     EXPECT_EQ(MainThread::PendingCount(), 1u);
@@ -366,7 +364,7 @@ TEST_F(AdsTest, AnswersRunOnTheMainLoopAtTheStartOfTheNextFrame) {
     // (TearDown checks that every handler ran on this thread.)
 }
 
-TEST_F(AdsTest, AnswersForAReloadedSceneAreDropped) {
+TEST_F(RewardedAds, AnswersForAReloadedSceneAreDropped) {
     // A video's reward and close that arrive after the scene was reloaded.
     for (bool cafebazaar : {false, true}) {
         SCOPED_TRACE(cafebazaar ? "cafe bazaar" : "google play");
@@ -386,12 +384,10 @@ TEST_F(AdsTest, AnswersForAReloadedSceneAreDropped) {
         EXPECT_EQ(CountPrefix(after, "log onCloseAd"), 0);
         EXPECT_EQ(Count(after, "event AD_REWARDED"), 0);
         EXPECT_EQ(Count(after, "log SSSSS/ TrackStartSession()"), 0);
-        engine.reset();
-        MainThread::Clear();
     }
 }
 
-TEST_F(AdsTest, AnInitialisationAndALoadAnsweredAfterAReloadDoNothing) {
+TEST_F(RewardedAds, AnInitialisationAndALoadAnsweredAfterAReloadDoNothing) {
     Start(false);
     Frame();  // the first scene requests an ad and waits for initialisation
     engine->scene.RequestReload();
@@ -412,19 +408,19 @@ TEST_F(AdsTest, AnInitialisationAndALoadAnsweredAfterAReloadDoNothing) {
 
 // ---- Identifiers ------------------------------------------------------------------------------------
 
-bool AllOf(const std::string& s, int (*pred)(int)) {
-    return std::all_of(s.begin(), s.end(), [pred](unsigned char ch) { return pred(ch) != 0; });
+bool Digits(const std::string& s) {
+    return std::all_of(s.begin(), s.end(), [](unsigned char ch) { return ch >= '0' && ch <= '9'; });
 }
 bool LowerHex(const std::string& s) {
-    return std::all_of(s.begin(), s.end(), [](unsigned char ch) { return std::isdigit(ch) || (ch >= 'a' && ch <= 'f'); });
+    return std::all_of(s.begin(), s.end(), [](unsigned char ch) { return (ch >= '0' && ch <= '9') || (ch >= 'a' && ch <= 'f'); });
 }
 bool LowerLetters(const std::string& s) {
     return std::all_of(s.begin(), s.end(), [](unsigned char ch) { return ch >= 'a' && ch <= 'z'; });
 }
 // The first network's form: an 11-character prefix, 16 digits, "/", 10 digits.
 bool AdUnitForm(const std::string& s, const std::string& prefix) {
-    return s.size() == 38 && s.compare(0, 11, prefix) == 0 && AllOf(s.substr(11, 16), isdigit) && s[27] == '/' &&
-           AllOf(s.substr(28), isdigit);
+    return s.size() == 38 && s.compare(0, 11, prefix) == 0 && Digits(s.substr(11, 16)) && s[27] == '/' &&
+           Digits(s.substr(28));
 }
 
 TEST(AdsIdentifiers, HaveTheNetworksFormsAndTheTestSetDiffers) {

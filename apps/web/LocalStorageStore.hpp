@@ -1,0 +1,35 @@
+// The key-value store in the page's localStorage, one item per key ("qvr:high_score" = "42"). Everything
+// is read once at start; each write saves every value again (a store holds a handful). A browser that
+// blocks storage (private mode, cookies off) or has it full costs one log line and keeps the values in
+// memory for the session; an item that is not a valid integer reads as absent.
+#pragma once
+
+#include <map>
+#include <string>
+
+#include "platform/KeyValueStore.hpp"
+
+namespace qvr::web {
+
+class LocalStorageStore : public KeyValueStore {
+public:
+    static constexpr const char* kPrefix = "qvr:";
+
+    LocalStorageStore();
+
+    bool Available() const { return available_; }
+    bool LastWriteFailed() const { return lastWriteFailed_; }
+
+    // The text the page hands over ("key=value" lines, keys without the prefix) -> values. Lines that are
+    // not a valid key and a 32-bit integer are skipped and named in `rejected`.
+    static std::map<std::string, int32_t> ParseItems(const std::string& text, std::string& rejected);
+
+protected:
+    void Persist() override;
+
+private:
+    bool available_ = false;
+    bool lastWriteFailed_ = false;
+};
+
+}  // namespace qvr::web

@@ -1,0 +1,60 @@
+// Sound through Emscripten's OpenAL (on WebAudio): one streaming source fed with the engine's mix at the
+// AudioContext's own rate. Browsers start the context suspended until the player touches the page, so
+// Resume is called from every press and key; until then the mix is thrown away rather than queued, and
+// sound starts with what is happening, not with a backlog.
+#pragma once
+
+#include <AL/al.h>
+#include <AL/alc.h>
+
+#include <cstdint>
+#include <vector>
+
+#include "FrameLoop.hpp"
+
+namespace qvr::web {
+
+class WebAudio : public desktop::AudioOutput {
+public:
+    // 5 x 20 ms keeps ~100 ms queued: animation frames come every 16.7 ms, but a busy page skips some.
+    static constexpr int kBufferCount = 5;
+    static constexpr int kChannels = 2;
+    static constexpr int kFallbackRate = 48000;
+
+    WebAudio() = default;
+    ~WebAudio() override;
+    WebAudio(const WebAudio&) = delete;
+    WebAudio& operator=(const WebAudio&) = delete;
+
+    // False (one log line) when the browser has no WebAudio; the game then runs silent.
+    bool Open();
+    bool IsOpen() const { return source_ != 0; }
+    int SampleRate() const { return rate_; }
+
+    // Asks the browser to start (or restart) the sound; only works inside a user gesture's event.
+    static void Resume();
+    static bool Running();
+
+    void Pump(AudioMixer& mixer) override;
+
+private:
+    void Close();
+    void Fill(ALuint buffer, AudioMixer& mixer);
+
+    ALCdevice* device_ = nullptr;
+    ALCcontext* context_ = nullptr;
+    ALuint source_ = 0;
+    ALuint buffers_[kBufferCount] = {};
+    ALuint free_[kBufferCount] = {};
+    int freeCount_ = 0;
+    int rate_ = kFallbackRate;
+    int bufferFrames_ = kFallbackRate / 50;
+    ALenum format_ = AL_FORMAT_STEREO16;
+    bool floatFormat_ = false;
+    std::vector<float> mix_;
+    std::vector<int16_t> pcm16_;
+    double lastPumpMs_ = 0;
+    double skipFrames_ = 0;  // mix owed to the voices while the sound is held
+};
+
+}  // namespace qvr::web

@@ -1,0 +1,182 @@
+#include "WebGlRenderer.hpp"
+
+#include <GLES2/gl2.h>
+#include <emscripten.h>
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+
+#include "platform/Log.hpp"
+
+namespace qvr::web {
+namespace {
+
+// Positions arrive in pixels, y down; the scale turns them into clip space.
+constexpr const char* kVertexShader = R"(
+attribute vec2 aPosition;
+attribute vec4 aColor;
+uniform vec2 uScale;
+varying vec4 vColor;
+void main() {
+    gl_Position = vec4(aPosition.x * uScale.x - 1.0, 1.0 - aPosition.y * uScale.y, 0.0, 1.0);
+    vColor = aColor;
+}
+)";
+
+constexpr const char* kFragmentShader = R"(
+precision mediump float;
+varying vec4 vColor;
+void main() { gl_FragColor = vColor; }
+)";
+
+uint8_t ToByte(float channel) { return static_cast<uint8_t>(std::clamp(channel, 0.0f, 1.0f) * 255.0f + 0.5f); }
+
+GLuint Compile(GLenum type, const char* source) {
+    GLuint shader = glCreateShader(type);
+    glShaderSource(shader, 1, &source, nullptr);
+    glCompileShader(shader);
+    GLint ok = 0;
+    glGetShaderiv(shader, GL_COMPILE_STATUS, &ok);
+    if (!ok) {
+        char log[512] = {};
+        glGetShaderInfoLog(shader, sizeof log, nullptr, log);
+        Log::Error(std::string("WebGL shader does not compile: ") + log);
+        glDeleteShader(shader);
+        return 0;
+    }
+    return shader;
+}
+
+}  // namespace
+
+bool WebGlRenderer::Open(const char* selector) {
+    selector_ = selector;
+    EmscriptenWebGLContextAttributes attrs;
+    emscripten_webgl_init_context_attributes(&attrs);
+    attrs.alpha = EM_FALSE;  // the page behind never shows through
+    attrs.depth = EM_FALSE;
+    attrs.stencil = EM_FALSE;
+    attrs.antialias = EM_TRUE;  // the shapes are plain triangles: multisampling smooths their edges
+    attrs.premultipliedAlpha = EM_FALSE;
+    attrs.majorVersion = 1;
+    context_ = emscripten_webgl_create_context(selector_, &attrs);
+    if (context_ <= 0) {
+        Log::Error("This browser has no WebGL; the game cannot draw. Enable hardware acceleration or try "
+                   "another browser.");
+        context_ = 0;
+        return false;
+    }
+    emscripten_webgl_make_context_current(context_);
+    emscripten_set_webglcontextlost_callback(selector_, this, EM_FALSE, &WebGlRenderer::OnContextLost);
+    emscripten_set_webglcontextrestored_callback(selector_, this, EM_FALSE, &WebGlRenderer::OnContextRestored);
+    vertices_.reserve(1 << 15);
+    SyncCanvasSize();
+    return CreateResources();
+}
+
+bool WebGlRenderer::CreateResources() {
+    GLuint vs = Compile(GL_VERTEX_SHADER, kVertexShader);
+    GLuint fs = Compile(GL_FRAGMENT_SHADER, kFragmentShader);
+    if (!vs || !fs) return false;
+    program_ = glCreateProgram();
+    glAttachShader(program_, vs);
+    glAttachShader(program_, fs);
+    glLinkProgram(program_);
+    glDeleteShader(vs);
+    glDeleteShader(fs);
+    GLint ok = 0;
+    glGetProgramiv(program_, GL_LINK_STATUS, &ok);
+    if (!ok) {
+        Log::Error("WebGL shader program does not link");
+        return false;
+    }
+    scaleUniform_ = glGetUniformLocation(program_, "uScale");
+    positionAttrib_ = glGetAttribLocation(program_, "aPosition");
+    colorAttrib_ = glGetAttribLocation(program_, "aColor");
+    glGenBuffers(1, &buffer_);
+    bufferBytes_ = 0;
+
+    glUseProgram(program_);
+    glBindBuffer(GL_ARRAY_BUFFER, buffer_);
+    glEnableVertexAttribArray(static_cast<GLuint>(positionAttrib_));
+    glEnableVertexAttribArray(static_cast<GLuint>(colorAttrib_));
+    glVertexAttribPointer(static_cast<GLuint>(positionAttrib_), 2, GL_FLOAT, GL_FALSE, sizeof(GpuVertex),
+                          reinterpret_cast<const void*>(offsetof(GpuVertex, x)));
+    glVertexAttribPointer(static_cast<GLuint>(colorAttrib_), 4, GL_UNSIGNED_BYTE, GL_TRUE, sizeof(GpuVertex),
+                          reinterpret_cast<const void*>(offsetof(GpuVertex, rgba)));
+    // Triangles carry straight (not premultiplied) alpha.
+    glEnable(GL_BLEND);
+    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+    glDisable(GL_DEPTH_TEST);
+    glDisable(GL_CULL_FACE);
+    return true;
+}
+
+EM_BOOL WebGlRenderer::OnContextLost(int, const void*, void* self) {
+    auto* r = static_cast<WebGlRenderer*>(self);
+    r->lost_ = true;
+    // The names died with the context.
+    r->program_ = r->buffer_ = 0;
+    Log::Warning("WebGL context lost; drawing resumes when the browser restores it");
+    return EM_TRUE;  // preventDefault: asks the browser to restore it
+}
+
+EM_BOOL WebGlRenderer::OnContextRestored(int, const void*, void* self) {
+    auto* r = static_cast<WebGlRenderer*>(self);
+    emscripten_webgl_make_context_current(r->context_);
+    r->lost_ = !r->CreateResources();
+    if (!r->lost_) Log::Info("WebGL context restored");
+    return EM_TRUE;
+}
+
+void WebGlRenderer::SyncCanvasSize() {
+    double cssWidth = 0, cssHeight = 0;
+    if (emscripten_get_element_css_size(selector_, &cssWidth, &cssHeight) != EMSCRIPTEN_RESULT_SUCCESS ||
+        cssWidth <= 0 || cssHeight <= 0)
+        return;
+    double ratio = std::clamp(emscripten_get_device_pixel_ratio(), 1.0, kMaxPixelRatio);
+    int width = std::max(1, static_cast<int>(std::lround(cssWidth * ratio)));
+    int height = std::max(1, static_cast<int>(std::lround(cssHeight * ratio)));
+    pixelsPerCss_ = static_cast<double>(width) / cssWidth;
+    if (width == width_ && height == height_) return;
+    if (emscripten_set_canvas_element_size(selector_, width, height) == EMSCRIPTEN_RESULT_SUCCESS) {
+        width_ = width;
+        height_ = height;
+    }
+}
+
+void WebGlRenderer::DrawableSize(int& width, int& height) const {
+    width = width_;
+    height = height_;
+}
+
+void WebGlRenderer::Present(const DrawList& list) {
+    if (!context_ || lost_ || !program_) return;
+    glViewport(0, 0, width_, height_);
+    Color clear = list.ClearColor();
+    glClearColor(clear.r, clear.g, clear.b, 1);
+    glClear(GL_COLOR_BUFFER_BIT);
+
+    const auto& source = list.Vertices();
+    size_t count = source.size() - source.size() % 3;
+    vertices_.resize(count);
+    for (size_t i = 0; i < count; ++i) {
+        const DrawVertex& v = source[i];
+        vertices_[i] = GpuVertex{v.x, v.y, {ToByte(v.color.r), ToByte(v.color.g), ToByte(v.color.b), ToByte(v.color.a)}};
+    }
+    if (count > 0 && width_ > 0 && height_ > 0) {
+        glUniform2f(scaleUniform_, 2.0f / static_cast<float>(width_), 2.0f / static_cast<float>(height_));
+        size_t bytes = count * sizeof(GpuVertex);
+        if (bytes > bufferBytes_) {
+            // Room to grow, so a busier frame does not reallocate the buffer every time.
+            bufferBytes_ = std::max(bytes + bytes / 2, size_t{1} << 16);
+            glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(bufferBytes_), nullptr, GL_DYNAMIC_DRAW);
+        }
+        glBufferSubData(GL_ARRAY_BUFFER, 0, static_cast<GLsizeiptr>(bytes), vertices_.data());
+        glDrawArrays(GL_TRIANGLES, 0, static_cast<GLsizei>(count));
+    }
+    ++presented_;
+}
+
+}  // namespace qvr::web

@@ -1,0 +1,46 @@
+// The page's events -> the frame's window events. The left mouse button or a finger is the pointer,
+// Space and Escape are the keys. Touches are taken with preventDefault, so a phone neither scrolls,
+// zooms nor sends the emulated mouse events after them. The browser calls back between frames; the
+// events wait here until the frame loop polls them.
+#pragma once
+
+#include <emscripten/html5.h>
+
+#include <functional>
+
+#include "FrameLoop.hpp"
+
+namespace qvr::web {
+
+class WebGlRenderer;
+
+class WebInput : public desktop::EventSource {
+public:
+    explicit WebInput(const WebGlRenderer& video) : video_(video) {}
+    WebInput(const WebInput&) = delete;
+    WebInput& operator=(const WebInput&) = delete;
+
+    // Listens on the canvas `selector` (pointer) and the window (keys, page visibility).
+    void Attach(const char* selector);
+
+    void Poll(desktop::WindowEvents& events) override;
+
+    // Called when the page is hidden (another tab, the phone's home screen); the game pauses.
+    std::function<void()> onHidden;
+    // Called on every press and key, inside the browser's event: where sound may be unlocked.
+    std::function<void()> onGesture;
+
+private:
+    void PointerAt(double cssX, double cssY, bool pressed);
+
+    static EM_BOOL OnMouse(int type, const EmscriptenMouseEvent* e, void* self);
+    static EM_BOOL OnTouch(int type, const EmscriptenTouchEvent* e, void* self);
+    static EM_BOOL OnKey(int type, const EmscriptenKeyboardEvent* e, void* self);
+    static EM_BOOL OnVisibility(int type, const EmscriptenVisibilityChangeEvent* e, void* self);
+
+    const WebGlRenderer& video_;
+    desktop::WindowEvents pending_;
+    bool hidden_ = false;
+};
+
+}  // namespace qvr::web

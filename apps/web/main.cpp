@@ -1,0 +1,215 @@
+// qvr in the browser: the shared host and frame loop on the page's animation frames, with WebGL, html5
+// input, OpenAL sound, localStorage and the page's share sheet. The page (index.html) passes "?seed=N"
+// on as arguments and reads the test hook at the end of this file through window.qvr.
+//
+// Sections: setup; the frame; the test hook.
+#include <emscripten.h>
+#include <emscripten/html5.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <exception>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "FrameLoop.hpp"
+#include "GameHost.hpp"
+#include "LocalStorageStore.hpp"
+#include "WebAudio.hpp"
+#include "WebGlRenderer.hpp"
+#include "WebInput.hpp"
+#include "WebShare.hpp"
+#include "platform/Log.hpp"
+#include "scene/GameScene.hpp"
+#include "session/GameManager.hpp"
+
+namespace qvr::web {
+namespace {
+
+// ---- Setup ------------------------------------------------------------------------------------------
+
+constexpr const char* kCanvas = "#canvas";
+
+EM_JS(void, qvr_console, (int level, const char* text, int length), {
+    var line = UTF8ToString(text, length);
+    if (level == 2) console.error(line);
+    else if (level == 1) console.warn(line);
+    else console.log(line);
+});
+
+// The page shows a message over the canvas (index.html's #message) and the body gets the state as a class.
+EM_JS(void, qvr_page_state, (const char* state, const char* message), {
+    var el = document.getElementById("message");
+    if (el) el.textContent = UTF8ToString(message);
+    document.body.classList.add(UTF8ToString(state));
+});
+
+EM_JS(void, qvr_mark_first_frame, (), {
+    if (!Module.firstFrameMs) Module.firstFrameMs = performance.now();
+});
+
+struct WebApp {
+    WebGlRenderer video;
+    WebInput input{video};
+    WebAudio audio;
+    std::unique_ptr<GameHost> host;
+    std::unique_ptr<desktop::FrameLoop> loop;
+    // For the test hook: landings counted as the score goes up, per game session (as the headless runner does).
+    const GameManager* watched = nullptr;
+    int32_t lastScore = 0;
+    int64_t landings = 0;
+    std::string traceTail;  // the last answer of qvr_trace_tail, alive until the next call
+};
+
+WebApp* g_app = nullptr;  // never freed: the page's main loop outlives main()
+
+uint64_t SeedFrom(int argc, char** argv) {
+    for (int i = 1; i + 1 < argc; ++i)
+        if (std::strcmp(argv[i], "--seed") == 0) {
+            char* end = nullptr;
+            unsigned long long v = std::strtoull(argv[i + 1], &end, 10);
+            if (end && *end == '\0') return v;
+            Log::Warning(std::string("Ignoring seed \"") + argv[i + 1] + "\": not a whole number");
+        }
+    // Math.random underneath: a new game every load.
+    return static_cast<uint64_t>(emscripten_random() * 1e9);
+}
+
+bool Start(WebApp& app, uint64_t seed, std::string& error) {
+    if (!app.video.Open(kCanvas)) {
+        error = "This browser cannot show WebGL, which the game draws with. Turn on hardware acceleration "
+                "or try another browser.";
+        return false;
+    }
+    int width = 0, height = 0;
+    app.video.DrawableSize(width, height);
+
+    HostConfig config;
+    config.seed = seed;
+    config.keepTrace = true;  // the test hook reads it; the trace grows only with outside calls, not per frame
+    if (width > 0 && height > 0) config.viewAspect = static_cast<float>(width) / static_cast<float>(height);
+    app.host = std::make_unique<GameHost>(config);
+    if (!app.host->Init(error)) return false;
+
+    Engine& engine = app.host->GetEngine();
+    // The host builds the scene inside Init, before a front-end can hand it a store, so the scene is built
+    // again on the page's store: the best score and the mute switch are read while the scene is created.
+    engine.SetStore(std::make_unique<LocalStorageStore>());
+    engine.scene.Clear();
+    engine.scene.Load(BuildGameScene);
+
+    app.host->Share().deliver = [](const std::string& text) { WebShare::Share(text); };
+    engine.platform.onOpenUrl = [](const std::string& url) { WebShare::OpenInNewTab(url); };
+    app.input.onHidden = [&engine] { engine.platform.NotifyFocusLost(); };
+    app.input.onGesture = [] { WebAudio::Resume(); };
+    app.input.Attach(kCanvas);
+
+    bool sound = app.audio.Open();
+    app.loop = std::make_unique<desktop::FrameLoop>(*app.host, app.input, app.video, sound ? &app.audio : nullptr);
+    Log::Info("QVR seed " + std::to_string(seed) + ", " + std::to_string(width) + "x" + std::to_string(height) +
+              " pixels" + (sound ? ", sound at " + std::to_string(app.audio.SampleRate()) + " Hz" : ", no sound"));
+    return true;
+}
+
+// ---- The frame --------------------------------------------------------------------------------------
+
+void WatchScore(WebApp& app) {
+    auto gm = GameManager::Instance();
+    if (!gm) return;
+    if (gm.Get() != app.watched) {
+        app.watched = gm.Get();
+        app.lastScore = 0;
+    }
+    if (gm->getScore() > app.lastScore) ++app.landings;
+    app.lastScore = gm->getScore();
+}
+
+void Frame() {
+    WebApp& app = *g_app;
+    app.video.SyncCanvasSize();
+    bool goOn = app.loop->Step(emscripten_get_now() / 1000.0);
+    WatchScore(app);
+    if (app.loop->Frames() == 1) qvr_mark_first_frame();
+    if (!goOn) {
+        // The game quit (the back key on a phone build): the page says so and offers a new game.
+        emscripten_cancel_main_loop();
+        qvr_page_state("closed", "QVR has closed. Tap to play again.");
+    }
+}
+
+}  // namespace
+}  // namespace qvr::web
+
+int main(int argc, char** argv) {
+    using namespace qvr;
+    using namespace qvr::web;
+    // Log lines go to the browser's console at their level, not all to stderr.
+    Log::SetEcho(false);
+    Log::AddSink([](LogLevel level, std::string_view text) {
+        qvr_console(level == LogLevel::Error ? 2 : level == LogLevel::Warning ? 1 : 0, text.data(),
+                    static_cast<int>(text.size()));
+    });
+    std::string error;
+    try {
+        g_app = new WebApp();
+        if (!Start(*g_app, SeedFrom(argc, argv), error)) {
+            qvr_page_state("failed", error.c_str());
+            return 1;
+        }
+    } catch (const std::exception& e) {
+        error = std::string("The game could not start: ") + e.what();
+        Log::Error(error);
+        qvr_page_state("failed", error.c_str());
+        return 1;
+    }
+    // The browser's animation frames pace the loop (and stop while the page is hidden).
+    emscripten_set_main_loop(&Frame, 0, 1);
+    return 0;
+}
+
+// ---- The test hook ----------------------------------------------------------------------------------
+// Read by index.html's window.qvr; every answer is about the running game.
+extern "C" {
+
+EMSCRIPTEN_KEEPALIVE int qvr_score() {
+    auto gm = qvr::GameManager::Instance();
+    return gm ? gm->getScore() : -1;
+}
+
+EMSCRIPTEN_KEEPALIVE int qvr_high_score() {
+    auto gm = qvr::GameManager::Instance();
+    return gm ? gm->getHighScore() : -1;
+}
+
+EMSCRIPTEN_KEEPALIVE double qvr_frames() {
+    return qvr::web::g_app && qvr::web::g_app->loop ? static_cast<double>(qvr::web::g_app->loop->Frames()) : 0;
+}
+
+EMSCRIPTEN_KEEPALIVE double qvr_landings() {
+    return qvr::web::g_app ? static_cast<double>(qvr::web::g_app->landings) : 0;
+}
+
+EMSCRIPTEN_KEEPALIVE int qvr_error_lines() {
+    return qvr::web::g_app && qvr::web::g_app->host ? qvr::web::g_app->host->ErrorLines() : 0;
+}
+
+EMSCRIPTEN_KEEPALIVE int qvr_trace_count() {
+    auto* t = qvr::web::g_app && qvr::web::g_app->host ? qvr::web::g_app->host->GetTrace() : nullptr;
+    return t ? static_cast<int>(t->Lines().size()) : 0;
+}
+
+// The last `count` trace lines (JSON objects), one per line.
+EMSCRIPTEN_KEEPALIVE const char* qvr_trace_tail(int count) {
+    auto* app = qvr::web::g_app;
+    auto* t = app && app->host ? app->host->GetTrace() : nullptr;
+    if (!t) return "";
+    auto lines = t->Lines();
+    size_t first = count > 0 && static_cast<size_t>(count) < lines.size() ? lines.size() - static_cast<size_t>(count) : 0;
+    app->traceTail.clear();
+    for (size_t i = first; i < lines.size(); ++i) app->traceTail += lines[i] + "\n";
+    return app->traceTail.c_str();
+}
+
+}  // extern "C"
