@@ -23,8 +23,9 @@ EM_JS(char*, qvr_storage_read_all, (const char* prefixPtr), {
             var key = storage.key(i);
             if (key && key.indexOf(prefix) == 0) {
                 var value = storage.getItem(key);
-                text += key.substring(prefix.length).replace(/[\r\n=]/g, "?") + "=" +
-                        String(value).replace(/[\r\n]/g, " ") + "\n";
+                // Only characters a valid line can hold survive; the rest cannot break the line format.
+                text += key.substring(prefix.length).replace(/[^A-Za-z0-9_]/g, "?") + "=" +
+                        String(value).replace(/[^-+0-9]/g, "?") + "\n";
             }
         }
     } catch (e) {

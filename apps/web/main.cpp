@@ -39,10 +39,11 @@ EM_JS(void, qvr_console, (int level, const char* text, int length), {
     else console.log(line);
 });
 
-// The page shows a message over the canvas (index.html's #message) and the body gets the state as a class.
+// Puts a message over the canvas (index.html's #message); the state becomes the body's class.
 EM_JS(void, qvr_page_state, (const char* state, const char* message), {
     var el = document.getElementById("message");
     if (el) el.textContent = UTF8ToString(message);
+    document.body.classList.remove("running");
     document.body.classList.add(UTF8ToString(state));
 });
 

@@ -26,7 +26,7 @@ namespace {
 // ---------------------------------------------------------------------------------------------------------
 // Building blocks
 
-constexpr float kR = 0.5f;        // planet radius in sprite units
+constexpr float kR = 0.5f;         // planet radius in sprite units
 constexpr int kDiscSegments = 64;  // body outline; patterns are clipped to exactly this polygon
 
 constexpr Color White(float a) { return {1, 1, 1, a}; }
@@ -110,7 +110,8 @@ void ClipTriangles(std::span<const DrawVertex> tris, std::span<const HalfPlane> 
     ClipPoly poly, next;
     for (std::size_t t = 0; t + 2 < tris.size(); t += 3) {
         poly.clear();
-        for (std::size_t k = 0; k < 3; ++k) poly.push_back({{tris[t + k].x, tris[t + k].y}, tris[t + k].color});
+        for (std::size_t k = 0; k < 3; ++k)
+            poly.push_back({{tris[t + k].x, tris[t + k].y}, tris[t + k].color});
         for (const HalfPlane& h : planes) {
             bool allIn = true;
             for (auto& v : poly) allIn = allIn && Dot(h.n, v.p) >= h.d;
@@ -129,7 +130,8 @@ void ClipTriangles(std::span<const DrawVertex> tris, HalfPlane plane, TriangleSi
 
 // Both sides of a cut, from the same triangles: cutting pieces that were already cut along different lines
 // would give the shared edges slightly different points, and hairline cracks.
-std::pair<std::vector<DrawVertex>, std::vector<DrawVertex>> Split(std::span<const DrawVertex> tris, HalfPlane h) {
+std::pair<std::vector<DrawVertex>, std::vector<DrawVertex>> Split(std::span<const DrawVertex> tris,
+                                                                  HalfPlane h) {
     std::pair<std::vector<DrawVertex>, std::vector<DrawVertex>> sides;
     TriangleSink in(sides.first), out(sides.second);
     ClipTriangles(tris, h, in);
@@ -139,7 +141,8 @@ std::pair<std::vector<DrawVertex>, std::vector<DrawVertex>> Split(std::span<cons
 
 void AppendRecolored(TriangleSink& sink, std::span<const DrawVertex> tris, Color color) {
     for (std::size_t i = 0; i + 2 < tris.size(); i += 3)
-        sink.Triangle({tris[i].x, tris[i].y}, {tris[i + 1].x, tris[i + 1].y}, {tris[i + 2].x, tris[i + 2].y}, color);
+        sink.Triangle({tris[i].x, tris[i].y}, {tris[i + 1].x, tris[i + 1].y}, {tris[i + 2].x, tris[i + 2].y},
+                      color);
 }
 
 // The inside of the polygon FillCircle draws with the same centre, radius and segments.
@@ -248,7 +251,8 @@ void FillEllipseRing(TriangleSink& sink, Vec2 center, Vec2 inner, Vec2 outer, fl
     Affine2 xf = Affine2::FromTRS(center, rotationDeg, {1, 1});
     for (int k = 0; k < segments; ++k) {
         // The last quad reuses the first spoke, so the ring closes without a seam.
-        float t0 = 2 * kPi * float(k) / float(segments), t1 = 2 * kPi * float((k + 1) % segments) / float(segments);
+        float t0 = 2 * kPi * float(k) / float(segments),
+              t1 = 2 * kPi * float((k + 1) % segments) / float(segments);
         Vec2 c0{std::cos(t0), std::sin(t0)}, c1{std::cos(t1), std::sin(t1)};
         Vec2 i0 = xf.Apply({c0.x * inner.x, c0.y * inner.y}), i1 = xf.Apply({c1.x * inner.x, c1.y * inner.y});
         Vec2 o0 = xf.Apply({c0.x * outer.x, c0.y * outer.y}), o1 = xf.Apply({c1.x * outer.x, c1.y * outer.y});
@@ -303,8 +307,8 @@ void SphereDot(TriangleSink& sink, Vec2 c, float r, Color color, int segments = 
 }
 
 // A band between two wavy edges across the whole square, cut into vertical slices (clip it afterwards).
-void WavyBand(TriangleSink& sink, float y0, float y1, float amplitude, float frequency, float phase, Color color,
-              int slices = 20) {
+void WavyBand(TriangleSink& sink, float y0, float y1, float amplitude, float frequency, float phase,
+              Color color, int slices = 20) {
     auto lo = [&](float x) { return y0 + amplitude * std::sin(frequency * x + phase); };
     auto hi = [&](float x) { return y1 + amplitude * std::sin(frequency * x + phase + 1.3f); };
     for (int i = 0; i < slices; ++i) {
@@ -320,7 +324,8 @@ void SpiralArm(TriangleSink& sink, Vec2 center, float r0, float r1, float a0, fl
     std::vector<Vec2> left, right;
     for (int i = 0; i <= steps; ++i) {
         float s = float(i) / float(steps);
-        Vec2 p = at(s), tangent = (at(std::min(s + 0.01f, 1.0f)) - at(std::max(s - 0.01f, 0.0f))).Normalized();
+        Vec2 p = at(s),
+             tangent = (at(std::min(s + 0.01f, 1.0f)) - at(std::max(s - 0.01f, 0.0f))).Normalized();
         Vec2 n{-tangent.y, tangent.x};
         float w = width * 0.5f * std::sin(kPi * std::min(1.0f, 0.15f + s)) * (1 - 0.85f * s);
         left.push_back(p + n * w);
@@ -375,7 +380,8 @@ void Crescent(TriangleSink& out, float alpha, float softness) {
 template <class Profile>
 void RadialProfile(TriangleSink& sink, float radius, Profile&& alphaAt, int segments, int rings) {
     for (int s = 0; s < segments; ++s) {
-        Vec2 d0 = Dir(360.0f * float(s) / float(segments)), d1 = Dir(360.0f * float((s + 1) % segments) / float(segments));
+        Vec2 d0 = Dir(360.0f * float(s) / float(segments)),
+             d1 = Dir(360.0f * float((s + 1) % segments) / float(segments));
         for (int k = 0; k < rings; ++k) {
             float t0 = float(k) / float(rings), t1 = float(k + 1) / float(rings);
             Color c0 = White(alphaAt(t0)), c1 = White(alphaAt(t1));
@@ -402,7 +408,8 @@ SpritePtr MakeShade() {
 SpritePtr MakeGlow() {
     return Build("glow", [](TriangleSink& s) {
         // Zero slope at the rim, so the glow has no visible edge.
-        RadialProfile(s, kR, [](float t) { return 0.45f * (1 - SmoothStep(t)); }, 40, 7);
+        auto alpha = [](float t) { return 0.45f * (1 - SmoothStep(t)); };
+        RadialProfile(s, kR, alpha, 40, 7);
     });
 }
 
@@ -441,9 +448,10 @@ SpritePtr MakeCraters() {
             Vec2 c;
             float r;
         };
-        const Crater craters[] = {{{-0.17f, 0.19f}, 0.12f}, {{0.2f, 0.06f}, 0.085f},  {{-0.04f, -0.24f}, 0.1f},
-                                  {{0.23f, -0.27f}, 0.06f}, {{0.24f, 0.31f}, 0.05f},  {{-0.34f, -0.06f}, 0.06f},
-                                  {{0.04f, 0.38f}, 0.04f},  {{-0.25f, -0.33f}, 0.04f}, {{0.38f, -0.05f}, 0.035f}};
+        const Crater craters[] = {
+            {{-0.17f, 0.19f}, 0.12f}, {{0.2f, 0.06f}, 0.085f},   {{-0.04f, -0.24f}, 0.1f},
+            {{0.23f, -0.27f}, 0.06f}, {{0.24f, 0.31f}, 0.05f},   {{-0.34f, -0.06f}, 0.06f},
+            {{0.04f, 0.38f}, 0.04f},  {{-0.25f, -0.33f}, 0.04f}, {{0.38f, -0.05f}, 0.035f}};
         OnPlanet(out, [&](TriangleSink& s) {
             for (const Crater& k : craters) {
                 FillCircle(s, k.c, k.r, Black(0.17f), 20);
@@ -463,8 +471,8 @@ SpritePtr MakeSpots() {
         std::vector<Spot> spots;
         Dice dice(7);
         // Scattered without touching, largest first, so the big ones find room.
-        for (float target : {0.11f, 0.095f, 0.085f, 0.07f, 0.065f, 0.055f, 0.05f, 0.045f, 0.04f, 0.035f, 0.035f,
-                             0.03f, 0.03f, 0.025f, 0.025f, 0.02f}) {
+        for (float target : {0.11f, 0.095f, 0.085f, 0.07f, 0.065f, 0.055f, 0.05f, 0.045f, 0.04f, 0.035f,
+                             0.035f, 0.03f, 0.03f, 0.025f, 0.025f, 0.02f}) {
             for (int attempt = 0; attempt < 200; ++attempt) {
                 Vec2 c{dice.Range(-0.45f, 0.45f), dice.Range(-0.45f, 0.45f)};
                 if (c.Length() > kR - target * 0.5f) continue;
@@ -496,7 +504,7 @@ SpritePtr MakeRings() {
             float s0, s1;
             Color color;
         };
-        const Band bands[] = {{0.0f, 0.4f, White(0.24f)}, {0.52f, 1.0f, White(0.44f)}};
+        const Band bands[] = {{0.0f, 0.4f, White(0.28f)}, {0.52f, 1.0f, White(0.5f)}};
         constexpr int kSteps = 96;
         ClipPoly poly, cut;
         for (const Band& b : bands) {
@@ -531,7 +539,8 @@ SpritePtr MakeSwirl() {
         OnPlanet(out, [](TriangleSink& s) {
             FillCircle(s, {0, 0}, 0.045f, Black(0.16f), 16);
             FillRing(s, {0, 0}, 0.07f, 0.11f, White(0.3f), 24);
-            for (int i = 0; i < 3; ++i) SpiralArm(s, {0, 0}, 0.13f, 0.5f, 120.0f * float(i), 200, 0.2f, White(0.26f));
+            for (int i = 0; i < 3; ++i)
+                SpiralArm(s, {0, 0}, 0.13f, 0.5f, 120.0f * float(i), 200, 0.2f, White(0.26f));
             for (int i = 0; i < 3; ++i)
                 SpiralArm(s, {0, 0}, 0.2f, 0.46f, 120.0f * float(i) + 65, 140, 0.07f, Black(0.1f), 12);
         });
@@ -621,7 +630,9 @@ SpritePtr MakeEarth() {
                 Vec2 from;
                 float length;
             };
-            const Cloud clouds[] = {{{-0.38f, 0.29f}, 0.24f}, {{0.04f, 0.03f}, 0.28f}, {{-0.32f, -0.13f}, 0.2f},
+            const Cloud clouds[] = {{{-0.38f, 0.29f}, 0.24f},
+                                    {{0.04f, 0.03f}, 0.28f},
+                                    {{-0.32f, -0.13f}, 0.2f},
                                     {{0.0f, -0.34f}, 0.18f}};
             for (const Cloud& c : clouds) {
                 StrokeLine(s, c.from, c.from + Vec2{c.length, 0}, 0.045f, cloud, true, 6);
@@ -646,8 +657,9 @@ SpritePtr MakeMoon() {
                 Vec2 c;
                 float r;
             };
-            const Crater craters[] = {{{-0.26f, -0.2f}, 0.085f}, {{0.05f, -0.32f}, 0.06f}, {{0.02f, 0.36f}, 0.05f},
-                                      {{-0.36f, 0.1f}, 0.045f},  {{0.37f, 0.04f}, 0.04f},  {{-0.05f, 0.03f}, 0.04f},
+            const Crater craters[] = {{{-0.26f, -0.2f}, 0.085f}, {{0.05f, -0.32f}, 0.06f},
+                                      {{0.02f, 0.36f}, 0.05f},   {{-0.36f, 0.1f}, 0.045f},
+                                      {{0.37f, 0.04f}, 0.04f},   {{-0.05f, 0.03f}, 0.04f},
                                       {{0.23f, -0.35f}, 0.03f}};
             for (const Crater& k : craters) {
                 FillCircle(s, k.c, k.r, Rgb(0.58f, 0.59f, 0.66f), 20);
@@ -668,7 +680,8 @@ std::vector<Vec2> FuselageOutline(float tail, float shoulder, float tip, float t
     constexpr int kLower = 6, kUpper = 10;
     for (int i = 0; i <= kLower; ++i) {
         float t = float(i) / kLower;
-        right.push_back({tailHalf + (maxHalf - tailHalf) * std::sin(0.5f * kPi * t), tail + (shoulder - tail) * t});
+        right.push_back(
+            {tailHalf + (maxHalf - tailHalf) * std::sin(0.5f * kPi * t), tail + (shoulder - tail) * t});
     }
     for (int i = 1; i < kUpper; ++i) {
         float t = float(i) / kUpper;
@@ -689,7 +702,8 @@ SpritePtr MakeRocket() {
         const Vec2 finR[4] = {{0.11f, -0.04f}, {0.1f, -0.3f}, {0.25f, -0.43f}, {0.25f, -0.27f}};
         FillPolygonConvex(s, RoundCorners(finL, 0.025f, 3), red);
         FillPolygonConvex(s, RoundCorners(finR, 0.025f, 3), redDark);
-        FillQuad(s, {-0.08f, -0.35f}, {-0.06f, -0.45f}, {0.06f, -0.45f}, {0.08f, -0.35f}, Rgb(0.33f, 0.35f, 0.45f));
+        FillQuad(s, {-0.08f, -0.35f}, {-0.06f, -0.45f}, {0.06f, -0.45f}, {0.08f, -0.35f},
+                 Rgb(0.33f, 0.35f, 0.45f));
         FillRect(s, {-0.06f, -0.45f}, {0.06f, -0.43f}, Rgb(0.25f, 0.26f, 0.34f));
 
         // The hull in four flat tones: body and nose, each with a lit left and a shaded right side.
@@ -715,7 +729,8 @@ SpritePtr MakeRocket() {
 
 SpritePtr MakeFlash() {
     return Build("flash", [](TriangleSink& s) {
-        RadialProfile(s, kR, [](float t) { return 0.4f * (1 - SmoothStep(t)); }, 32, 4);
+        auto alpha = [](float t) { return 0.4f * (1 - SmoothStep(t)); };
+        RadialProfile(s, kR, alpha, 32, 4);
         // An eight-ray burst, long and short rays alternating, opaque at the heart and fading to its tips.
         constexpr int kRays = 8;
         std::vector<DrawVertex> ring;
@@ -736,7 +751,8 @@ SpritePtr MakeFlash() {
 
 SpritePtr MakeStar() {
     return Build("star", [](TriangleSink& s) {
-        RadialProfile(s, 0.3f, [](float t) { return 0.3f * (1 - SmoothStep(t)); }, 20, 3);
+        auto alpha = [](float t) { return 0.3f * (1 - SmoothStep(t)); };
+        RadialProfile(s, 0.3f, alpha, 20, 3);
         std::vector<DrawVertex> ring;
         for (int i = 0; i < 8; ++i) {
             bool tip = i % 2 == 0;
@@ -767,7 +783,8 @@ void Speaker(TriangleSink& s) {
 
 void Wave(TriangleSink& s, float radius, float halfAngle) {
     std::vector<Vec2> arc;
-    for (int i = 0; i <= 10; ++i) arc.push_back(Vec2{0.04f, 0} + Dir(-halfAngle + 2 * halfAngle * float(i) / 10) * radius);
+    for (int i = 0; i <= 10; ++i)
+        arc.push_back(Vec2{0.04f, 0} + Dir(-halfAngle + 2 * halfAngle * float(i) / 10) * radius);
     StrokePolyline(s, arc, 0.065f, kInk, false, true, 5);
 }
 
@@ -879,8 +896,10 @@ SpritePtr MakeRestart() {
         Vec2 u = Dir(kHead), ahead{u.y, -u.x};
         float mid = 0.5f * (kIn + kOut);
         Vec2 apex = u * mid + ahead * 0.16f;
-        const Vec2 head[4] = {spoke(kHead, kIn - 0.09f), spoke(kHead, kIn), spoke(kHead, kOut), spoke(kHead, kOut + 0.09f)};
-        for (int i = 0; i < 3; ++i) FillPolygonConvex(s, std::array<Vec2, 3>{apex, head[i], head[i + 1]}, kInk);
+        const Vec2 head[4] = {spoke(kHead, kIn - 0.09f), spoke(kHead, kIn), spoke(kHead, kOut),
+                              spoke(kHead, kOut + 0.09f)};
+        for (int i = 0; i < 3; ++i)
+            FillPolygonConvex(s, std::array<Vec2, 3>{apex, head[i], head[i + 1]}, kInk);
         // Round tail: a half disc whose straight side is the arc's last spoke.
         Vec2 c = spoke(kTail, mid), from = spoke(kTail, kOut), to = spoke(kTail, kIn);
         std::vector<Vec2> cap{from};
@@ -971,8 +990,8 @@ struct HitState {
 const PlanetArt& Planets() {
     static const PlanetArt art = [] {
         PlanetArt a;
-        a.patterns = {MakeBands(),  MakeCraters(),    MakeSpots(),   MakeRings(), MakeSwirl(),
-                      MakeStorm(),  MakeContinents(), MakeStripes(), MakeDotted()};
+        a.patterns = {MakeBands(), MakeCraters(),    MakeSpots(),   MakeRings(), MakeSwirl(),
+                      MakeStorm(), MakeContinents(), MakeStripes(), MakeDotted()};
         a.earth = MakeEarth();
         a.moon = MakeMoon();
         a.body = MakeBody("body");

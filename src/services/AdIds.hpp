@@ -33,7 +33,7 @@ struct AdIds {
     static constexpr const char* kRealAppKey = QVR_AD_APP_KEY;
 
     static std::string AdUnitId() { return Flavor::ShowTestAd ? kTestAdUnitId : kRealAdUnitId; }
-    static std::string ZoneId() { return kRealZoneId; }
+    static std::string ZoneId() { return Flavor::ShowTestAd ? kTestZoneId : kRealZoneId; }
     static std::string AppKey() { return Flavor::ShowTestAd ? kTestAppKey : kRealAppKey; }
 };
 

@@ -64,7 +64,7 @@ protected:
         CameraController::aspectWidth = 24;  // h = 12
         patterns.clear();
         created = 0;
-        for (int i = 0; i < 6; ++i) patterns.push_back(std::make_shared<Sprite>(Sprite{"p" + std::to_string(i), {}}));
+        for (char name = 'a'; name < 'g'; ++name) patterns.push_back(std::make_shared<Sprite>(Sprite{{name}, {}}));
         t.engine.services.remoteConfig = &remote;
         t.engine.generatorSeedSource = [n = uint64_t{0}]() mutable { return ++n; };
     }
@@ -342,7 +342,9 @@ TEST_F(GeneratorTest, AtTheDefaultChanceAboutAQuarterOfBatchesGetAGiftOnTheThird
     size_t flaggedBefore = 0;  // the gift of the batch before, if any
     for (int batch = 0; batch < kBatches; ++batch) {
         size_t s = FreshBatch();
-        if (flaggedBefore) ASSERT_FALSE(At(flaggedBefore).containsPlusRocket) << "the spawner's gift is cleared";
+        if (flaggedBefore) {
+            ASSERT_FALSE(At(flaggedBefore).containsPlusRocket) << "the spawner's gift is cleared";
+        }
         ASSERT_FALSE(At(s + 1).containsPlusRocket || At(s + 2).containsPlusRocket) << "only the third planet";
         flaggedBefore = At(s + 3).containsPlusRocket ? s + 3 : 0;
         gifts += flaggedBefore ? 1 : 0;

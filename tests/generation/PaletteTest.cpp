@@ -18,8 +18,12 @@ namespace qvr::test {
 namespace {
 
 std::string Name(Color c) {
-    return "(" + std::to_string(c.r) + ", " + std::to_string(c.g) + ", " + std::to_string(c.b) + ", " +
-           std::to_string(c.a) + ")";
+    std::string out;
+    for (float v : {c.r, c.g, c.b, c.a}) {
+        out += out.empty() ? '(' : ' ';
+        out += std::to_string(v);
+    }
+    return out + ")";
 }
 
 TEST(BackgroundBands, EachScoreGetsTheBandItHasReached) {
@@ -69,7 +73,7 @@ TEST(BackgroundBands, ColoursAreTheTableValues) {
 class PlanetLook : public ::testing::Test {
 protected:
     void SetUp() override {
-        for (int i = 0; i < 6; ++i) patterns.push_back(std::make_shared<Sprite>(Sprite{"pattern" + std::to_string(i), {}}));
+        for (char name = 'a'; name < 'g'; ++name) patterns.push_back(std::make_shared<Sprite>(Sprite{{name}, {}}));
         GameColors::AvailablePlanetPatterns = &patterns;
     }
     void TearDown() override { GameColors::AvailablePlanetPatterns = nullptr; }

@@ -18,6 +18,7 @@
 #include "planets/CircleRotator.hpp"
 #include "planets/Disabler.hpp"
 #include "planets/Rocket.hpp"
+#include "presentation/Menu.hpp"
 #include "platform/Log.hpp"
 #include "scene/Templates.hpp"
 #include "session/GameManager.hpp"
@@ -31,6 +32,7 @@ protected:
     static constexpr float kDt = 1.0f / 60.0f;
     // Start steps have run, the first planets exist and the first analytics back-end is ready.
     static constexpr int kWarmUpFrames = 5;
+    static inline const std::string kTapToPlay = "tapToPlayBtn";
 
     void SetUp() override { Start(); }
     void TearDown() override {
@@ -40,12 +42,14 @@ protected:
         Stop();
     }
 
-    // A new game (the previous one goes first), warmed up, with the trace marked after the warm-up.
-    void Start(uint64_t seed = 1, std::string storePath = {}) {
+    // A new game (the previous one goes first) as the program starts it, on the home panel; unless `play`
+    // is false, the tap-to-play button is pressed after the warm-up. The trace is marked after that.
+    void Start(uint64_t seed = 1, std::string storePath = {}, bool play = true) {
         Stop();
-        // A reset clears these in play; a new engine in the same process must do the same.
+        // A reset sets these in play; a new engine in the same process must do the same.
         CircleRotator::AllLiveCircleRotators.clear();
         CircleRotator::latestUniversalIndexNumber = 0;
+        Menu::ShouldShowHome = true;
         Log::SetEcho(false);
         HostConfig config;
         config.seed = seed;
@@ -55,6 +59,13 @@ protected:
         std::string error;
         if (!host_->Init(error)) throw std::runtime_error("the game did not start: " + error);
         Step(kWarmUpFrames);
+        if (play) {
+            InputFrame tap;
+            tap.clickWidget = &kTapToPlay;
+            Step(1, tap);
+            Step();
+            if (Gm().IsMenuOpen()) throw std::logic_error("the home panel did not close on tap-to-play");
+        }
         MarkTrace();
     }
 

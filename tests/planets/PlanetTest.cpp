@@ -169,6 +169,23 @@ TEST_F(Planets, ActivePlanetTurnsClockwiseAtTheSessionSpeedWithItsRocket) {
     for (int32_t i = 1; i < Count(); ++i) EXPECT_EQ(Planet(i).Object().localRotation, others[size_t(i - 1)]);
 }
 
+TEST_F(Planets, ActivePlanetHoldsStillWhileTheMenuIsShowing) {
+    Start(1, {}, /*play=*/false);
+    ASSERT_TRUE(Gm().IsMenuOpen());
+    SceneObject& earth = Planet(0).Object();
+    float rotation = earth.localRotation;
+    Step(30);
+    EXPECT_EQ(earth.localRotation, rotation);
+    EXPECT_TRUE(Planet(0).ringGFX->drawEnabled);
+    EXPECT_EQ(Planet(0).planetGFXHolder->localScale, Vec3(1.2f, 1.2f, 1.2f));
+
+    InputFrame play;
+    play.clickWidget = &kTapToPlay;
+    Step(1, play);
+    Step(10);
+    EXPECT_LT(earth.localRotation, rotation) << "turning once the game is on";
+}
+
 // ---- A landing on the planet ------------------------------------------------------------------------
 
 TEST_F(Planets, LandingRefillsTheRocketDisarmsAndMovesTheCamera) {

@@ -182,6 +182,36 @@ TEST_F(RocketFlight, TakeOffSoundPlaysOnlyForAShotAimedAtNoPlanet) {
 
 // ---- Presses the UI takes ---------------------------------------------------------------------------
 
+TEST_F(RocketFlight, PressWhileTheMenuIsShowingDoesNothingButAFlyingRocketFliesOn) {
+    Start(1, {}, /*play=*/false);
+    ASSERT_TRUE(Gm().IsMenuOpen());
+    // Let taps through the home panel, so that only the open menu stands between a tap and the rocket.
+    Gm().menu->homePausePanelImage->blocksPointer = false;
+    const Vec2 belowTheButtons{540, 1750};
+    Rocket& rocket = *WaitingRocket();
+    Step(1, TapAt(belowTheButtons));
+    ASSERT_FALSE(E().input.PointerOverUI());
+    ASSERT_EQ(E().input.Selected(), nullptr);
+    EXPECT_FALSE(rocket.IsFired());
+    EXPECT_EQ(CountLogsStartingWith("isTowardsTarget: "), 0);
+
+    InputFrame play;
+    play.clickWidget = &kTapToPlay;
+    Step(1, play);
+    Step(1, TapAt(belowTheButtons));
+    ASSERT_TRUE(rocket.IsFired());
+
+    // Pausing opens the menu again; the rocket already on its way keeps going.
+    const std::string pause = "pauseBtn";
+    InputFrame pauseClick;
+    pauseClick.clickWidget = &pause;
+    Step(1, pauseClick);
+    ASSERT_TRUE(Gm().IsMenuOpen());
+    Vec3 at = rocket.Object().Position();
+    Step();
+    EXPECT_NEAR((rocket.Object().Position() - at).Length(), 60.0f * kDt, 1e-4f);
+}
+
 TEST_F(RocketInput, PressOverAnInterfaceElementDoesNotFire) {
     Rocket& rocket = *WaitingRocket();
     Step(1, TapAt(kBlockerAt));

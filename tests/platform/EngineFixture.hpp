@@ -89,13 +89,14 @@ public:
     void OnCreate() override { Step("create", creates, onCreate); }
     void OnStart() override { Step("start", starts, onStart); }
     void OnFrame() override { Step("frame", frames, onFrame); }
+    void OnTriggerEnter(Collider&) override { Step("trigger", triggers, onTrigger); }
     void OnDestroy() override { Step("destroy", destroys, onDestroy); }
 
     void Note(const std::string& what) { events_->push_back(what + " " + label); }
 
     std::string label;
-    Hook onCreate, onStart, onFrame, onDestroy;
-    int creates = 0, starts = 0, frames = 0, destroys = 0;
+    Hook onCreate, onStart, onFrame, onTrigger, onDestroy;
+    int creates = 0, starts = 0, frames = 0, triggers = 0, destroys = 0;
 
 private:
     void Step(const char* step, int& count, const Hook& hook) {

@@ -111,8 +111,8 @@ TEST(KeyValueStore, MissingFileReadsAsDefaultsQuietly) {
 TEST(KeyValueStore, FailedWriteLeavesTheOldFileAndRetriesLater) {
     struct Case {
         const char* fault;
-        std::function<std::string(const StoreDir&)> path;  // the store's path
-        std::function<void(const std::string&path)> breakIt, mendIt;
+        std::function<std::string(const StoreDir&)> path;         // the store's path
+        std::function<void(const std::string&)> breakIt, mendIt;  // given the path
         bool needsNonRoot;
     };
     const std::vector<Case> cases{

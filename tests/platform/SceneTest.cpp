@@ -8,6 +8,7 @@
 #include "EngineFixture.hpp"
 #include "platform/Engine.hpp"
 #include "platform/MainThread.hpp"
+#include "platform/Physics2D.hpp"
 #include "platform/Scene.hpp"
 #include "platform/Task.hpp"
 #include "platform/UI.hpp"
@@ -31,6 +32,13 @@ TEST(Scene, FrameRunsItsStepsInFixedOrder) {
     t.Record(doomed);
     auto& button = t.Object("B").AddComponent<Button>();
     button.onClick.Add(nullptr, nullptr, [&] { t.events.push_back("click B"); });
+    // A trigger gate and a body that crosses it between frames 1 and 2.
+    auto& gate = t.Object("Gate");
+    gate.localPosition = {0, 5, 0};
+    gate.AddComponent<CircleCollider>().isTrigger = true;
+    t.Record(gate);
+    auto& body = t.Object("Body").AddComponent<RigidBody2D>();
+    body.Object().AddComponent<BoxCollider>();
     ra.onStart = [&](Recorder& r) { r.StartTask(Ticker(&t.events, "A")); };
     ra.onFrame = [&](Recorder& r) {
         if (t.FrameNumber() != 1) return;
@@ -40,18 +48,21 @@ TEST(Scene, FrameRunsItsStepsInFixedOrder) {
     t.RunFrames(1);
     t.Take();
 
+    body.SetPosition({0, 10});
     MainThread::Post([&] { t.events.push_back("posted"); });
     InputFrame press;
     press.pointerDown = true;
     press.pointer = button.center;
     t.RunFrames(1, TestEngine::kFrame, press);
-    EXPECT_EQ(t.Take(), (Events{"#2", "posted", "click B", "start C", "frame A", "frame C", "task A"}))
-        << "input and posted work, then start steps, per-frame steps and tasks";
+    EXPECT_EQ(t.Take(), (Events{"#2", "posted", "click B", "start C", "trigger Gate", "frame A", "frame Gate",
+                                "frame C", "task A"}))
+        << "posted work and input, then start steps, physics, per-frame steps and tasks";
 
     // Destruction comes last, after the tasks of its own frame.
     ra.onFrame = [&](Recorder&) { t.scene.Destroy(a); };
     t.RunFrames(1);
-    EXPECT_EQ(t.Take(), (Events{"#3", "frame A", "frame C", "task A", "destroy A", "destroy C"}));
+    EXPECT_EQ(t.Take(),
+              (Events{"#3", "frame A", "frame Gate", "frame C", "task A", "destroy A", "destroy C"}));
     EXPECT_TRUE(t.log.Errors().empty());
 }
 
@@ -63,7 +74,7 @@ TEST(Scene, LoadRunsEveryCreationStepBeforeAnyStartStep) {
         auto& ra = t.Record(a);
         ra.onCreate = [&](Recorder&) {
             // The whole tree exists by the time the first creation step runs.
-            sawWholeScene = s.Find("C") && s.Find("C")->GetComponent<Recorder>();
+            sawWholeScene = t.scene.Find("C") && t.scene.Find("C")->GetComponent<Recorder>();
         };
         t.Record(s.CreateObject("B", &a));
         t.Record(s.CreateObject("C"));
@@ -151,17 +162,16 @@ TEST(Scene, LateComponentsStartBeforeTheirFirstPerFrameStep) {
 }
 
 TEST(Scene, InactiveOrDisabledComponentsGetNoSteps) {
-    using Switch = std::function<void(SceneObject & grand, SceneObject & parent, SceneObject & self,
-                                      Component & c, bool on)>;
+    enum class Off { Self, Parent, Grandparent, Component };
     struct Case {
         const char* what;
-        Switch set;
+        Off off;
     };
     for (const Case& c : std::vector<Case>{
-             {"object inactive", [](auto&, auto&, auto&self, auto&, bool on) { self.SetActive(on); }},
-             {"parent inactive", [](auto&, auto&parent, auto&, auto&, bool on) { parent.SetActive(on); }},
-             {"grandparent inactive", [](auto&grand, auto&, auto&, auto&, bool on) { grand.SetActive(on); }},
-             {"component disabled", [](auto&, auto&, auto&, auto&comp, bool on) { comp.SetEnabled(on); }},
+             {"object inactive", Off::Self},
+             {"parent inactive", Off::Parent},
+             {"grandparent inactive", Off::Grandparent},
+             {"component disabled", Off::Component},
          }) {
         SCOPED_TRACE(c.what);
         TestEngine t;
@@ -171,7 +181,14 @@ TEST(Scene, InactiveOrDisabledComponentsGetNoSteps) {
         auto& self = t.Object("Self", &parent);
         auto& r = t.Record(self);
         auto& later = t.Record(t.Object("Later"));
-        auto set = [&](bool on) { c.set(grand, parent, self, r, on); };
+        auto set = [&](bool on) {
+            switch (c.off) {
+                case Off::Self: self.SetActive(on); break;
+                case Off::Parent: parent.SetActive(on); break;
+                case Off::Grandparent: grand.SetActive(on); break;
+                case Off::Component: r.SetEnabled(on); break;
+            }
+        };
 
         set(false);
         t.RunFrames(3);
@@ -457,6 +474,7 @@ TEST(Scene, StepErrorsAreContainedAndNamed) {
              {"per-frame", "per-frame", true},
              {"per-frame", "per-frame", false},
              {"destruction", "destruction", true},
+             {"trigger", "trigger", true},
              {"task first", "task", true},
              {"task later", "task", true},
              {"task later", "task", false},
@@ -477,12 +495,15 @@ TEST(Scene, StepErrorsAreContainedAndNamed) {
             [&](Scene& s) -> SceneObject& {
                 auto& o = s.CreateObject("Faulty");
                 auto& r = t.Record(o);
+                if (step == "trigger") o.AddComponent<CircleCollider>().isTrigger = true;
                 auto& kid = t.Record(s.CreateObject("Kid", &o));
+                if (step == "trigger") kid.Object().AddComponent<CircleCollider>().isTrigger = true;
                 kid.onStart = [&](Recorder& k) { k.StartTask(Ticker(&t.events, "Kid")); };
                 if (step == "creation") r.onCreate = [&](Recorder&) { boom(); };
                 if (step == "start") r.onStart = [&](Recorder&) { boom(); };
                 if (step == "per-frame") r.onFrame = [&](Recorder&) { boom(); };
                 if (step == "destruction") r.onDestroy = [&](Recorder&) { boom(); };
+                if (step == "trigger") r.onTrigger = [&](Recorder&) { boom(); };
                 if (step == "task first")
                     r.onStart = [&](Recorder& self) {
                         self.StartTask([](std::function<void()>* fn) -> Task {
@@ -502,6 +523,13 @@ TEST(Scene, StepErrorsAreContainedAndNamed) {
             },
             nullptr);
         if (step == "destruction") t.scene.Destroy(faulty);
+        if (step == "trigger") {
+            // A body that crosses both colliders at once in frame 2's physics step.
+            auto& body = t.Object("Body").AddComponent<RigidBody2D>();
+            body.SetPosition({0, -5});
+            body.Object().AddComponent<BoxCollider>();
+            bystander.onFrame = [&](Recorder&) { body.SetPosition({0, 5}); };
+        }
         t.RunFrames(3);
 
         EXPECT_TRUE(thrown);
@@ -519,6 +547,7 @@ TEST(Scene, StepErrorsAreContainedAndNamed) {
         if (step == "start") follows("start Faulty", "start Kid");
         if (step == "per-frame") follows("frame Faulty", "frame Kid");
         if (step == "destruction") follows("destroy Faulty", "destroy Kid");
+        if (step == "trigger") follows("trigger Faulty", "trigger Kid");
         if (step == "task first") follows("start Faulty", "returned from StartTask Faulty");
         if (step == "task later") {
             EXPECT_EQ(CountOf(ev, "task Kid"), 3) << "the next task still ran";

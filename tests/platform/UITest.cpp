@@ -1,6 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <functional>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -74,38 +73,33 @@ TEST(UI, PressOnAVisibleButtonClicksAndSelectsItAndAPressOnNothingClears) {
 
 // A press goes to the top button at the point; one that cannot be seen is passed over.
 TEST(UI, HiddenButtonsAreNotPressedAndTheTopWidgetWins) {
+    enum class Setup {
+        None,
+        BackHasHigherOrder,
+        FrontInactive,
+        FrontParentInactive,
+        FrontDisabled,
+        FrontNotBlocking,
+        FrontNotInteractable,
+        BlockingImageOnTop,
+        PassThroughImageOnTop,
+    };
     struct Case {
         const char* name;
-        // Arranges `front` (made after `back`, at the same place) and returns nothing.
-        std::function<void(TestEngine&, Button& back, Button& front)> arrange;
+        Setup setup;
         const char* wantPressed;  // "back", "front" or "none"
     };
     for (const Case& c : std::vector<Case>{
-             {"later wins at equal order", [](TestEngine&, Button&, Button&) {}, "front"},
-             {"higher order wins though made first",
-              [](TestEngine&, Button&back, Button&) { back.sortingOrder = 1; }, "back"},
-             {"front object inactive",
-              [](TestEngine&, Button&, Button&front) { front.Object().SetActive(false); }, "back"},
-             {"front's parent inactive",
-              [](TestEngine&, Button&, Button&front) { front.Object().Parent()->SetActive(false); }, "back"},
-             {"front disabled", [](TestEngine&, Button&, Button&front) { front.SetEnabled(false); }, "back"},
-             {"front not blocking the pointer",
-              [](TestEngine&, Button&, Button&front) { front.blocksPointer = false; }, "back"},
-             {"front not interactable: it takes the press and does nothing",
-              [](TestEngine&, Button&, Button&front) { front.interactable = false; }, "none"},
-             {"a blocking image on top",
-              [](TestEngine&t, Button&, Button&) {
-                  auto& image = t.Object("Image").AddComponent<UIWidget>();
-                  image.size = {1000, 1000};
-              },
+             {"later wins at equal order", Setup::None, "front"},
+             {"higher order wins though made first", Setup::BackHasHigherOrder, "back"},
+             {"front object inactive", Setup::FrontInactive, "back"},
+             {"front's parent inactive", Setup::FrontParentInactive, "back"},
+             {"front disabled", Setup::FrontDisabled, "back"},
+             {"front not blocking the pointer", Setup::FrontNotBlocking, "back"},
+             {"front not interactable: it takes the press and does nothing", Setup::FrontNotInteractable,
               "none"},
-             {"a non-blocking image on top",
-              [](TestEngine&t, Button&, Button&) {
-                  auto& image = t.Object("Glow").AddComponent<UIWidget>();
-                  image.size = {1000, 1000};
-                  image.blocksPointer = false;
-              },
-              "front"},
+             {"a blocking image on top", Setup::BlockingImageOnTop, "none"},
+             {"a non-blocking image on top", Setup::PassThroughImageOnTop, "front"},
          }) {
         SCOPED_TRACE(c.name);
         TestEngine t;
@@ -116,7 +110,24 @@ TEST(UI, HiddenButtonsAreNotPressedAndTheTopWidgetWins) {
         auto& front = MakeButton(t, buttons, "Front", {540, 960}, &holder);
         back.button->onClick.Add(nullptr, nullptr, [&] { ++back.clicks; });
         front.button->onClick.Add(nullptr, nullptr, [&] { ++front.clicks; });
-        c.arrange(t, *back.button, *front.button);
+        Button& b = *back.button;
+        Button& f = *front.button;
+        switch (c.setup) {
+            case Setup::None: break;
+            case Setup::BackHasHigherOrder: b.sortingOrder = 1; break;
+            case Setup::FrontInactive: f.Object().SetActive(false); break;
+            case Setup::FrontParentInactive: holder.SetActive(false); break;
+            case Setup::FrontDisabled: f.SetEnabled(false); break;
+            case Setup::FrontNotBlocking: f.blocksPointer = false; break;
+            case Setup::FrontNotInteractable: f.interactable = false; break;
+            case Setup::BlockingImageOnTop:
+            case Setup::PassThroughImageOnTop: {
+                auto& image = t.Object("Image").AddComponent<UIWidget>();
+                image.size = {1000, 1000};
+                image.blocksPointer = c.setup == Setup::BlockingImageOnTop;
+                break;
+            }
+        }
 
         t.RunFrames(1, TestEngine::kFrame, PressAt({540, 960}));
         const std::string want = c.wantPressed;

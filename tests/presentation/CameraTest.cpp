@@ -79,10 +79,16 @@ TEST_F(CameraTest, PlayfieldIsTheLargest9By16BoxInTheView) {
         float h = c.size * 2, w = h * c.aspect;
         float width = CameraController::aspectWidth, height = CameraController::aspectHeight;
         EXPECT_FLOAT_EQ(height / width, 16.0f / 9.0f);
-        if (c.fullWidth) EXPECT_FLOAT_EQ(width, w);
-        if (c.fullHeight) EXPECT_FLOAT_EQ(height, h);
-        if (!c.fullWidth) EXPECT_LT(width, w * 0.999f);
-        if (!c.fullHeight) EXPECT_LT(height, h * 0.999f);
+        if (c.fullWidth) {
+            EXPECT_FLOAT_EQ(width, w);
+        } else {
+            EXPECT_LT(width, w * 0.999f);
+        }
+        if (c.fullHeight) {
+            EXPECT_FLOAT_EQ(height, h);
+        } else {
+            EXPECT_LT(height, h * 0.999f);
+        }
         EXPECT_LE(width, w * 1.000001f) << "the box fits in the view";
         EXPECT_LE(height, h * 1.000001f);
     }

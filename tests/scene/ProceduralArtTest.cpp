@@ -1,5 +1,3 @@
-#include "scene/ProceduralArt.hpp"
-
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -10,6 +8,7 @@
 
 #include "platform/Engine.hpp"
 #include "platform/Graphics.hpp"
+#include "scene/ProceduralArt.hpp"
 
 namespace qvr {
 namespace {
@@ -103,7 +102,8 @@ TEST(ProceduralArt, NoTriangleIsClockwise) {
     for (const Named& n : AllSprites()) {
         SCOPED_TRACE(n.what);
         const auto& t = n.sprite->triangles;
-        for (std::size_t i = 0; i + 2 < t.size(); i += 3) ASSERT_GE(SignedArea(t[i], t[i + 1], t[i + 2]), -1e-7f) << i / 3;
+        for (std::size_t i = 0; i + 2 < t.size(); i += 3)
+            ASSERT_GE(SignedArea(t[i], t[i + 1], t[i + 2]), -1e-7f) << i / 3;
     }
 }
 
@@ -112,13 +112,15 @@ TEST(ProceduralArt, SpritesAreBuiltOnceAndShared) {
     EXPECT_EQ(&art::Planets(), &art::Planets());
     std::vector<Named> first = AllSprites(), second = AllSprites();
     ASSERT_EQ(first.size(), second.size());
-    for (std::size_t i = 0; i < first.size(); ++i) EXPECT_EQ(first[i].sprite, second[i].sprite) << first[i].what;
+    for (std::size_t i = 0; i < first.size(); ++i)
+        EXPECT_EQ(first[i].sprite, second[i].sprite) << first[i].what;
 }
 
 TEST(ProceduralArt, IconsAreDistinctWhiteShapes) {
-    const SpritePtr icons[] = {art::SoundOnIcon(), art::SoundOffIcon(),    art::PauseIcon(), art::PlayIcon(),
-                               art::ShareIcon(),   art::RateIcon(),        art::LeaderboardIcon(),
-                               art::HomeIcon(),    art::RestartIcon(),     art::PlusRocketIcon()};
+    const SpritePtr icons[] = {art::SoundOnIcon(),     art::SoundOffIcon(), art::PauseIcon(),
+                               art::PlayIcon(),        art::ShareIcon(),    art::RateIcon(),
+                               art::LeaderboardIcon(), art::HomeIcon(),     art::RestartIcon(),
+                               art::PlusRocketIcon()};
     std::set<std::string> names;
     for (std::size_t i = 0; i < std::size(icons); ++i) {
         SCOPED_TRACE(icons[i]->name);
@@ -126,7 +128,8 @@ TEST(ProceduralArt, IconsAreDistinctWhiteShapes) {
         for (const DrawVertex& v : icons[i]->triangles) ASSERT_TRUE(v.color == colors::White);
         // Big enough to read, small enough to leave a margin in a round button.
         EXPECT_GT(Area(*icons[i]), 0.08f);
-        for (std::size_t j = 0; j < i; ++j) EXPECT_FALSE(SameTriangles(*icons[i], *icons[j])) << icons[j]->name;
+        for (std::size_t j = 0; j < i; ++j)
+            EXPECT_FALSE(SameTriangles(*icons[i], *icons[j])) << icons[j]->name;
     }
     EXPECT_EQ(names.size(), std::size(icons));
 }
@@ -199,14 +202,19 @@ TEST(PlanetPieces, ShadeIsATranslucentBlackCrescentOnTheBody) {
 
 TEST(PlanetPieces, GlowFadesFromItsCentreToNothingAtTheRim) {
     std::vector<DrawVertex> v = art::Planets().glow->triangles;
-    std::sort(v.begin(), v.end(), [](const DrawVertex& a, const DrawVertex& b) { return Radius(a) < Radius(b); });
+    std::sort(v.begin(), v.end(),
+              [](const DrawVertex& a, const DrawVertex& b) { return Radius(a) < Radius(b); });
     EXPECT_NEAR(Radius(v.front()), 0, kEps);
     EXPECT_NEAR(v.front().color.a, 0.45f, 0.03f);
     EXPECT_NEAR(Radius(v.back()), 0.5f, kEps);
     for (std::size_t i = 0; i < v.size(); ++i) {
         ASSERT_TRUE(v[i].color.r == 1 && v[i].color.g == 1 && v[i].color.b == 1);
-        if (Radius(v[i]) > 0.5f - kEps) ASSERT_EQ(v[i].color.a, 0.0f);
-        if (i > 0) ASSERT_LE(v[i].color.a, v[i - 1].color.a + 1e-6f) << "at radius " << Radius(v[i]);
+        if (Radius(v[i]) > 0.5f - kEps) {
+            ASSERT_EQ(v[i].color.a, 0.0f);
+        }
+        if (i > 0) {
+            ASSERT_LE(v[i].color.a, v[i - 1].color.a + 1e-6f) << "at radius " << Radius(v[i]);
+        }
     }
 }
 

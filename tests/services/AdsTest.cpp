@@ -206,6 +206,14 @@ TEST_F(RewardedAds, CafeBazaarPicksTheZoneAndRequestsAtCreationAndStart) {
     EXPECT_FALSE(CurrentAds().IsAdLoaded());
     RunFor(1.0f);
     EXPECT_TRUE(CurrentAds().IsAdLoaded());
+
+    // A later request that fails clears the flag again.
+    network2->options.fill = AdFill::Never;
+    CurrentAds().RenewAd();
+    RunFor(1.0f);
+    EXPECT_TRUE(CurrentAds().IsAdLoaded()) << "until the answer comes";
+    RunFor(1.0f);
+    EXPECT_FALSE(CurrentAds().IsAdLoaded());
 }
 
 // ---- Showing ----------------------------------------------------------------------------------------

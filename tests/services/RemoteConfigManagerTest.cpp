@@ -156,11 +156,12 @@ TEST_F(RemoteConfigManagerTest, EachSceneLoadStartsAgainFromTheDefaults) {
     remote.values = {{"MaxSpeed", 300}};
     remote.CompleteLatest();
     ASSERT_EQ(Read(first).max, 300);
+    Ref<RemoteConfigManager> old = RemoteConfigManager::Instance();
 
     t.scene.RequestReload();
     t.RunFrames(1);
+    EXPECT_FALSE(old) << "the reload destroyed the first instance";
     RemoteConfigManager& second = Live();
-    ASSERT_NE(&second, &first);
     EXPECT_EQ(t.scene.LoadCount(), 2);
     EXPECT_EQ(Read(second), kDefaults) << "values fetched for the old instance do not carry over";
     EXPECT_EQ(remote.Fetches(), 2u) << "the new instance starts its own fetch";

@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <initializer_list>
 #include <nlohmann/json.hpp>
 #include <set>
 #include <sstream>
@@ -22,18 +23,26 @@ namespace {
 namespace fs = std::filesystem;
 using nlohmann::json;
 
+// The run opens on the home panel; this frame's click on its button starts play (and the earth turning).
+constexpr int kPlayFrame = 5;
 // Frames for seed 1 (frame time 1/60, default remote settings) at which one Space press makes the given
-// jump. Found by running `qvr-sim --seed 1 --frames F+60 --script s.txt --trace t.jsonl` with the one line
-// "F space" for every F from 1 to 200 and reading GAINED_SCORE and "loose 1" from the trace. The earth
-// turns 2 degrees a frame, so the windows repeat every 180 frames: F = 1-2 and 180-182 land on the third
-// planet (10), 5-13 and 185-193 on the second (5), 164-179 on the first (1); every other F misses. Each
-// constant sits inside its window.
-constexpr int kOnePointFrame = 171;
-constexpr int kFivePointFrame = 189;
-constexpr int kTenPointFrame = 181;
+// jump. Found by running `qvr-sim --seed 1 --frames F+60 --script s.txt --trace t.jsonl` with the lines
+// "5 click tapToPlayBtn" and "F space" for every F from 6 to 200, and reading GAINED_SCORE and "loose 1"
+// from the trace. The earth turns 2 degrees a frame, so the windows repeat every 180 frames: F = 6 and
+// 184-186 land on the third planet (10), 9-17 and 189-197 on the second (5), 168-183 on the first (1);
+// every other F misses. Each constant sits inside its window.
+constexpr int kOnePointFrame = 175;
+constexpr int kFivePointFrame = 193;
+constexpr int kTenPointFrame = 185;
 constexpr int kMissFrame = 100;
-// The plus rocket's replacement sits where the first rocket sat, and 300 is 120 (a miss) plus one turn.
-constexpr int kSecondMissFrame = 300;
+// The plus rocket's replacement sits where the first rocket sat, and 304 is 124 (a miss) plus one turn.
+constexpr int kSecondMissFrame = 304;
+
+std::string PlayThen(std::initializer_list<int> spaceFrames) {
+    std::string script = std::to_string(kPlayFrame) + " click tapToPlayBtn\n";
+    for (int f : spaceFrames) script += std::to_string(f) + " space\n";
+    return script;
+}
 
 std::string ReadFile(const fs::path& p) {
     std::ifstream f(p, std::ios::binary);
@@ -118,7 +127,7 @@ TEST_F(LandingEndToEnd, OneSpacePressLandsForOneFiveOrTen) {
     const Case cases[] = {{kOnePointFrame, 1, 1}, {kFivePointFrame, 2, 5}, {kTenPointFrame, 3, 10}};
     for (const auto& c : cases) {
         SCOPED_TRACE("press at frame " + std::to_string(c.frame));
-        json s = Run("--seed 1 --frames " + std::to_string(c.frame + 120), std::to_string(c.frame) + " space\n");
+        json s = Run("--seed 1 --frames " + std::to_string(c.frame + 120), PlayThen({c.frame}));
         EXPECT_EQ(s.value("score", -1), c.points);
         EXPECT_EQ(s.value("landings", -1), 1);
         EXPECT_EQ(s.value("speed", -1), 123);
@@ -162,7 +171,7 @@ TEST_F(LandingEndToEnd, OneSpacePressLandsForOneFiveOrTen) {
 }
 
 TEST_F(LandingEndToEnd, PressIntoEmptySpaceLogsOneLossPerRocket) {
-    json s = Run("--seed 1 --frames 250", std::to_string(kMissFrame) + " space\n");
+    json s = Run("--seed 1 --frames 250", PlayThen({kMissFrame}));
     EXPECT_EQ(s.value("score", -1), 0);
     EXPECT_EQ(s.value("errors", -1), 0);
     EXPECT_EQ(CountLogs("isTowardsTarget: False"), 1);
@@ -178,8 +187,8 @@ TEST_F(LandingEndToEnd, PressIntoEmptySpaceLogsOneLossPerRocket) {
     EXPECT_EQ(refills[1].value("frame", 0), losses[0].value("frame", -1));
 
     // With the replacement missing too, the run is lost once.
-    s = Run("--seed 1 --frames 500",
-            std::to_string(kMissFrame) + " space\n" + std::to_string(kSecondMissFrame) + " space\n");
+    s = Run("--seed 1 --frames 500", PlayThen({kMissFrame, kSecondMissFrame}));
+    EXPECT_EQ(s.value("losses", -1), 1);
     EXPECT_EQ(LogsStartingWith("loose 1").size(), 2u);
     auto lost = Events("LOOSE");
     ASSERT_EQ(lost.size(), 1u);
