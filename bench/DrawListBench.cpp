@@ -2,35 +2,16 @@
 // Steady state must report allocs_per_build = 0.
 #include <benchmark/benchmark.h>
 
-#include <atomic>
-#include <cstdlib>
 #include <memory>
-#include <new>
 #include <string>
 #include <vector>
 
+#include "AllocCounter.hpp"
 #include "platform/DrawList.hpp"
 #include "platform/Engine.hpp"
 #include "platform/Graphics.hpp"
 #include "platform/ParticleEmitter.hpp"
 #include "platform/SceneObject.hpp"
-
-// Counts every heap allocation of this executable; noinline keeps GCC from pairing the inlined
-// malloc/free with new/delete expressions and warning about a mismatch that is not there.
-namespace {
-std::atomic<long long> gAllocations{0};
-}
-
-[[gnu::noinline]] void* operator new(std::size_t size) {
-    gAllocations.fetch_add(1, std::memory_order_relaxed);
-    if (void* p = std::malloc(size != 0 ? size : 1)) return p;
-    throw std::bad_alloc();
-}
-[[gnu::noinline]] void* operator new[](std::size_t size) { return ::operator new(size); }
-[[gnu::noinline]] void operator delete(void* p) noexcept { std::free(p); }
-[[gnu::noinline]] void operator delete[](void* p) noexcept { std::free(p); }
-[[gnu::noinline]] void operator delete(void* p, std::size_t) noexcept { std::free(p); }
-[[gnu::noinline]] void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
 
 namespace qvr {
 namespace {
@@ -102,23 +83,19 @@ void BM_DrawListBuild(benchmark::State& state) {
     // The first builds size the buffers and the font's glyph cache.
     for (int i = 0; i < 3; ++i) list.Build(engine, 1080, 1920);
 
-    long long before = gAllocations.load();
-    // The replacement must be in effect for a zero to mean anything (a direct call is never elided).
-    void* probe = ::operator new(16);
-    benchmark::DoNotOptimize(probe);
-    ::operator delete(probe);
-    if (gAllocations.load() == before) {
+    // The replacement must be in effect for a zero to mean anything.
+    if (!bench::AllocationCountingWorks()) {
         state.SkipWithError("The counting operator new is not in effect");
         return;
     }
-    before = gAllocations.load();
+    long long before = bench::Allocations();
     long long builds = 0;
     for (auto _ : state) {
         list.Build(engine, 1080, 1920);
         benchmark::DoNotOptimize(list.Vertices().data());
         ++builds;
     }
-    long long allocations = gAllocations.load() - before;
+    long long allocations = bench::Allocations() - before;
     state.counters["allocs_per_build"] = builds ? double(allocations) / double(builds) : 0.0;
     state.counters["vertices"] = double(list.Vertices().size());
     if (allocations != 0) state.SkipWithError("Build allocated in steady state");

@@ -104,7 +104,9 @@ void GameHost::Frame(float dt, const InputFrame& input) {
     adNetwork1_->Advance(e.time.GameTime());
     adNetwork2_->Advance(e.time.GameTime());
     recorder_.Frame(dt, input);
-    e.Frame(dt, input);
+    // A showing video covers the screen and takes every touch; the front-end draws it and its close button.
+    static const InputFrame kNoInput;
+    e.Frame(dt, AdVideo().showing ? kNoInput : input);
     if (e.scene.LoadCount() != lastLoadCount_) {
         lastLoadCount_ = e.scene.LoadCount();
         loadFrame_ = frame;

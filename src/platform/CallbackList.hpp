@@ -34,11 +34,26 @@ public:
         }
     }
 
-    // Calls a snapshot, so a callback may add or remove registrations while the list is raised.
+    // Calls a snapshot, so a callback may add or remove registrations while the list is raised. The
+    // snapshot's storage is reused, so raising does not allocate once it has grown (nested raises copy).
     void Raise(Args... args) {
         if (entries_.empty()) return;
-        auto snapshot = entries_;
-        for (auto& e : snapshot) e.fn(args...);
+        if (raising_) {
+            auto snapshot = entries_;
+            for (auto& e : snapshot) e.fn(args...);
+            return;
+        }
+        raising_ = true;
+        scratch_.assign(entries_.begin(), entries_.end());
+        try {
+            for (auto& e : scratch_) e.fn(args...);
+        } catch (...) {
+            scratch_.clear();
+            raising_ = false;
+            throw;
+        }
+        scratch_.clear();
+        raising_ = false;
     }
 
     size_t Count() const { return entries_.size(); }
@@ -68,6 +83,8 @@ private:
         Fn fn;
     };
     std::vector<Entry> entries_;
+    std::vector<Entry> scratch_;
+    bool raising_ = false;
 };
 
 }  // namespace qvr

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "platform/Math.hpp"
+#include "platform/Ref.hpp"
 
 namespace qvr {
 
@@ -28,16 +29,17 @@ public:
     bool KeyDown(Key key) const { return key == Key::Space ? frame_.space : frame_.escape; }
     // The UI's view: whether the pointer is over an element, and the selected element.
     bool PointerOverUI() const { return pointerOverUI_; }
-    SceneObject* Selected() const { return selected_; }
+    SceneObject* Selected() const { return selected_.Get(); }
 
     void Begin(const InputFrame& frame) { frame_ = frame; }
     void SetPointerOverUI(bool over) { pointerOverUI_ = over; }
-    void SetSelected(SceneObject* o) { selected_ = o; }
+    // A weak handle: a destroyed element's address may be reused by a new one.
+    void SetSelected(SceneObject* o);
 
 private:
     InputFrame frame_;
     bool pointerOverUI_ = false;
-    SceneObject* selected_ = nullptr;
+    Ref<SceneObject> selected_;
 };
 
 }  // namespace qvr

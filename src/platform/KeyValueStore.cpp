@@ -117,7 +117,9 @@ void FileKeyValueStore::Load() {
 
 void FileKeyValueStore::Persist() {
     if (setAsideBeforeWrite_) {
+        // Never over an earlier bad copy: "<path>.bad", then "<path>.bad.1", ...
         std::string bad = path_ + ".bad";
+        for (int i = 1; i < 100 && std::ifstream(bad).good(); ++i) bad = path_ + ".bad." + std::to_string(i);
         if (std::rename(path_.c_str(), bad.c_str()) == 0 || errno == ENOENT) setAsideBeforeWrite_ = false;
     }
     std::string tmp = path_ + ".tmp";

@@ -9,6 +9,8 @@
 
 namespace qvr {
 
+void Input::SetSelected(SceneObject* o) { selected_ = o ? o->GetRef() : Ref<SceneObject>(); }
+
 bool UIWidget::Contains(Vec2 p) const {
     return std::abs(p.x - center.x) <= size.x * 0.5f && std::abs(p.y - center.y) <= size.y * 0.5f;
 }

@@ -18,8 +18,8 @@
 #include "planets/CircleRotator.hpp"
 #include "planets/Disabler.hpp"
 #include "planets/Rocket.hpp"
-#include "presentation/Menu.hpp"
 #include "platform/Log.hpp"
+#include "presentation/Menu.hpp"
 #include "scene/Templates.hpp"
 #include "session/GameManager.hpp"
 
@@ -135,7 +135,8 @@ protected:
     static Rocket* WaitingRocketOn(CircleRotator& planet) {
         if (!planet.rocketHolder) return nullptr;
         for (auto* child : planet.rocketHolder->Children())
-            if (auto* r = child->GetComponent<Rocket>(); r && !r->IsFired() && !child->IsDestroyed()) return r;
+            if (auto* r = child->GetComponent<Rocket>(); r && !r->IsFired() && !child->IsDestroyed())
+                return r;
         return nullptr;
     }
     Rocket* WaitingRocket() { return WaitingRocketOn(Planet(Active())); }

@@ -22,7 +22,8 @@ bool Shown(const Ref<SpriteRenderer>& r) { return r->Object().ActiveSelf(); }
 // Which of the three trigger circles are armed, as "100", "010", ...
 std::string Armed(const CircleRotator& p) {
     std::string s;
-    for (auto* c : {&p.circleCollider1, &p.circleCollider2, &p.circleCollider3}) s += (*c)->Enabled() ? '1' : '0';
+    for (auto* c : {&p.circleCollider1, &p.circleCollider2, &p.circleCollider3})
+        s += (*c)->Enabled() ? '1' : '0';
     return s;
 }
 
@@ -86,7 +87,8 @@ TEST_F(Planets, LookNeverRepeatsThatOfTheThreePlanetsBefore) {
             ASSERT_TRUE(look) << "planet " << i;
             int32_t window = std::min(i - 2, 3);  // never reaches the earth or the moon
             for (int32_t j = i - window; j < i; ++j) {
-                EXPECT_NE(look->GetColor(), Planet(j).DrawingInfo()->GetColor()) << "planets " << j << ", " << i;
+                EXPECT_NE(look->GetColor(), Planet(j).DrawingInfo()->GetColor())
+                    << "planets " << j << ", " << i;
                 EXPECT_NE(look->Pattern, Planet(j).DrawingInfo()->Pattern) << "planets " << j << ", " << i;
             }
             if (i >= 6) {
@@ -111,7 +113,8 @@ TEST_F(Planets, ArmsTheCircleOfItsDistanceAndShowsItsPoints) {
         const char* armed;
         const char* label;
     };
-    const Case fromEarth[] = {{1, "100", "+1"}, {2, "010", "+5"}, {3, "001", "+10"}, {4, "000", "+15"}, {5, "000", "+20"}};
+    const Case fromEarth[] = {
+        {1, "100", "+1"}, {2, "010", "+5"}, {3, "001", "+10"}, {4, "000", "+15"}, {5, "000", "+20"}};
     for (const auto& c : fromEarth) {
         SCOPED_TRACE("planet " + std::to_string(c.index));
         EXPECT_EQ(Armed(Planet(c.index)), c.armed);

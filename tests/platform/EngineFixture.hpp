@@ -2,8 +2,6 @@
 // engine harness that runs frames and marks them in the record.
 #pragma once
 
-#include <gtest/gtest.h>
-
 #include <functional>
 #include <initializer_list>
 #include <mutex>

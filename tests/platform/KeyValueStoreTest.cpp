@@ -247,26 +247,25 @@ TEST(KeyValueStore, UnreadableFileReadsAsDefaultsAndIsKeptAside) {
 }
 
 // If the unreadable file cannot be moved aside, saving waits rather than write over it.
-TEST(KeyValueStore, UnreadableFileThatCannotBeSetAsideIsNeverOverwritten) {
+TEST(KeyValueStore, AnEarlierBadCopyIsNeverOverwritten) {
     StoreDir dir;
     LogCapture log;
     const std::string path = dir.Path("store.txt");
-    const std::string bytes = "QVR-STORE 1\nbest=5\n";  // no footer
-    WriteFile(path, bytes);
-    fs::create_directories(path + ".bad/occupied");  // a rename onto a non-empty directory fails
-
+    const std::string first = "QVR-STORE 1\nbest=5\n";  // no footer
+    const std::string second = "garbage";
+    WriteFile(path, first);
+    {
+        FileKeyValueStore store(path);
+        store.SetInt("best", 6);
+    }
+    WriteFile(path, second);
     FileKeyValueStore store(path);
-    store.SetInt("best", 6);
-    EXPECT_TRUE(store.LastWriteFailed());
-    EXPECT_EQ(ReadFile(path), bytes);
-    EXPECT_EQ(log.Errors().size(), 2u)
-        << "unreadable, then not saved: " << ::testing::PrintToString(log.Errors());
-
-    fs::remove_all(path + ".bad");
     store.SetInt("plays", 1);
     EXPECT_FALSE(store.LastWriteFailed());
-    EXPECT_EQ(ReadFile(path + ".bad"), bytes);
-    EXPECT_EQ(FileKeyValueStore(path).Values(), (std::map<std::string, int32_t>{{"best", 6}, {"plays", 1}}));
+    EXPECT_EQ(ReadFile(path + ".bad"), first);
+    EXPECT_EQ(ReadFile(path + ".bad.1"), second);
+    EXPECT_EQ(FileKeyValueStore(path).Values(), (std::map<std::string, int32_t>{{"plays", 1}}));
+    EXPECT_EQ(log.Errors().size(), 2u) << ::testing::PrintToString(log.Errors());
     EXPECT_FALSE(Exists(path + ".tmp"));
 }
 

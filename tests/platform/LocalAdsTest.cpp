@@ -66,8 +66,12 @@ void AdvanceTo(LocalAdNetworkBase& network, float to, float dt = 0.1f) {
 
 // ---- Worker ---------------------------------------------------------------------------------------------
 
-TEST(LocalAdsWorker, RunsDueJobsOnItsThreadInDueOrderAndWaitsForThem) {
-    AdWorker worker;
+// With a thread of its own (desktop) and without one (a browser page without threads), the same order.
+class LocalAdsWorkerModes : public ::testing::TestWithParam<bool> {};
+
+TEST_P(LocalAdsWorkerModes, RunsDueJobsInDueOrderAndWaitsForThem) {
+    const bool ownThread = GetParam();
+    AdWorker worker(ownThread);
     std::vector<std::string> ran;  // written by the worker, read here: Advance's wait orders the two
     std::thread::id jobThread;
     worker.Schedule(2.0f, [&] { ran.push_back("b@2"); });
@@ -81,14 +85,14 @@ TEST(LocalAdsWorker, RunsDueJobsOnItsThreadInDueOrderAndWaitsForThem) {
     EXPECT_TRUE(ran.empty());
     worker.Advance(1.0f);
     ASSERT_EQ(ran, (std::vector<std::string>{"a@1"}));
-    EXPECT_NE(jobThread, std::this_thread::get_id());
+    EXPECT_EQ(jobThread != std::this_thread::get_id(), ownThread);
     worker.Advance(5.0f);
     EXPECT_EQ(ran, (std::vector<std::string>{"a@1", "b@2", "c@2"}));
     EXPECT_EQ(worker.PendingCount(), 0u);
 }
 
-TEST(LocalAdsWorker, JobsScheduledByAJobForNowRunInTheSameAdvance) {
-    AdWorker worker;
+TEST_P(LocalAdsWorkerModes, JobsScheduledByAJobForNowRunInTheSameAdvance) {
+    AdWorker worker(GetParam());
     std::vector<std::string> ran;
     worker.Schedule(1.0f, [&] {
         ran.push_back("first");
@@ -101,6 +105,26 @@ TEST(LocalAdsWorker, JobsScheduledByAJobForNowRunInTheSameAdvance) {
     EXPECT_EQ(ran.back(), "follow-up later");
 }
 
+TEST_P(LocalAdsWorkerModes, AdvanceFromAJobIsRefusedInsteadOfDeadlocking) {
+    test::LogCapture log;
+    AdWorker worker(GetParam());
+    bool after = false;
+    worker.Schedule(0.0f, [&] {
+        worker.Advance(10.0f);
+        after = true;
+    });
+    worker.Schedule(5.0f, [] {});
+    worker.Advance(0.0f);
+    EXPECT_TRUE(after);
+    EXPECT_EQ(worker.PendingCount(), 1u) << "the refused Advance ran nothing";
+    EXPECT_EQ(log.CountErrors({"AdWorker::Advance", "from one of its own jobs"}), 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(, LocalAdsWorkerModes, ::testing::Values(true, false),
+                         [](const ::testing::TestParamInfo<bool>& info) {
+                             return info.param ? "OwnThread" : "Inline";
+                         });
+
 TEST(LocalAdsWorker, CancelDropsATaggedGroupOnly) {
     AdWorker worker;
     std::vector<std::string> ran;
@@ -111,19 +135,6 @@ TEST(LocalAdsWorker, CancelDropsATaggedGroupOnly) {
     worker.Cancel(0);  // 0 names no group
     worker.Advance(1.0f);
     EXPECT_EQ(ran, (std::vector<std::string>{"tag 8", "untagged"}));
-}
-
-TEST(LocalAdsWorker, AdvanceFromAJobIsRefusedInsteadOfDeadlocking) {
-    test::LogCapture log;
-    AdWorker worker;
-    bool after = false;
-    worker.Schedule(0.0f, [&] {
-        worker.Advance(10.0f);
-        after = true;
-    });
-    worker.Advance(0.0f);
-    EXPECT_TRUE(after);
-    EXPECT_EQ(log.CountErrors({"AdWorker::Advance", "from one of its own jobs"}), 1);
 }
 
 TEST(LocalAdsWorker, AFailingJobIsLoggedAndTheWorkerGoesOn) {

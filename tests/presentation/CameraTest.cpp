@@ -71,6 +71,8 @@ TEST_F(CameraTest, PlayfieldIsTheLargest9By16BoxInTheView) {
              {"9:16 phone, game zoom", 18, 9.0f / 16.0f, true, true},
              {"tall phone 9:19.5", 18, 9.0f / 19.5f, true, false},
              {"tall phone 1:2", 10, 0.5f, true, false},
+             {"a hair narrower than 9:16", 18, 9.0f / 16.0f * 0.9995f, true, false},
+             {"a hair wider than 9:16", 18, 9.0f / 16.0f * 1.0005f, false, true},
              {"tablet 3:4", 18, 0.75f, false, true},
              {"landscape 16:9", 18, 16.0f / 9.0f, false, true},
          }) {
@@ -82,15 +84,15 @@ TEST_F(CameraTest, PlayfieldIsTheLargest9By16BoxInTheView) {
         if (c.fullWidth) {
             EXPECT_FLOAT_EQ(width, w);
         } else {
-            EXPECT_LT(width, w * 0.999f);
+            EXPECT_LT(width, w);
         }
         if (c.fullHeight) {
             EXPECT_FLOAT_EQ(height, h);
         } else {
-            EXPECT_LT(height, h * 0.999f);
+            EXPECT_LT(height, h);
         }
-        EXPECT_LE(width, w * 1.000001f) << "the box fits in the view";
-        EXPECT_LE(height, h * 1.000001f);
+        EXPECT_LE(width, w * 1.0000005f) << "the box fits in the view";
+        EXPECT_LE(height, h * 1.0000005f);
     }
 }
 

@@ -49,8 +49,8 @@ TEST(LandingScore, DistanceOfZeroOrLessFailsWithItsMessage) {
 }
 
 TEST(LandingScore, StepOfTheGainedPoints) {
-    const std::pair<int32_t, int32_t> cases[] = {{1, 1},  {2, 1},  {3, 1},  {4, 1},  {5, 2},
-                                                 {9, 2},  {10, 3}, {14, 3}, {15, 4}, {20, 5}};
+    const std::pair<int32_t, int32_t> cases[] = {{1, 1}, {2, 1},  {3, 1},  {4, 1},  {5, 2},
+                                                 {9, 2}, {10, 3}, {14, 3}, {15, 4}, {20, 5}};
     for (auto [gained, step] : cases)
         EXPECT_EQ(GameManager::GetIncreasingScoreStep(gained), step) << "gained " << gained;
 }

@@ -10,8 +10,9 @@ namespace qvr {
 
 // ---- Worker -----------------------------------------------------------------------------------------
 
-AdWorker::AdWorker() {
+AdWorker::AdWorker(bool ownThread) {
     jobs_.reserve(16);
+    if (!ownThread) return;
     thread_ = std::thread([this] { Loop(); });
     threadId_ = thread_.get_id();
 }
@@ -38,12 +39,13 @@ void AdWorker::Cancel(uint64_t tag) {
 }
 
 void AdWorker::Advance(float now) {
-    if (OnWorkerThread()) {
+    std::unique_lock lock(mutex_);
+    if (OnWorkerThread() || runningInline_) {
         // The worker would wait for itself.
+        lock.unlock();
         Log::Error("AdWorker::Advance was called from one of its own jobs; call it from the host's frame");
         return;
     }
-    std::unique_lock lock(mutex_);
     now_ = now;
     for (;;) {
         auto next = jobs_.end();
@@ -55,6 +57,16 @@ void AdWorker::Advance(float now) {
         if (next == jobs_.end()) return;
         handed_ = std::move(next->run);
         jobs_.erase(next);
+        if (!thread_.joinable()) {
+            std::function<void()> job = std::move(handed_);
+            handed_ = nullptr;
+            runningInline_ = true;
+            lock.unlock();
+            Run(job);
+            lock.lock();
+            runningInline_ = false;
+            continue;
+        }
         hasHanded_ = true;
         handedDone_ = false;
         cv_.notify_all();
@@ -81,18 +93,22 @@ void AdWorker::Loop() {
         handed_ = nullptr;
         hasHanded_ = false;
         lock.unlock();
-        try {
-            job();
-        } catch (const std::exception& e) {
-            Log::Error(std::string("An ad network callback failed: ") + e.what());
-        } catch (...) {
-            Log::Error("An ad network callback failed with an unknown error");
-        }
-        job = nullptr;  // what the job holds goes on this thread, before the caller carries on
+        Run(job);
         lock.lock();
         handedDone_ = true;
         cv_.notify_all();
     }
+}
+
+void AdWorker::Run(std::function<void()>& job) {
+    try {
+        job();
+    } catch (const std::exception& e) {
+        Log::Error(std::string("An ad network callback failed: ") + e.what());
+    } catch (...) {
+        Log::Error("An ad network callback failed with an unknown error");
+    }
+    job = nullptr;  // what the job holds goes on the thread that ran it, before the caller carries on
 }
 
 // ---- Shared network behaviour -----------------------------------------------------------------------

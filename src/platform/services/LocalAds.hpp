@@ -5,7 +5,8 @@
 //
 // Determinism: nothing happens on its own. The host calls Advance(gameTime) once per frame; Advance hands
 // every job that is due to the worker thread and waits until the worker has run it, so callbacks land at a
-// fixed frame while still arriving on a thread other than the caller's.
+// fixed frame while still arriving on a thread other than the caller's. A browser page without threads
+// cannot wait for another thread, so there the jobs run inside Advance, on the caller's thread.
 #pragma once
 
 #include <condition_variable>
@@ -46,7 +47,13 @@ struct AdVideoState {
 // A worker thread with a queue of jobs, each due at a game time. Thread-safe.
 class AdWorker {
 public:
-    AdWorker();
+#if defined(__EMSCRIPTEN__) && !defined(__EMSCRIPTEN_PTHREADS__)
+    static constexpr bool kThreadsAvailable = false;
+#else
+    static constexpr bool kThreadsAvailable = true;
+#endif
+    // Without a thread of its own, Advance runs the due jobs itself, on the calling thread.
+    explicit AdWorker(bool ownThread = kThreadsAvailable);
     ~AdWorker();  // stops and joins the thread; jobs not yet due are dropped
     AdWorker(const AdWorker&) = delete;
     AdWorker& operator=(const AdWorker&) = delete;
@@ -70,6 +77,7 @@ private:
         std::function<void()> run;
     };
     void Loop();
+    static void Run(std::function<void()>& job);
 
     mutable std::mutex mutex_;
     std::condition_variable cv_;
@@ -78,6 +86,7 @@ private:
     bool hasHanded_ = false;
     bool handedDone_ = false;
     bool stop_ = false;
+    bool runningInline_ = false;
     float now_ = 0;
     uint64_t nextOrder_ = 0;
     std::thread::id threadId_;

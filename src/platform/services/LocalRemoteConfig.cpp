@@ -101,30 +101,16 @@ FetchResult Fetch(const std::string& path) {
     if (path.empty()) return r;  // no settings file configured: nothing to read, the defaults apply
     std::optional<std::string> text = ReadFile(path, r.error);
     if (!text) return r;
-    nlohmann::json doc;
-    try {
-        doc = nlohmann::json::parse(*text);
-    } catch (const nlohmann::json::parse_error& e) {
-        std::string what = e.what();
-        // "[json.exception.parse_error.101] parse error at ...": the tag means nothing to the reader.
-        if (auto close = what.find("] "); what.rfind("[json.exception", 0) == 0 && close != std::string::npos)
-            what.erase(0, close + 2);
-        r.error = path + " is not valid JSON (" + what + ")";
+    LocalRemoteConfig::Settings settings = LocalRemoteConfig::Parse(*text);
+    if (!settings.error.empty()) {
+        r.error = path + " " + settings.error;
         return r;
     }
-    if (!doc.is_object()) {
-        r.error = path + " holds a JSON " + doc.type_name() + ", not an object of settings";
-        return r;
-    }
-    for (auto& [key, value] : doc.items()) {
-        std::string why;
-        if (auto v = WholeInt32(value, why)) {
-            r.values[key] = *v;
-        } else {
-            r.ignored.push_back(key);
-            Log::Warning("Remote config: \"" + key + "\" in " + path + " is " + why +
-                         "; the key is ignored and its default is used");
-        }
+    r.values = std::move(settings.values);
+    for (auto& [key, why] : settings.ignored) {
+        r.ignored.push_back(key);
+        Log::Warning("Remote config: \"" + key + "\" in " + path + " is " + why +
+                     "; the key is ignored and its default is used");
     }
     return r;
 }
@@ -150,6 +136,33 @@ void RecordInTrace(const std::string& path, const FetchResult& r) {
 }
 
 }  // namespace
+
+LocalRemoteConfig::Settings LocalRemoteConfig::Parse(const std::string& text) {
+    Settings s;
+    nlohmann::json doc;
+    try {
+        doc = nlohmann::json::parse(text);
+    } catch (const nlohmann::json::parse_error& e) {
+        std::string what = e.what();
+        // "[json.exception.parse_error.101] parse error at ...": the tag means nothing to the reader.
+        if (auto close = what.find("] "); what.rfind("[json.exception", 0) == 0 && close != std::string::npos)
+            what.erase(0, close + 2);
+        s.error = "is not valid JSON (" + what + ")";
+        return s;
+    }
+    if (!doc.is_object()) {
+        s.error = std::string("holds a JSON ") + doc.type_name() + ", not an object of settings";
+        return s;
+    }
+    for (auto& [key, value] : doc.items()) {
+        std::string why;
+        if (auto v = WholeInt32(value, why))
+            s.values[key] = *v;
+        else
+            s.ignored.emplace_back(key, std::move(why));
+    }
+    return s;
+}
 
 LocalRemoteConfig::LocalRemoteConfig(std::string path) : path_(std::move(path)) {}
 

@@ -9,6 +9,8 @@
 #include <mutex>
 #include <string>
 #include <thread>
+#include <utility>
+#include <vector>
 
 #include "platform/services/RemoteConfig.hpp"
 
@@ -18,6 +20,15 @@ class LocalRemoteConfig : public RemoteConfigService {
 public:
     // A larger file is refused rather than read: a settings file is a few lines.
     static constexpr std::size_t kMaxFileBytes = std::size_t{1} << 20;
+
+    // What a settings file's text holds: its whole 32-bit values, and the keys of any other kind.
+    struct Settings {
+        std::map<std::string, int> values;
+        std::vector<std::pair<std::string, std::string>> ignored;  // key, why it is not a whole int32
+        std::string error;  // empty for a JSON object; else what is wrong, said after the file's name
+    };
+    // Never throws: any text is a result.
+    static Settings Parse(const std::string& text);
 
     // `path` is the JSON file every fetch reads; empty means no remote settings (the defaults apply).
     explicit LocalRemoteConfig(std::string path);

@@ -1,0 +1,259 @@
+// The real game, played by the bot as qvr-sim plays it (no trace): one steady-state frame (logic and
+// physics), the same frame with the draw list, a landing frame, a scene reset, whole headless runs, and the
+// heap allocations of steady-state frames.
+//
+// A steady-state frame is one between shots: the bot presses nothing, no menu is open, and the frame
+// neither lands a rocket nor reloads the scene. Frames of other kinds are played untimed to reach the
+// next frame of the kind a benchmark measures, so these benchmarks use manual timing.
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "AllocCounter.hpp"
+#include "GameHost.hpp"
+#include "SimRunner.hpp"
+#include "platform/DrawList.hpp"
+#include "scene/Bot.hpp"
+#include "session/GameManager.hpp"
+
+namespace qvr {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+constexpr float kDt = 1.0f / 60.0f;
+constexpr int kCanvasW = 1080, kCanvasH = 1920;
+
+double Seconds(Clock::time_point a, Clock::time_point b) { return std::chrono::duration<double>(b - a).count(); }
+
+// What one frame turned out to be.
+struct FrameInfo {
+    bool quiet = false;  // steady state: see the header comment
+    bool landed = false;
+    bool reloaded = false;
+    double seconds = 0;
+    long long allocations = 0;
+};
+
+// GameHost and bot wired as SimRunner wires them, with the frame's kind worked out around it.
+class BotGame {
+public:
+    explicit BotGame(uint64_t seed, bool draw = false) : bot_(seed ^ 0xB07B07ull, 1.0f), draw_(draw) {
+        HostConfig config;
+        config.seed = seed;
+        host_ = std::make_unique<GameHost>(config);
+        std::string error;
+        ok_ = host_->Init(error);
+        if (!ok_) error_ = "GameHost::Init failed: " + error;
+    }
+
+    bool Ok() const { return ok_; }
+    const std::string& Error() const { return error_; }
+    Engine& GetEngine() { return host_->GetEngine(); }
+
+    // Plays until the run is under way (menus closed, `landings` rockets landed), so that buffers, pools
+    // and caches have reached their size. False if the bot never gets there.
+    bool WarmUp(int landings) {
+        int landed = 0;
+        for (int i = 0; i < 100000 && landed < landings; ++i)
+            if (Step().landed) ++landed;
+        // A few more so the landing's effects have settled.
+        for (int i = 0; i < 120; ++i) Step();
+        if (landed < landings) {
+            error_ = "the bot did not land " + std::to_string(landings) + " rockets";
+            return false;
+        }
+        return true;
+    }
+
+    // One frame with the bot's input; times (and counts the allocations of) the game's frame, plus the
+    // draw list when drawing.
+    FrameInfo Step() {
+        Engine& e = host_->GetEngine();
+        InputFrame input = bot_.Decide(e);
+        auto gm = GameManager::Instance();
+        bool quietBefore = !input.space && !input.clickWidget && !input.pointerDown && !input.escape && gm &&
+                           !gm->IsMenuOpen() && !gm->IsLoosed();
+        int32_t scoreBefore = gm ? gm->getScore() : 0;
+        const void* session = gm.Get();
+        int loads = e.scene.LoadCount();
+
+        FrameInfo info;
+        long long allocsBefore = bench::Allocations();
+        auto start = Clock::now();
+        host_->Frame(kDt, input);
+        if (draw_) list_.Build(e, kCanvasW, kCanvasH);
+        auto end = Clock::now();
+        info.allocations = bench::Allocations() - allocsBefore;
+        info.seconds = Seconds(start, end);
+        benchmark::DoNotOptimize(list_.Vertices().data());
+
+        gm = GameManager::Instance();
+        info.reloaded = e.scene.LoadCount() != loads;
+        info.landed = !info.reloaded && gm && gm.Get() == session && gm->getScore() > scoreBefore;
+        info.quiet = quietBefore && !info.reloaded && !info.landed && gm && !gm->IsMenuOpen() && !gm->IsLoosed();
+        return info;
+    }
+
+    // Starts the game's own reset (transition, then a scene reload straight into play).
+    bool StartReset() {
+        auto gm = GameManager::Instance();
+        if (!gm) return false;
+        gm->StartTask(gm->ResetGame(false));
+        return true;
+    }
+
+    const DrawList& List() const { return list_; }
+
+private:
+    std::unique_ptr<GameHost> host_;
+    Bot bot_;
+    bool draw_;
+    DrawList list_;
+    bool ok_ = false;
+    std::string error_;
+};
+
+bool Prepare(benchmark::State& state, BotGame& game, int landings = 5) {
+    if (!game.Ok()) {
+        state.SkipWithError(game.Error().c_str());
+        return false;
+    }
+    if (!bench::AllocationCountingWorks()) {
+        state.SkipWithError("The counting operator new is not in effect");
+        return false;
+    }
+    if (!game.WarmUp(landings)) {
+        state.SkipWithError(game.Error().c_str());
+        return false;
+    }
+    return true;
+}
+
+// Plays frames until one of the wanted kind, whose time it reports.
+template <class Wanted>
+bool PlayUntil(BotGame& game, Wanted wanted, FrameInfo& out, int limit = 100000) {
+    for (int i = 0; i < limit; ++i) {
+        FrameInfo f = game.Step();
+        if (wanted(f)) {
+            out = f;
+            return true;
+        }
+    }
+    return false;
+}
+
+void SteadyFrame(benchmark::State& state, bool draw) {
+    BotGame game(1, draw);
+    if (!Prepare(state, game)) return;
+    long long frames = 0, allocations = 0;
+    for (auto _ : state) {
+        FrameInfo f;
+        if (!PlayUntil(game, [](const FrameInfo& i) { return i.quiet; }, f)) {
+            state.SkipWithError("no steady-state frame came");
+            return;
+        }
+        state.SetIterationTime(f.seconds);
+        ++frames;
+        allocations += f.allocations;
+    }
+    state.counters["allocs_per_frame"] = frames ? double(allocations) / double(frames) : 0.0;
+    if (draw) state.counters["vertices"] = double(game.List().Vertices().size());
+}
+
+void BM_GameSteadyFrame(benchmark::State& state) { SteadyFrame(state, false); }
+BENCHMARK(BM_GameSteadyFrame)->UseManualTime()->Unit(benchmark::kMicrosecond);
+
+void BM_GameSteadyFrameWithDrawList(benchmark::State& state) { SteadyFrame(state, true); }
+BENCHMARK(BM_GameSteadyFrameWithDrawList)->UseManualTime()->Unit(benchmark::kMicrosecond);
+
+// The frame in which a rocket lands: score, new planets, the camera's next target.
+void BM_GameLandingFrame(benchmark::State& state) {
+    BotGame game(1);
+    if (!Prepare(state, game)) return;
+    for (auto _ : state) {
+        FrameInfo f;
+        if (!PlayUntil(game, [](const FrameInfo& i) { return i.landed; }, f)) {
+            state.SkipWithError("no rocket landed");
+            return;
+        }
+        state.SetIterationTime(f.seconds);
+    }
+}
+// Each landing takes a couple of seconds of game time to reach, so a fixed count keeps the run short.
+BENCHMARK(BM_GameLandingFrame)->UseManualTime()->Unit(benchmark::kMicrosecond)->Iterations(300);
+
+// A reset: the frame that reloads the scene (destroying the old one and building and creating the new
+// one) plus the next frame, which runs the new scene's start steps.
+void BM_GameReset(benchmark::State& state) {
+    BotGame game(1);
+    if (!Prepare(state, game, 1)) return;
+    for (auto _ : state) {
+        if (!game.StartReset()) {
+            state.SkipWithError("no game manager to reset");
+            return;
+        }
+        FrameInfo reload;
+        if (!PlayUntil(game, [](const FrameInfo& i) { return i.reloaded; }, reload, 10000)) {
+            state.SkipWithError("the reset never reloaded the scene");
+            return;
+        }
+        FrameInfo first = game.Step();
+        state.SetIterationTime(reload.seconds + first.seconds);
+        // Let the new scene settle before the next reset.
+        for (int i = 0; i < 30; ++i) game.Step();
+    }
+}
+BENCHMARK(BM_GameReset)->UseManualTime()->Unit(benchmark::kMicrosecond)->Iterations(200);
+
+// What `qvr-sim --bot --frames N` does after parsing its arguments: a fresh runner, the scene load and N
+// frames with the bot. frames_per_s is frames per wall second.
+void BM_SimBotRun(benchmark::State& state) {
+    const auto frames = static_cast<int64_t>(state.range(0));
+    int64_t total = 0;
+    for (auto _ : state) {
+        sim::SimOptions options;
+        options.bot = true;
+        options.frames = frames;
+        sim::SimRunner runner(options, sim::Script{});
+        std::string error;
+        if (!runner.Init(error)) {
+            state.SkipWithError(("SimRunner::Init failed: " + error).c_str());
+            return;
+        }
+        sim::SimResult r = runner.Run();
+        total += r.frames;
+        benchmark::DoNotOptimize(r.score);
+    }
+    state.counters["frames_per_s"] = benchmark::Counter(double(total), benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_SimBotRun)->Arg(6000)->UseRealTime()->Unit(benchmark::kMillisecond);
+
+// Heap allocations over many frames of a run: per steady-state frame (the goal is zero), how many
+// steady-state frames allocated at all, and the most one of them allocated. The time is the whole span.
+void BM_SteadyStateAllocations(benchmark::State& state) {
+    BotGame game(1);
+    if (!Prepare(state, game)) return;
+    long long steady = 0, allocating = 0, allocations = 0, most = 0;
+    for (auto _ : state) {
+        for (int i = 0; i < 6000; ++i) {
+            FrameInfo f = game.Step();
+            if (!f.quiet) continue;
+            ++steady;
+            allocations += f.allocations;
+            if (f.allocations > 0) ++allocating;
+            most = std::max(most, f.allocations);
+        }
+    }
+    state.counters["steady_frames"] = double(steady);
+    state.counters["allocs_per_frame"] = steady ? double(allocations) / double(steady) : 0.0;
+    state.counters["allocating_frames"] = double(allocating);
+    state.counters["max_allocs_in_frame"] = double(most);
+}
+BENCHMARK(BM_SteadyStateAllocations)->Iterations(3)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+}  // namespace qvr
