@@ -17,6 +17,7 @@
 #include "GameHost.hpp"
 #include "SimRunner.hpp"
 #include "platform/DrawList.hpp"
+#include "platform/Log.hpp"
 #include "scene/Bot.hpp"
 #include "session/GameManager.hpp"
 
@@ -42,6 +43,7 @@ struct FrameInfo {
 class BotGame {
 public:
     explicit BotGame(uint64_t seed, bool draw = false) : bot_(seed ^ 0xB07B07ull, 1.0f), draw_(draw) {
+        Log::SetEcho(false);  // as qvr-sim runs: the game's log lines would swamp the results
         HostConfig config;
         config.seed = seed;
         host_ = std::make_unique<GameHost>(config);

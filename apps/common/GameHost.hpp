@@ -30,8 +30,9 @@ struct HostConfig {
     std::string tracePath;         // empty: no trace file
     bool keepTrace = false;        // keep the trace in memory when there is no file
     std::string recordPath;        // write a recording of the session
-    AdFill adFill = AdFill::Always;  // the local ad networks: whether ads load
-    AdWatch adWatch = AdWatch::Full; // and whether the simulated player watches videos to the end
+    // The local ad networks: whether ads load, and whether the simulated player watches to the end.
+    AdFill adFill = AdFill::Always;
+    AdWatch adWatch = AdWatch::Full;
     float viewAspect = 9.0f / 16.0f;
 };
 

@@ -12,7 +12,7 @@ bool FrameLoop::Step(double nowSeconds) {
     if (!running_) return false;
 
     // Presses and keys are per frame; the pointer's position carries over.
-    pending_.pointerPressed = pending_.space = pending_.escape = false;
+    pending_.pointerPressed = pending_.space = pending_.escape = pending_.focusLost = false;
     events_.Poll(pending_);
     if (pending_.closeRequested) {
         running_ = false;
@@ -35,6 +35,8 @@ bool FrameLoop::Step(double nowSeconds) {
     double dt = hasLastTime_ ? nowSeconds - lastTime_ : kFirstFrameSeconds;
     hasLastTime_ = true;
     lastTime_ = nowSeconds;
+    // Switching away pauses a run in play, as players expect.
+    if (pending_.focusLost) engine.platform.NotifyFocusLost();
     host_.Frame(static_cast<float>(dt), input);
 
     list_.Build(engine, width, height);

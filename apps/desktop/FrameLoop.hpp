@@ -19,6 +19,7 @@ struct WindowEvents {
     bool space = false;
     bool escape = false;
     bool closeRequested = false;
+    bool focusLost = false;  // the window lost focus or was minimised since the last frame
 };
 
 class EventSource {

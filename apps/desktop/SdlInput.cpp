@@ -10,6 +10,11 @@ void SdlInput::Poll(WindowEvents& events) {
 void SdlInput::Handle(const SDL_Event& event, WindowEvents& events) {
     switch (event.type) {
         case SDL_QUIT: events.closeRequested = true; break;
+        case SDL_WINDOWEVENT:
+            if (event.window.event == SDL_WINDOWEVENT_FOCUS_LOST || event.window.event == SDL_WINDOWEVENT_MINIMIZED ||
+                event.window.event == SDL_WINDOWEVENT_HIDDEN)
+                events.focusLost = true;
+            break;
         // SDL also turns touches into mouse events; those are taken from the finger events instead.
         case SDL_MOUSEMOTION:
             if (event.motion.which == SDL_TOUCH_MOUSEID) break;

@@ -76,6 +76,13 @@ int Run(const DesktopOptions& options) {
     engine.platform.onOpenUrl = [](const std::string& url) {
         if (SDL_OpenURL(url.c_str()) != 0) Log::Warning("Cannot open " + url + ": " + SDL_GetError());
     };
+    // The desktop's share sheet: the text goes to the clipboard and a toast says so.
+    host.Share().deliver = [&engine](const std::string& text) {
+        if (SDL_SetClipboardText(text.c_str()) == 0)
+            engine.platform.Toast("Copied to the clipboard - paste it to share");
+        else
+            Log::Warning(std::string("Cannot copy to the clipboard: ") + SDL_GetError());
+    };
     Log::Info("QVR seed " + std::to_string(config.seed) + ", " + video.RendererName() + " renderer" +
               (video.HasVsync() ? " with vsync" : "") + ", " + std::to_string(width) + "x" +
               std::to_string(height) + " pixels");

@@ -44,8 +44,8 @@ std::string SimUsage() {
            "  --remote-config PATH   JSON file served by the local remote configuration service\n"
            "  --record PATH          write a recording of the session (seed, frame times, input)\n"
            "  --replay PATH          play a recorded session (its seed, settings, frame times, input)\n"
-           "  --ad-fill F            always | never: whether the local ad networks load ads (default always)\n"
-           "  --ad-watch W           full | close: watch videos to the end or close them early (default full)\n"
+           "  --ad-fill F            always | never: whether the local ad networks fill (default always)\n"
+           "  --ad-watch W           full | close: watch ad videos to the end or close early (default full)\n"
            "  --screenshot F:PATH    render frame F into a PNG (repeatable), 720x1280 unless --shot-size\n"
            "  --shot-size WxH        screenshot size in pixels\n"
            "  --help                 this text\n";

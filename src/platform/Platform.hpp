@@ -27,6 +27,10 @@ public:
     void NotifyFocusLost() { onFocusLost.Raise(); }
     CallbackList<> onFocusLost;
 
+    // A short message for the player (the scene shows it as a toast), e.g. "copied to the clipboard".
+    void Toast(const std::string& text) { onToast.Raise(text); }
+    CallbackList<const std::string&> onToast;
+
     std::function<void()> onQuit;
     std::function<void(const std::string&)> onOpenUrl;
 

@@ -21,6 +21,7 @@
 #include "scene/ProceduralArt.hpp"
 #include "scene/SoundSynth.hpp"
 #include "scene/Templates.hpp"
+#include "scene/Toast.hpp"
 #include "services/Ads.hpp"
 #include "services/RemoteConfigManager.hpp"
 #include "session/GameManager.hpp"
@@ -130,6 +131,7 @@ void BuildGameScene(Scene& scene) {
     Menu& menu = *menuWidgets.menu;
 
     BuildLeaderboardScreen(scene, canvas);
+    BuildToast(scene, canvas);
 
     auto& fpsObject = scene.CreateObject("FPSLogger", &canvas);
     auto& fps = fpsObject.AddComponent<FPSLogger>();

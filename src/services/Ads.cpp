@@ -56,28 +56,31 @@ void Ads::RenewAd() {
         rewardedAd->LoadAd();
         // Old ads are dropped without unsubscribing: their late events reach these handlers too.
         std::weak_ptr<RewardedAd> sender = rewardedAd;
-        rewardedAd->OnUserEarnedReward =
-            OnMainLoop<const std::string&, double>([sender](Ads& ads, const std::string& type, double amount) {
+        rewardedAd->OnUserEarnedReward = OnMainLoop<const std::string&, double>(
+            [sender](Ads& ads, const std::string& type, double amount) {
                 ads.HandleUserEarnedReward(sender.lock(), Reward{type, amount});
             });
         rewardedAd->OnAdClosed =
             OnMainLoop<>([sender](Ads& ads) { ads.HandleRewardedAdClosed(sender.lock(), AdEventArgs{}); });
         rewardedAd->OnAdLoaded =
             OnMainLoop<>([sender](Ads& ads) { ads.HandleRewardedAdLoaded(sender.lock(), AdEventArgs{}); });
-        rewardedAd->OnAdFailedToLoad = OnMainLoop<const std::string&>([sender](Ads& ads, const std::string& message) {
-            ads.HandleRewardedAdFailedToLoad(sender.lock(), AdFailedToLoadEventArgs{message});
-        });
+        rewardedAd->OnAdFailedToLoad =
+            OnMainLoop<const std::string&>([sender](Ads& ads, const std::string& message) {
+                ads.HandleRewardedAdFailedToLoad(sender.lock(), AdFailedToLoadEventArgs{message});
+            });
         rewardedAd->OnAdOpening =
             OnMainLoop<>([sender](Ads& ads) { ads.HandleRewardedAdOpening(sender.lock(), AdEventArgs{}); });
-        rewardedAd->OnAdFailedToShow = OnMainLoop<const std::string&>([sender](Ads& ads, const std::string& message) {
-            ads.HandleRewardedAdFailedToShow(sender.lock(), AdErrorEventArgs{message});
-        });
+        rewardedAd->OnAdFailedToShow =
+            OnMainLoop<const std::string&>([sender](Ads& ads, const std::string& message) {
+                ads.HandleRewardedAdFailedToShow(sender.lock(), AdErrorEventArgs{message});
+            });
         return;
     }
     auto* network = Svc().adNetwork2;
     if (!network) return;
     network->RequestRewardedVideo(
-        adZoneId, OnMainLoop<const std::string&>([](Ads& ads, const std::string&) { ads.isZoneAdLoaded = true; }),
+        adZoneId,
+        OnMainLoop<const std::string&>([](Ads& ads, const std::string&) { ads.isZoneAdLoaded = true; }),
         OnMainLoop<const std::string&, const std::string&>(
             [](Ads& ads, const std::string&, const std::string&) { ads.isZoneAdLoaded = false; }));
 }
@@ -111,22 +114,26 @@ void Ads::showAd() {
             ads.GiveReward();
             ads.RenewAd();
         }),
-        OnMainLoop<const std::string&>([](Ads&, const std::string& message) { Log::Info("onError " + message); }));
+        OnMainLoop<const std::string&>(
+            [](Ads&, const std::string& message) { Log::Info("onError " + message); }));
 }
 
 void Ads::GiveReward() {
     if (auto gm = gameManager)
         gm->OnAdReward();
     else
-        Log::Error("Ads.gameManager is not set, so a watched ad gave no reward: set it when building the scene");
+        Log::Error(
+            "Ads.gameManager is not set, so a watched ad gave no reward: set it when building the scene");
 }
 
 void Ads::HandleRewardedAdLoaded(const std::shared_ptr<RewardedAd>&, const AdEventArgs&) {
     Log::Info("HandleRewardedAdLoaded event received");
 }
 
-void Ads::HandleRewardedAdFailedToLoad(const std::shared_ptr<RewardedAd>&, const AdFailedToLoadEventArgs& args) {
-    Log::Info("HandleRewardedAdFailedToLoad event received with message: " + args.Message + ", " + args.ToString());
+void Ads::HandleRewardedAdFailedToLoad(const std::shared_ptr<RewardedAd>&,
+                                       const AdFailedToLoadEventArgs& args) {
+    Log::Info("HandleRewardedAdFailedToLoad event received with message: " + args.Message + ", " +
+              args.ToString());
 }
 
 void Ads::HandleRewardedAdOpening(const std::shared_ptr<RewardedAd>&, const AdEventArgs&) {

@@ -36,9 +36,11 @@ public:
 
     // First network events; they run on the main loop.
     void HandleRewardedAdLoaded(const std::shared_ptr<RewardedAd>& sender, const AdEventArgs& args);
-    void HandleRewardedAdFailedToLoad(const std::shared_ptr<RewardedAd>& sender, const AdFailedToLoadEventArgs& args);
+    void HandleRewardedAdFailedToLoad(const std::shared_ptr<RewardedAd>& sender,
+                                      const AdFailedToLoadEventArgs& args);
     void HandleRewardedAdOpening(const std::shared_ptr<RewardedAd>& sender, const AdEventArgs& args);
-    void HandleRewardedAdFailedToShow(const std::shared_ptr<RewardedAd>& sender, const AdErrorEventArgs& args);
+    void HandleRewardedAdFailedToShow(const std::shared_ptr<RewardedAd>& sender,
+                                      const AdErrorEventArgs& args);
     void HandleRewardedAdClosed(const std::shared_ptr<RewardedAd>& sender, const AdEventArgs& args);
     void HandleUserEarnedReward(const std::shared_ptr<RewardedAd>& sender, const Reward& args);
 

@@ -56,8 +56,8 @@ TEST(FloatRange, OverlapCountsAnEndOfTheOtherRangeInsideThisOne) {
              {50, 60, 40, 50, true},
              {40, 50, 55, 60, false},  // a gap between
              {55, 60, 40, 50, false},
-             {40, 55, 50, 60, true},   // partly overlapping
-             {45, 60, 45, 60, true},   // the same range
+             {40, 55, 50, 60, true},  // partly overlapping
+             {45, 60, 45, 60, true},  // the same range
          }) {
         SCOPED_TRACE(Range(c.a0, c.a1).ToString() + " against " + Range(c.b0, c.b1).ToString());
         EXPECT_EQ(Range(c.a0, c.a1).IsOverlaps(Range(c.b0, c.b1)), c.overlaps);
@@ -140,7 +140,8 @@ TEST_F(RandomDegree, OneExcludeLeavesTwoGapsDrawnByTheirWidth) {
 
 TEST_F(RandomDegree, SeparateExcludesLeaveThreeGaps) {
     auto xs = Draw(Range(45, 135), {Range(50, 60), Range(70, 80)});
-    for (float x : xs) ASSERT_TRUE((x >= 45 && x <= 50) || (x >= 60 && x <= 70) || (x >= 80 && x <= 135)) << x;
+    for (float x : xs)
+        ASSERT_TRUE((x >= 45 && x <= 50) || (x >= 60 && x <= 70) || (x >= 80 && x <= 135)) << x;
     EXPECT_NEAR(Share(xs, 45, 50), 5.0 / 70, 0.012);
     EXPECT_NEAR(Share(xs, 60, 70), 10.0 / 70, 0.012);
     EXPECT_NEAR(Share(xs, 80, 135), 55.0 / 70, 0.012);
@@ -167,7 +168,9 @@ TEST_F(RandomDegree, ExcludesOutsideTheMainRangeOrOutOfOrderRaiseTheRangeError) 
               "from(45) is greater than to(30) ");
     EXPECT_EQ(ErrorOf([] { GameUtils::ranodmDegree(Range(45, 135), {Range(120, 140)}); }),
               "from(140) is greater than to(135) ");
-    EXPECT_EQ(ErrorOf([] { GameUtils::ranodmDegree(Range(45, 135), {Range(90, 100), Range(50, 60)}); }),
+    EXPECT_EQ(ErrorOf([] {
+                  GameUtils::ranodmDegree(Range(45, 135), {Range(90, 100), Range(50, 60)});
+              }),
               "from(100) is greater than to(50) ");
 }
 

@@ -53,7 +53,8 @@ private:
 float Degrees(Vec3 from, Vec3 to) { return std::atan2(to.y - from.y, to.x - from.x) * kRad2Deg; }
 float Distance(Vec3 a, Vec3 b) { return std::hypot(b.x - a.x, b.y - a.y); }
 Vec3 Toward(Vec3 from, float degrees, float distance) {
-    return {from.x + distance * std::cos(degrees * kDeg2Rad), from.y + distance * std::sin(degrees * kDeg2Rad), 0};
+    return {from.x + distance * std::cos(degrees * kDeg2Rad),
+            from.y + distance * std::sin(degrees * kDeg2Rad), 0};
 }
 
 class GeneratorTest : public ::testing::Test {
@@ -64,7 +65,8 @@ protected:
         CameraController::aspectWidth = 24;  // h = 12
         patterns.clear();
         created = 0;
-        for (char name = 'a'; name < 'g'; ++name) patterns.push_back(std::make_shared<Sprite>(Sprite{{name}, {}}));
+        for (char name = 'a'; name < 'g'; ++name)
+            patterns.push_back(std::make_shared<Sprite>(Sprite{{name}, {}}));
         t.engine.services.remoteConfig = &remote;
         t.engine.generatorSeedSource = [n = uint64_t{0}]() mutable { return ++n; };
     }
@@ -328,7 +330,8 @@ TEST_F(GeneratorTest, WithNoPlusRocketHeldTheChanceDecidesAndOldGiftsGo) {
             // Gifts left on the spawner and both planets ahead are cleared, whatever the chance says.
             At(s).containsPlusRocket = At(s + 1).containsPlusRocket = At(s + 2).containsPlusRocket = true;
             BatchWithTwoAhead(s, 70, 8, 120, 16);
-            ASSERT_FALSE(At(s).containsPlusRocket || At(s + 1).containsPlusRocket || At(s + 2).containsPlusRocket);
+            ASSERT_FALSE(At(s).containsPlusRocket || At(s + 1).containsPlusRocket ||
+                         At(s + 2).containsPlusRocket);
             ASSERT_EQ(At(s + 3).containsPlusRocket, c.gift) << "batch " << batch;
         }
     }

@@ -73,7 +73,8 @@ TEST(BackgroundBands, ColoursAreTheTableValues) {
 class PlanetLook : public ::testing::Test {
 protected:
     void SetUp() override {
-        for (char name = 'a'; name < 'g'; ++name) patterns.push_back(std::make_shared<Sprite>(Sprite{{name}, {}}));
+        for (char name = 'a'; name < 'g'; ++name)
+            patterns.push_back(std::make_shared<Sprite>(Sprite{{name}, {}}));
         GameColors::AvailablePlanetPatterns = &patterns;
     }
     void TearDown() override { GameColors::AvailablePlanetPatterns = nullptr; }
@@ -112,7 +113,8 @@ TEST_F(PlanetLook, ExcludedColoursAreNeverDrawnAndTheExceptListIsConsumed) {
     constexpr int kDraws = 14000;
     std::map<int, int> seen;
     for (int i = 0; i < kDraws; ++i) {
-        std::vector<Color> except{GameColors::PlanetColor1, GameColors::PlanetColor2, GameColors::PlanetColor3};
+        std::vector<Color> except{GameColors::PlanetColor1, GameColors::PlanetColor2,
+                                  GameColors::PlanetColor3};
         PlanetDrawingInfo info = GameColors::GetRandomPlanetDrawingInfo(&except);
         ASSERT_TRUE(except.empty()) << "each excluded colour is taken out of the caller's list";
         ++seen[ColorIndex(info.GetColor())];
@@ -174,7 +176,8 @@ TEST_F(PlanetLook, EachCallWritesOneCountLineAndDrawsColourThenPattern) {
             EXPECT_EQ(std::stoi(m[1]), 6 - excluded);
             int index = std::stoi(m[2]);
             ASSERT_LT(index, 6 - excluded);
-            EXPECT_EQ(info.Pattern, patterns[static_cast<size_t>(excluded + index)]) << "the logged index is the drawn one";
+            EXPECT_EQ(info.Pattern, patterns[static_cast<size_t>(excluded + index)])
+                << "the logged index is the drawn one";
 
             int c = expected.Range(0, 9);
             int p = expected.Range(0, 6 - excluded);

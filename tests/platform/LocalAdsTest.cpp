@@ -2,9 +2,8 @@
 // rewarded ads, the second network's zones, the simulated video and the trace they write.
 #include <gtest/gtest.h>
 
-#include <nlohmann/json.hpp>
-
 #include <mutex>
+#include <nlohmann/json.hpp>
 #include <string>
 #include <thread>
 #include <vector>
@@ -128,8 +127,10 @@ INSTANTIATE_TEST_SUITE_P(, LocalAdsWorkerModes, ::testing::Values(true, false),
 TEST(LocalAdsWorker, CancelDropsATaggedGroupOnly) {
     AdWorker worker;
     std::vector<std::string> ran;
-    worker.Schedule(1.0f, [&] { ran.push_back("tag 7"); }, 7);
-    worker.Schedule(1.0f, [&] { ran.push_back("tag 8"); }, 8);
+    worker.Schedule(
+        1.0f, [&] { ran.push_back("tag 7"); }, 7);
+    worker.Schedule(
+        1.0f, [&] { ran.push_back("tag 8"); }, 8);
     worker.Schedule(1.0f, [&] { ran.push_back("untagged"); });
     worker.Cancel(7);
     worker.Cancel(0);  // 0 names no group
@@ -263,8 +264,8 @@ TEST_F(LocalAds, WatchedVideoOpensCountsDownThenRewardsAndCloses) {
 
     auto lines = AdLines(trace);
     std::vector<std::string> tail(lines.end() - 4, lines.end());
-    EXPECT_EQ(tail, (std::vector<std::string>{"show first unit-A", "opening first unit-A", "reward first unit-A",
-                                              "closed first unit-A"}));
+    EXPECT_EQ(tail, (std::vector<std::string>{"show first unit-A", "opening first unit-A",
+                                              "reward first unit-A", "closed first unit-A"}));
 }
 
 TEST_F(LocalAds, ClosingEarlyGivesNoReward) {
@@ -367,7 +368,9 @@ struct ZoneCallbacks {
         return [c = calls](const std::string& z) { c->Add("response " + z); };
     }
     std::function<void(const std::string&, const std::string&)> requestError() {
-        return [c = calls](const std::string& z, const std::string& m) { c->Add("request error " + z + ": " + m); };
+        return [c = calls](const std::string& z, const std::string& m) {
+            c->Add("request error " + z + ": " + m);
+        };
     }
 };
 
@@ -378,9 +381,10 @@ TEST_F(LocalAds, SecondNetworkAnswersRequestsAfterTheDelay) {
         const char* answerPrefix;
         float answeredAt;
     };
-    for (const Case& c : {Case{AdFill::Always, true, "response zone-1", 1.5f},
-                          Case{AdFill::Never, true, "request error zone-1: No ad", 1.5f},
-                          Case{AdFill::Always, false, "request error zone-1: The network is not initialised", 0.0f}}) {
+    for (const Case& c :
+         {Case{AdFill::Always, true, "response zone-1", 1.5f},
+          Case{AdFill::Never, true, "request error zone-1: No ad", 1.5f},
+          Case{AdFill::Always, false, "request error zone-1: The network is not initialised", 0.0f}}) {
         LocalAdOptions options;
         options.fill = c.fill;
         LocalSecondAdNetwork network(options);
@@ -407,9 +411,8 @@ TEST_F(LocalAds, SecondNetworkPlaysAZoneOnceWithItsCallbacks) {
         std::vector<std::string> expected;
         float end;
     };
-    for (const Case& c :
-         {Case{AdWatch::Full, {"opened zone-1", "rewarded zone-1", "closed zone-1"}, 6.5f},
-          Case{AdWatch::Close, {"opened zone-1", "closed zone-1"}, 2.5f}}) {
+    for (const Case& c : {Case{AdWatch::Full, {"opened zone-1", "rewarded zone-1", "closed zone-1"}, 6.5f},
+                          Case{AdWatch::Close, {"opened zone-1", "closed zone-1"}, 2.5f}}) {
         LocalAdOptions options;
         options.watch = c.watch;
         LocalSecondAdNetwork network(options);
@@ -448,10 +451,10 @@ TEST_F(LocalAds, SecondNetworkTracesEveryCallWithTheZone) {
     AdvanceTo(network, 1.5f);
     network.Show("zone-1", cb.opened(), cb.closed(), cb.rewarded(), cb.showError());
     AdvanceTo(network, 6.5f);
-    EXPECT_EQ(AdLines(trace), (std::vector<std::string>{"initialize second ", "load_requested second zone-1",
-                                                        "loaded second zone-1", "show second zone-1",
-                                                        "opening second zone-1", "reward second zone-1",
-                                                        "closed second zone-1"}));
+    EXPECT_EQ(AdLines(trace),
+              (std::vector<std::string>{"initialize second ", "load_requested second zone-1",
+                                        "loaded second zone-1", "show second zone-1", "opening second zone-1",
+                                        "reward second zone-1", "closed second zone-1"}));
 }
 
 TEST_F(LocalAds, CallbacksComeFromOneWorkerThreadPerNetwork) {

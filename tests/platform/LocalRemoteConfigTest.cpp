@@ -1,7 +1,6 @@
 // The file-backed remote configuration: what a fetch keeps from the file, how it fails, and when its
 // completion runs (held, released, on the worker thread, after an unsubscribe, at destruction).
 #include <gtest/gtest.h>
-
 #include <unistd.h>
 
 #include <algorithm>
@@ -60,9 +59,8 @@ private:
 class LocalRemoteConfigTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        dir_ = fs::temp_directory_path() /
-               ("qvr_remote_config_" + std::to_string(::getpid()) + "_" +
-                ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        dir_ = fs::temp_directory_path() / ("qvr_remote_config_" + std::to_string(::getpid()) + "_" +
+                                            ::testing::UnitTest::GetInstance()->current_test_info()->name());
         fs::remove_all(dir_);
         fs::create_directories(dir_);
         Trace::SetActive(&trace);
@@ -110,9 +108,9 @@ TEST_F(LocalRemoteConfigTest, ServesTheWholeNumbersOfTheFileAndDefaultsForTheRes
     FetchNow(config);
 
     ASSERT_EQ(done.Count(), 1u);
-    const std::map<std::string, int> expected{{"MaxSpeed", 300}, {"StartSpeed", -40},       {"Zero", 0},
-                                              {"Whole", 300},    {"Exp", 300},              {"Top", 2147483647},
-                                              {"Bottom", -2147483647 - 1}};
+    const std::map<std::string, int> expected{
+        {"MaxSpeed", 300},   {"StartSpeed", -40},        {"Zero", 0}, {"Whole", 300}, {"Exp", 300},
+        {"Top", 2147483647}, {"Bottom", -2147483647 - 1}};
     for (auto& [key, value] : expected) EXPECT_EQ(config.GetInt(key, 12345), value) << key;
     EXPECT_EQ(config.GetInt("GiftRocketChancePercent", 25), 25) << "a key the file lacks gives the default";
     EXPECT_EQ(config.GetInt("maxspeed", 7), 7) << "keys are case-sensitive";
@@ -140,8 +138,8 @@ TEST_F(LocalRemoteConfigTest, EachValueThatIsNotAWholeInt32IsIgnoredWithOneWarni
 
     ASSERT_EQ(done.Count(), 1u) << "ignored keys do not stop the completion";
     EXPECT_EQ(config.GetInt("Kept", 0), 7);
-    const std::vector<std::string> ignored{"AsText",   "Fraction",  "Flag",     "List", "Nested",
-                                           "Nothing",  "JustOver",  "JustUnder", "Unsigned", "Huge"};
+    const std::vector<std::string> ignored{"AsText",  "Fraction", "Flag",      "List",     "Nested",
+                                           "Nothing", "JustOver", "JustUnder", "Unsigned", "Huge"};
     auto warnings = log.Texts(LogLevel::Warning);
     for (auto& key : ignored) {
         EXPECT_EQ(config.GetInt(key, -9), -9) << key;
@@ -168,7 +166,8 @@ TEST_F(LocalRemoteConfigTest, AFileThatCannotServeGivesOneErrorAndDefaultsAndSti
         {"empty file", Write("empty.json", ""), "not valid JSON"},
         {"array at the top", Write("array.json", R"([{"MaxSpeed": 300}])"), "not an object"},
         {"number at the top", Write("number.json", "300"), "not an object"},
-        {"over 1 MiB", Write("huge.json", "{\"MaxSpeed\": 300" + std::string(LocalRemoteConfig::kMaxFileBytes, ' ') + "}"),
+        {"over 1 MiB",
+         Write("huge.json", "{\"MaxSpeed\": 300" + std::string(LocalRemoteConfig::kMaxFileBytes, ' ') + "}"),
          "larger than 1 MiB"},
     };
     for (const Case& c : cases) {
@@ -207,7 +206,8 @@ TEST_F(LocalRemoteConfigTest, AFileThatCannotServeGivesOneErrorAndDefaultsAndSti
 
 TEST_F(LocalRemoteConfigTest, AFileOfExactly1MiBIsStillRead) {
     std::string body = R"({"MaxSpeed": 300})";
-    std::string path = Write("full.json", body + std::string(LocalRemoteConfig::kMaxFileBytes - body.size(), '\n'));
+    std::string path =
+        Write("full.json", body + std::string(LocalRemoteConfig::kMaxFileBytes - body.size(), '\n'));
     ASSERT_EQ(fs::file_size(path), LocalRemoteConfig::kMaxFileBytes);
     LocalRemoteConfig config(path);
     FetchNow(config);

@@ -47,7 +47,8 @@ protected:
         mainThread_ = std::this_thread::get_id();
         sink_ = Log::AddSink([this](LogLevel, std::string_view text) {
             trace.Record("log", JsonObject().Str("text", text));
-            if (text.rfind("Handle", 0) == 0 && std::this_thread::get_id() != mainThread_) offMainThread_ = true;
+            if (text.rfind("Handle", 0) == 0 && std::this_thread::get_id() != mainThread_)
+                offMainThread_ = true;
         });
     }
     void TearDown() override {
@@ -62,7 +63,8 @@ protected:
     }
 
     // Loads the scene in the given flavour; the creation steps have run, no frame yet.
-    void Start(bool cafebazaar, bool testAds = false, AdFill fill = AdFill::Always, AdWatch watch = AdWatch::Full) {
+    void Start(bool cafebazaar, bool testAds = false, AdFill fill = AdFill::Always,
+               AdWatch watch = AdWatch::Full) {
         // A fresh engine on fresh networks: nothing of an earlier case is left pending.
         engine.reset();
         MainThread::Clear();
@@ -121,8 +123,10 @@ protected:
             json j = json::parse(raw);
             std::string kind = j["kind"];
             if (kind == "ad") {
-                std::string id = j.contains("unit") ? j["unit"].get<std::string>() : j["zone"].get<std::string>();
-                out.push_back("ad " + j["event"].get<std::string>() + " " + j["network"].get<std::string>() + " " + id);
+                std::string id =
+                    j.contains("unit") ? j["unit"].get<std::string>() : j["zone"].get<std::string>();
+                out.push_back("ad " + j["event"].get<std::string>() + " " + j["network"].get<std::string>() +
+                              " " + id);
             } else if (kind == "event") {
                 out.push_back("event " + j["name"].get<std::string>());
             } else if (kind == "log") {
@@ -140,8 +144,8 @@ protected:
         return static_cast<int>(std::count(lines.begin(), lines.end(), line));
     }
     static int CountPrefix(const Lines& lines, const std::string& prefix) {
-        return static_cast<int>(
-            std::count_if(lines.begin(), lines.end(), [&](const std::string& l) { return l.rfind(prefix, 0) == 0; }));
+        return static_cast<int>(std::count_if(lines.begin(), lines.end(),
+                                              [&](const std::string& l) { return l.rfind(prefix, 0) == 0; }));
     }
     static int IndexOf(const Lines& lines, const std::string& line) {
         auto it = std::find(lines.begin(), lines.end(), line);
@@ -255,7 +259,8 @@ TEST_F(RewardedAds, AWatchedVideoRewardsOnceAndAClosedOneNever) {
         Lines shown = Since(mark);
 
         Lines expected = {"event MENU_WATCH_AD_TO_CONTINUE", "ad show " + net};
-        expected.push_back(c.cafebazaar ? "log onOpenAd " + kRealZone : "log HandleRewardedAdOpening event received");
+        expected.push_back(c.cafebazaar ? "log onOpenAd " + kRealZone
+                                        : "log HandleRewardedAdOpening event received");
         if (c.rewards) {
             if (!c.cafebazaar) expected.push_back("log HandleRewardedAdRewarded event received for 1 coins");
             expected.push_back("event AD_REWARDED");
@@ -314,8 +319,9 @@ TEST_F(RewardedAds, FirstNetworkFailuresAreOnlyLogged) {
     Start(false, false, AdFill::Never);
     RunFor(2.5f);
     Lines start = Record();
-    EXPECT_EQ(Count(start, "log HandleRewardedAdFailedToLoad event received with message: No fill: no ad is "
-                           "available for this ad unit, AdFailedToLoadEventArgs"),
+    EXPECT_EQ(Count(start,
+                    "log HandleRewardedAdFailedToLoad event received with message: No fill: no ad is "
+                    "available for this ad unit, AdFailedToLoadEventArgs"),
               2);
     EXPECT_EQ(CountPrefix(start, "ad load_requested"), 2) << "no retry after a failed load";
 
@@ -323,9 +329,10 @@ TEST_F(RewardedAds, FirstNetworkFailuresAreOnlyLogged) {
     CurrentAds().showAd();  // shows without checking
     Frame();
     Frame();
-    EXPECT_EQ(Since(mark), (Lines{"ad show first " + kRealUnit, "ad show_failed first " + kRealUnit,
-                                  "log HandleRewardedAdFailedToShow event received with message: The ad is not "
-                                  "loaded; wait for its loaded event before showing it"}));
+    EXPECT_EQ(Since(mark),
+              (Lines{"ad show first " + kRealUnit, "ad show_failed first " + kRealUnit,
+                     "log HandleRewardedAdFailedToShow event received with message: The ad is not "
+                     "loaded; wait for its loaded event before showing it"}));
 }
 
 TEST_F(RewardedAds, TestBuildsUseOnlyTheTestIdentifiers) {
@@ -336,8 +343,8 @@ TEST_F(RewardedAds, TestBuildsUseOnlyTheTestIdentifiers) {
         RunFor(2.5f);
         size_t watch = Mark();
         Gm().WatchAdAndResume();
-        ASSERT_TRUE(
-            RunUntil(cafebazaar ? "log onCloseAd " + kTestZone : "log HandleRewardedAdClosed event received", watch));
+        ASSERT_TRUE(RunUntil(
+            cafebazaar ? "log onCloseAd " + kTestZone : "log HandleRewardedAdClosed event received", watch));
         // A test build sends no analytics, so the reward shows in the session restart.
         EXPECT_EQ(Count(Since(watch), "log SSSSS/ TrackStartSession()"), 1);
 
@@ -420,7 +427,8 @@ bool Digits(const std::string& s) {
     return std::all_of(s.begin(), s.end(), [](unsigned char ch) { return ch >= '0' && ch <= '9'; });
 }
 bool LowerHex(const std::string& s) {
-    return std::all_of(s.begin(), s.end(), [](unsigned char ch) { return (ch >= '0' && ch <= '9') || (ch >= 'a' && ch <= 'f'); });
+    return std::all_of(s.begin(), s.end(),
+                       [](unsigned char ch) { return (ch >= '0' && ch <= '9') || (ch >= 'a' && ch <= 'f'); });
 }
 bool LowerLetters(const std::string& s) {
     return std::all_of(s.begin(), s.end(), [](unsigned char ch) { return ch >= 'a' && ch <= 'z'; });

@@ -73,7 +73,8 @@ protected:
     void SetUp() override { t.engine.services.remoteConfig = &remote; }
 
     RemoteConfigManager& Load() {
-        t.scene.Load([](Scene& scene) { scene.CreateObject("RemoteConfig").AddComponent<RemoteConfigManager>(); });
+        t.scene.Load(
+            [](Scene& scene) { scene.CreateObject("RemoteConfig").AddComponent<RemoteConfigManager>(); });
         return Live();
     }
     static RemoteConfigManager& Live() {
@@ -117,9 +118,14 @@ TEST_F(RemoteConfigManagerTest, ACompletionStoresEveryNonZeroValue) {
          {{"GiftRocketChancePercent", 40}, {"StartSpeed", 150}, {"MaxSpeed", 260}, {"IncreaseSpeed", 5}},
          {40, 150, 260, 5}},
         {"negatives are kept",
-         {{"GiftRocketChancePercent", -5}, {"StartSpeed", -1}, {"MaxSpeed", -300}, {"IncreaseSpeed", -2147483647 - 1}},
+         {{"GiftRocketChancePercent", -5},
+          {"StartSpeed", -1},
+          {"MaxSpeed", -300},
+          {"IncreaseSpeed", -2147483647 - 1}},
          {-5, -1, -300, -2147483647 - 1}},
-        {"zeros are not stored", {{"GiftRocketChancePercent", 0}, {"StartSpeed", 0}, {"MaxSpeed", 0}}, kDefaults},
+        {"zeros are not stored",
+         {{"GiftRocketChancePercent", 0}, {"StartSpeed", 0}, {"MaxSpeed", 0}},
+         kDefaults},
         {"other keys are not read", {{"giftrocketchancepercent", 90}, {"Speed", 1}}, kDefaults},
     };
     for (const Case& c : cases) {
@@ -191,7 +197,9 @@ TEST_F(RemoteConfigManagerTest, ACompletionForAnInstanceThatIsGoneWritesNothing)
 
 TEST_F(RemoteConfigManagerTest, SettingsFromTheLocalFileServiceArriveWithItsCompletion) {
     namespace fs = std::filesystem;
-    fs::path file = fs::temp_directory_path() / ("qvr_remote_manager_" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + ".json");
+    fs::path file =
+        fs::temp_directory_path() /
+        ("qvr_remote_manager_" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + ".json");
     std::ofstream(file) << R"({"MaxSpeed": 300, "StartSpeed": 0, "GiftRocketChancePercent": -5})";
     {
         LocalRemoteConfig local(file.string());

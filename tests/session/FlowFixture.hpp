@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <iomanip>
 #include <memory>
 #include <nlohmann/json.hpp>
 #include <ostream>
@@ -27,10 +28,13 @@
 namespace qvr {
 
 // Readable failure messages for the value types the flow tests compare.
+// Nine digits tell every float apart.
 inline void PrintTo(const Color& c, std::ostream* os) {
-    *os << "Color(" << c.r << ", " << c.g << ", " << c.b << ", " << c.a << ")";
+    *os << std::setprecision(9) << "Color(" << c.r << ", " << c.g << ", " << c.b << ", " << c.a << ")";
 }
-inline void PrintTo(const Vec3& v, std::ostream* os) { *os << "Vec3(" << v.x << ", " << v.y << ", " << v.z << ")"; }
+inline void PrintTo(const Vec3& v, std::ostream* os) {
+    *os << std::setprecision(9) << "Vec3(" << v.x << ", " << v.y << ", " << v.z << ")";
+}
 
 namespace test {
 

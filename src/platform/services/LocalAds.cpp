@@ -51,7 +51,8 @@ void AdWorker::Advance(float now) {
         auto next = jobs_.end();
         for (auto it = jobs_.begin(); it != jobs_.end(); ++it) {
             if (it->due > now_) continue;
-            if (next == jobs_.end() || it->due < next->due || (it->due == next->due && it->order < next->order))
+            if (next == jobs_.end() || it->due < next->due ||
+                (it->due == next->due && it->order < next->order))
                 next = it;
         }
         if (next == jobs_.end()) return;
@@ -113,7 +114,8 @@ void AdWorker::Run(std::function<void()>& job) {
 
 // ---- Shared network behaviour -----------------------------------------------------------------------
 
-LocalAdNetworkBase::LocalAdNetworkBase(AdNetworkKind kind, LocalAdOptions opts) : options(opts), kind_(kind) {}
+LocalAdNetworkBase::LocalAdNetworkBase(AdNetworkKind kind, LocalAdOptions opts)
+    : options(opts), kind_(kind) {}
 
 void LocalAdNetworkBase::TraceAd(const char* event, const std::string& id, const char* extraKey,
                                  const std::string& extraValue) const {
@@ -215,7 +217,8 @@ void LocalAdNetworkBase::Close() {
 
 // ---- First network ----------------------------------------------------------------------------------
 
-LocalFirstAdNetwork::LocalFirstAdNetwork(LocalAdOptions opts) : LocalAdNetworkBase(AdNetworkKind::First, opts) {}
+LocalFirstAdNetwork::LocalFirstAdNetwork(LocalAdOptions opts)
+    : LocalAdNetworkBase(AdNetworkKind::First, opts) {}
 
 void LocalFirstAdNetwork::Initialize(std::function<void()> completion) {
     TraceAd("initialize", "");
@@ -240,9 +243,11 @@ void LocalRewardedAd::LoadAd() {
         if (state_ == State::Loading) return;  // the pending answer serves this request too
         if (state_ == State::Shown) {
             worker.Schedule(worker.Now(), [self = shared_from_this()] {
-                self->network_.TraceAd("failed", self->adUnitId_, "message", "shown ads cannot be loaded again");
+                self->network_.TraceAd("failed", self->adUnitId_, "message",
+                                       "shown ads cannot be loaded again");
                 if (self->OnAdFailedToLoad)
-                    self->OnAdFailedToLoad("This ad was already shown; create a new rewarded ad and load that");
+                    self->OnAdFailedToLoad(
+                        "This ad was already shown; create a new rewarded ad and load that");
             });
             return;
         }
@@ -311,7 +316,8 @@ void LocalRewardedAd::Show() {
 
 // ---- Second network ---------------------------------------------------------------------------------
 
-LocalSecondAdNetwork::LocalSecondAdNetwork(LocalAdOptions opts) : LocalAdNetworkBase(AdNetworkKind::Second, opts) {}
+LocalSecondAdNetwork::LocalSecondAdNetwork(LocalAdOptions opts)
+    : LocalAdNetworkBase(AdNetworkKind::Second, opts) {}
 
 void LocalSecondAdNetwork::Initialize(const std::string& appKey) {
     TraceAd("initialize", "", "app_key", appKey);
@@ -342,8 +348,9 @@ void LocalSecondAdNetwork::RequestRewardedVideo(
             if (onResponse) onResponse(zoneId);
             return;
         }
-        std::string message = initialized ? "No ad is available for this zone"
-                                          : "The network is not initialised; call Initialize with the app key first";
+        std::string message = initialized
+                                  ? "No ad is available for this zone"
+                                  : "The network is not initialised; call Initialize with the app key first";
         TraceAd("failed", zoneId, "message", message);
         if (onError) onError(zoneId, message);
     });

@@ -169,10 +169,12 @@ class LocalSecondAdNetwork : public SecondAdNetwork, public LocalAdNetworkBase {
 public:
     explicit LocalSecondAdNetwork(LocalAdOptions opts = {});
     void Initialize(const std::string& appKey) override;
-    void RequestRewardedVideo(const std::string& zoneId, std::function<void(const std::string& zoneId)> onResponse,
-                              std::function<void(const std::string& zoneId, const std::string& message)> onError) override;
+    void RequestRewardedVideo(
+        const std::string& zoneId, std::function<void(const std::string& zoneId)> onResponse,
+        std::function<void(const std::string& zoneId, const std::string& message)> onError) override;
     void Show(const std::string& zoneId, std::function<void(const std::string&)> onOpened,
-              std::function<void(const std::string&)> onClosed, std::function<void(const std::string&)> onRewarded,
+              std::function<void(const std::string&)> onClosed,
+              std::function<void(const std::string&)> onRewarded,
               std::function<void(const std::string& message)> onError) override;
     std::string AppKey() const;
 

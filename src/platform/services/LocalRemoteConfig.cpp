@@ -6,12 +6,11 @@
 #include <cstdio>
 #include <exception>
 #include <limits>
+#include <nlohmann/json.hpp>
 #include <optional>
 #include <system_error>
 #include <utility>
 #include <vector>
-
-#include <nlohmann/json.hpp>
 
 #include "platform/Log.hpp"
 #include "platform/Text.hpp"
@@ -142,7 +141,8 @@ LocalRemoteConfig::Settings LocalRemoteConfig::Parse(const std::string& text) {
     nlohmann::json doc;
     try {
         doc = nlohmann::json::parse(text);
-    } catch (const nlohmann::json::parse_error& e) {
+    } catch (const nlohmann::json::exception& e) {
+        // Also a number too large for a double ("1e400"), which the parser reports as out of range.
         std::string what = e.what();
         // "[json.exception.parse_error.101] parse error at ...": the tag means nothing to the reader.
         if (auto close = what.find("] "); what.rfind("[json.exception", 0) == 0 && close != std::string::npos)
@@ -187,8 +187,9 @@ void LocalRemoteConfig::HoldFetch(bool hold) {
 
 void LocalRemoteConfig::FetchAsync() {
     if (t_fetching == this) {
-        Log::Error("Remote config: FetchAsync was called from a fetch-completed handler and is ignored; "
-                   "start the next fetch from the main thread");
+        Log::Error(
+            "Remote config: FetchAsync was called from a fetch-completed handler and is ignored; "
+            "start the next fetch from the main thread");
         return;
     }
     ReleaseFetch();  // a fetch still held from an earlier scene completes first

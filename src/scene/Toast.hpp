@@ -1,0 +1,28 @@
+// A short message at the bottom of the screen that fades away (the platform's toasts).
+#pragma once
+
+#include <string>
+
+#include "platform/Component.hpp"
+#include "platform/Graphics.hpp"
+
+namespace qvr {
+
+class Toast : public Component {
+public:
+    static constexpr float kShowSeconds = 2.2f;
+    Ref<TextLabel> label;
+    Ref<Image> background;
+
+    void OnStart() override;
+    void OnDestroy() override;
+    void OnFrame() override;
+    void Show(const std::string& text);
+
+private:
+    float left_ = 0;
+};
+
+Toast& BuildToast(Scene& scene, SceneObject& canvas);
+
+}  // namespace qvr

@@ -1,0 +1,164 @@
+// Whole runs of qvr-sim: what a screenshot shows, a recorded session replayed, and the bot's strength.
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include <nlohmann/json.hpp>
+
+#define STB_IMAGE_IMPLEMENTATION
+#include <stb/stb_image.h>
+
+#include "generation/GameColors.hpp"
+
+namespace qvr::test {
+namespace {
+namespace fs = std::filesystem;
+
+struct TempDir {
+    fs::path path = fs::temp_directory_path() / ("qvr-sim-shot-" + std::to_string(::getpid()) + "-" +
+                                                 ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    TempDir() { fs::create_directories(path); }
+    ~TempDir() { fs::remove_all(path); }
+    std::string File(const std::string& name) const { return (path / name).string(); }
+};
+
+// Runs qvr-sim and returns its summary line parsed.
+nlohmann::json RunSim(const std::string& args) {
+    std::string command = std::string(QVR_SIM_PATH) + " " + args;
+    std::FILE* pipe = popen(command.c_str(), "r");
+    EXPECT_NE(pipe, nullptr);
+    std::string out;
+    std::array<char, 4096> buf{};
+    while (pipe && std::fgets(buf.data(), buf.size(), pipe)) out += buf.data();
+    int rc = pipe ? pclose(pipe) : -1;
+    EXPECT_EQ(rc, 0) << command;
+    return nlohmann::json::parse(out.empty() ? std::string("{}") : out);
+}
+
+std::string ReadAll(const std::string& path) {
+    std::ifstream f(path, std::ios::binary);
+    std::stringstream ss;
+    ss << f.rdbuf();
+    return ss.str();
+}
+
+struct Rgb {
+    float r, g, b;
+};
+
+class Png {
+public:
+    explicit Png(const std::string& path) { data_ = stbi_load(path.c_str(), &w_, &h_, &n_, 3); }
+    ~Png() { stbi_image_free(data_); }
+    bool Ok() const { return data_ != nullptr; }
+    int Width() const { return w_; }
+    int Height() const { return h_; }
+    Rgb At(int x, int y) const {
+        const unsigned char* p = data_ + (static_cast<size_t>(y) * w_ + x) * 3;
+        return {p[0] / 255.0f, p[1] / 255.0f, p[2] / 255.0f};
+    }
+    // The share of a row's pixels within `tolerance` of a colour (stars may dot any row).
+    float RowShareNear(int y, Color c, float tolerance) const {
+        int near = 0;
+        for (int x = 0; x < w_; ++x) {
+            Rgb p = At(x, y);
+            if (std::abs(p.r - c.r) <= tolerance && std::abs(p.g - c.g) <= tolerance && std::abs(p.b - c.b) <= tolerance)
+                ++near;
+        }
+        return static_cast<float>(near) / static_cast<float>(w_);
+    }
+    template <class Pred>
+    int Count(Pred pred) const {
+        int n = 0;
+        for (int y = 0; y < h_; ++y)
+            for (int x = 0; x < w_; ++x) n += pred(At(x, y)) ? 1 : 0;
+        return n;
+    }
+
+private:
+    unsigned char* data_ = nullptr;
+    int w_ = 0, h_ = 0, n_ = 0;
+};
+
+TEST(SimScreenshot, FirstSecondOfPlayShowsTheScoreZeroBandAndTheEarth) {
+    TempDir dir;
+    std::ofstream(dir.File("play.txt")) << "5 click tapToPlayBtn\n";
+    auto summary = RunSim("--seed 1 --frames 60 --script " + dir.File("play.txt") + " --screenshot 60:" +
+                          dir.File("shot.png"));
+    EXPECT_EQ(summary["errors"], 0);
+    Png png(dir.File("shot.png"));
+    ASSERT_TRUE(png.Ok());
+    EXPECT_GE(png.Width(), 540);
+    EXPECT_GE(png.Height(), 960);
+    EXPECT_GT(png.Height(), png.Width()) << "portrait";
+
+    auto band = GameColors::getCurrentBgColor(0);
+    ASSERT_TRUE(band);
+    constexpr float kTolerance = 3.0f / 255;
+    EXPECT_GT(png.RowShareNear(0, band->topColor, kTolerance), 0.9f) << "top row is the band's top colour";
+    EXPECT_GT(png.RowShareNear(png.Height() - 1, band->botColor, kTolerance), 0.9f)
+        << "bottom row is the band's bottom colour";
+
+    // The earth: its ocean blue and land green; and its glow tints the sky around it teal.
+    int ocean = png.Count([](Rgb p) { return p.b > 0.75f && p.r < 0.3f && p.g > 0.35f && p.g < 0.65f; });
+    int land = png.Count([](Rgb p) { return p.g > 0.6f && p.r < 0.45f && p.b < 0.5f; });
+    Color glow{0.251f, 0.843f, 0.675f, 1};
+    int glowTinted = png.Count([&](Rgb p) {
+        // Sky blended towards the glow colour: green and blue lifted well above the band's.
+        return p.g > band->botColor.g + 0.12f && p.b > band->botColor.b && p.r < glow.r + 0.1f && p.g > p.r * 1.4f;
+    });
+    EXPECT_GT(ocean, 500);
+    EXPECT_GT(land, 200);
+    EXPECT_GT(glowTinted, 500);
+}
+
+TEST(SimReplay, RecordedSessionReplaysToTheSameScoreAndTrace) {
+    TempDir dir;
+    auto live = RunSim("--seed 9 --bot --bot-skill 0.7 --frames 5000 --record " + dir.File("s.rec") + " --trace " +
+                       dir.File("live.jsonl"));
+    auto replay = RunSim("--replay " + dir.File("s.rec") + " --trace " + dir.File("replay.jsonl"));
+    EXPECT_GT(live["landings"].get<int>(), 3) << "the session played";
+    EXPECT_EQ(replay["frames"], live["frames"]);
+    EXPECT_EQ(replay["score"], live["score"]);
+    EXPECT_EQ(replay["highScore"], live["highScore"]);
+    EXPECT_EQ(replay["losses"], live["losses"]);
+    EXPECT_EQ(ReadAll(dir.File("replay.jsonl")), ReadAll(dir.File("live.jsonl")));
+}
+
+TEST(SimReplay, ReplayTakesTheRecordedSettingsAndRefusesABadFile) {
+    TempDir dir;
+    RunSim("--seed 3 --platform ios --flavor cafebazaar --frames 10 --record " + dir.File("s.rec"));
+    std::string text = ReadAll(dir.File("s.rec"));
+    EXPECT_NE(text.find("seed 3\n"), std::string::npos);
+    EXPECT_NE(text.find("platform ios\n"), std::string::npos);
+    EXPECT_NE(text.find("flavor cafebazaar\n"), std::string::npos);
+    auto replay = RunSim("--replay " + dir.File("s.rec") + " --trace " + dir.File("t.jsonl"));
+    EXPECT_EQ(replay["frames"], 10);
+    EXPECT_NE(ReadAll(dir.File("t.jsonl")).find("LogStoreFlavor CafeBazaar"), std::string::npos);
+
+    std::ofstream(dir.File("bad.rec")) << "QVR-REC 1\nframe abc\n";
+    std::string command = std::string(QVR_SIM_PATH) + " --replay " + dir.File("bad.rec") + " 2>/dev/null";
+    int status = std::system(command.c_str());
+    EXPECT_NE(status, 0);
+}
+
+TEST(SimBot, TwentySeedsAverageAHundredPointsBeforeTheFirstRealLoss) {
+    // At full skill no run of 6000 frames reaches a real loss, so each score is a score before one.
+    int total = 0;
+    for (int seed = 1; seed <= 20; ++seed) {
+        auto s = RunSim("--bot --seed " + std::to_string(seed) + " --frames 6000");
+        EXPECT_EQ(s["errors"], 0);
+        EXPECT_EQ(s["losses"], 0) << "seed " << seed;
+        total += s["score"].get<int>();
+    }
+    EXPECT_GE(total / 20, 100);
+}
+
+}  // namespace
+}  // namespace qvr::test
