@@ -64,6 +64,8 @@ bool GameHost::Init(std::string& error) {
         header.cafebazaar = config_.cafebazaar;
         header.debugBuild = config_.debugBuild;
         header.testAds = config_.testAds;
+        header.adFillNever = config_.adFill == AdFill::Never;
+        header.adWatchClose = config_.adWatch == AdWatch::Close;
         if (!recorder_.Open(config_.recordPath, header, error)) return false;
     }
 
@@ -84,6 +86,8 @@ bool GameHost::Init(std::string& error) {
     e.services.crashReporter = crashReporter_.get();
     e.services.adNetwork1 = adNetwork1_.get();
     e.services.adNetwork2 = adNetwork2_.get();
+    videoSurface_.host = this;
+    e.services.adVideo = &videoSurface_;
 
     e.scene.Load(BuildGameScene);
     lastLoadCount_ = e.scene.LoadCount();
@@ -104,9 +108,13 @@ void GameHost::Frame(float dt, const InputFrame& input) {
     adNetwork1_->Advance(e.time.GameTime());
     adNetwork2_->Advance(e.time.GameTime());
     recorder_.Frame(dt, input);
-    // A showing video covers the screen and takes every touch; the front-end draws it and its close button.
+    // A showing video covers the screen and takes every touch; a press on its close button (or the back
+    // key) closes it early, without the reward.
     static const InputFrame kNoInput;
-    e.Frame(dt, AdVideo().showing ? kNoInput : input);
+    bool video = AdVideo().showing;
+    if (video && ((input.pointerDown && AdVideoSurface::OnCloseButton(input.pointer.x, input.pointer.y)) || input.escape))
+        CloseAd();
+    e.Frame(dt, video ? kNoInput : input);
     if (e.scene.LoadCount() != lastLoadCount_) {
         lastLoadCount_ = e.scene.LoadCount();
         loadFrame_ = frame;

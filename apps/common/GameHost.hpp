@@ -75,6 +75,14 @@ private:
     std::unique_ptr<LocalSocialInterface> social_;
     LocalShareService share_;
     std::unique_ptr<LocalCrashReporter> crashReporter_;
+    // What the scene's video overlay reads.
+    struct VideoSurface : AdVideoSurface {
+        const GameHost* host = nullptr;
+        AdVideoView View() const override {
+            AdVideoState s = host->AdVideo();
+            return {s.showing, s.secondsLeft};
+        }
+    } videoSurface_;
     std::unique_ptr<LocalFirstAdNetwork> adNetwork1_;
     std::unique_ptr<LocalSecondAdNetwork> adNetwork2_;
     std::unique_ptr<Engine> engine_;

@@ -88,6 +88,12 @@ std::optional<Recording> Recording::Parse(const std::string& text, std::string& 
         } else if (key == "flavor") {
             if (w[1] != "googleplay" && w[1] != "cafebazaar") return fail("unknown flavor");
             r.cafebazaar = w[1] == "cafebazaar";
+        } else if (key == "adfill") {
+            if (w[1] != "always" && w[1] != "never") return fail("adfill is always or never");
+            r.adFillNever = w[1] == "never";
+        } else if (key == "adwatch") {
+            if (w[1] != "full" && w[1] != "close") return fail("adwatch is full or close");
+            r.adWatchClose = w[1] == "close";
         } else if (key == "debug" || key == "testads") {
             if (w[1] != "0" && w[1] != "1") return fail(key + " is 0 or 1");
             (key == "debug" ? r.debugBuild : r.testAds) = w[1] == "1";
@@ -116,9 +122,10 @@ bool RecordingWriter::Open(const std::string& path, const Recording& h, std::str
         error = "cannot write the recording to " + path;
         return false;
     }
-    std::fprintf(file_, "QVR-REC 1\nseed %llu\nplatform %s\nflavor %s\ndebug %d\ntestads %d\n",
+    std::fprintf(file_, "QVR-REC 1\nseed %llu\nplatform %s\nflavor %s\ndebug %d\ntestads %d\nadfill %s\nadwatch %s\n",
                  static_cast<unsigned long long>(h.seed), PlatformWord(h.platform),
-                 h.cafebazaar ? "cafebazaar" : "googleplay", h.debugBuild ? 1 : 0, h.testAds ? 1 : 0);
+                 h.cafebazaar ? "cafebazaar" : "googleplay", h.debugBuild ? 1 : 0, h.testAds ? 1 : 0,
+                 h.adFillNever ? "never" : "always", h.adWatchClose ? "close" : "full");
     std::fflush(file_);
     return true;
 }

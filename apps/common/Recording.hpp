@@ -7,6 +7,8 @@
 //   flavor googleplay | cafebazaar
 //   debug 0|1
 //   testads 0|1
+//   adfill always | never        (what the local ad networks do; optional)
+//   adwatch full | close
 //   frame <dt> [tap X Y] [space] [escape] [click WIDGET]    (one line per frame, in order)
 #pragma once
 
@@ -36,6 +38,8 @@ struct Recording {
     bool cafebazaar = false;
     bool debugBuild = false;
     bool testAds = false;
+    bool adFillNever = false;
+    bool adWatchClose = false;
     std::vector<RecordedFrame> frames;
 
     static std::optional<Recording> Load(const std::string& path, std::string& error);

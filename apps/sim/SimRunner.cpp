@@ -24,6 +24,8 @@ bool SimRunner::Init(std::string& error) {
         options_.cafebazaar = replay_->cafebazaar;
         options_.debugBuild = replay_->debugBuild;
         options_.testAds = replay_->testAds;
+        options_.adFill = replay_->adFillNever ? AdFill::Never : AdFill::Always;
+        options_.adWatch = replay_->adWatchClose ? AdWatch::Close : AdWatch::Full;
         options_.frames = static_cast<int64_t>(replay_->frames.size());
     }
     config.seed = options_.seed;

@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <exception>
+#include <stdexcept>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -22,6 +23,9 @@
 #include "WebInput.hpp"
 #include "WebShare.hpp"
 #include "platform/Log.hpp"
+#include "platform/SceneObject.hpp"
+#include "platform/Trace.hpp"
+#include "platform/UI.hpp"
 #include "scene/GameScene.hpp"
 #include "session/GameManager.hpp"
 
@@ -112,6 +116,10 @@ bool Start(WebApp& app, uint64_t seed, std::string& error) {
     Log::Info("QVR seed " + std::to_string(seed) + ", " + std::to_string(width) + "x" + std::to_string(height) +
               " pixels" + (sound ? ", sound at " + std::to_string(app.audio.SampleRate()) + " Hz" : ", no sound"));
     return true;
+}
+
+[[gnu::noinline]] void ThrowIfPositive(int code) {
+    if (code > 0) throw std::runtime_error("contained");
 }
 
 // ---- The frame --------------------------------------------------------------------------------------
@@ -211,6 +219,32 @@ EMSCRIPTEN_KEEPALIVE const char* qvr_trace_tail(int count) {
     app->traceTail.clear();
     for (size_t i = first; i < lines.size(); ++i) app->traceTail += lines[i] + "\n";
     return app->traceTail.c_str();
+}
+
+// 1 when a C++ exception thrown here is caught here: the engine's containment of failing steps depends on
+// the build's exception mode, and a build without it aborts at the first error instead.
+EMSCRIPTEN_KEEPALIVE int qvr_exceptions_work(int code) {
+    try {
+        qvr::web::ThrowIfPositive(code);
+    } catch (const std::runtime_error& e) {
+        return std::strcmp(e.what(), "contained") == 0 ? 1 : 0;
+    }
+    return 0;
+}
+
+// A visible UI widget's rectangle by object name, as JSON in canvas units ({"x","y","w","h"}: centre and
+// size); "" when no visible widget has that name. Lets a test tap a button wherever the layout puts it.
+EMSCRIPTEN_KEEPALIVE const char* qvr_widget(const char* name) {
+    static std::string answer;
+    answer.clear();
+    auto* app = qvr::web::g_app;
+    if (!app || !app->host || !name) return "";
+    for (const qvr::UIWidget* w : app->host->GetEngine().ui.Widgets()) {
+        if (!w->Visible() || w->Object().Name() != name) continue;
+        answer = qvr::JsonObject().Num("x", w->center.x).Num("y", w->center.y).Num("w", w->size.x).Num("h", w->size.y).Close();
+        break;
+    }
+    return answer.c_str();
 }
 
 }  // extern "C"

@@ -14,7 +14,7 @@
 namespace qvr {
 namespace {
 
-enum Layer { kBackground = 0, kWorld = 1, kCanvas = 2, kOverlay = 3 };
+enum Layer { kBackground = 0, kWorld = 1, kCanvas = 2 };
 
 constexpr int kParticleSegments = 12;
 constexpr long long kMaxTiles = 4096;  // a tile size near zero draws nothing rather than millions of tiles
@@ -133,7 +133,9 @@ void DrawList::Collect(Engine& engine) {
                 else
                     items_.push_back({kCanvas, label->sortingOrder, creation, Kind::UIText, label});
             } else if (auto* image = dynamic_cast<Image*>(c)) {
-                int layer = !image->fullScreen ? kCanvas : image->sortingOrder > 0 ? kOverlay : kBackground;
+                // Full-screen images behind the world (negative order) are backgrounds; the others are
+                // panels and overlays that sort with the canvas by their order.
+                int layer = image->fullScreen && image->sortingOrder < 0 ? kBackground : kCanvas;
                 items_.push_back({layer, image->sortingOrder, creation, Kind::Image, image});
             } else if (auto* emitter = dynamic_cast<ParticleEmitter*>(c)) {
                 items_.push_back({kWorld, emitter->sortingOrder, creation, Kind::Particles, emitter});

@@ -96,6 +96,10 @@ public:
     Physics2D& Physics() { return *physics_; }
     const Time& Clock() const { return time_; }
 
+    // Bumped whenever an object of the scene gets another parent, so a cached walk up the hierarchy can
+    // tell whether it still holds.
+    uint64_t ParentsVersion() const { return parentsVersion_; }
+
     // Component registration hooks: subsystems (physics, UI, drawing, audio) keep typed lists.
     using ComponentHook = std::function<void(Component&, bool attached)>;
     void AddComponentHook(ComponentHook hook) { hooks_.push_back(std::move(hook)); }
@@ -134,6 +138,11 @@ private:
     bool needsCompact_ = false;
     int loadCount_ = 0;
     uint64_t nextCreation_ = 1;
+    // Kept by SceneObject: see ParentsVersion; the active flags' version (also bumped with parents); the
+    // last world-transform version handed out.
+    uint64_t parentsVersion_ = 1;
+    uint64_t activityVersion_ = 1;
+    uint64_t transformVersion_ = 0;
 };
 
 }  // namespace qvr

@@ -1,6 +1,8 @@
 #include "platform/SceneObject.hpp"
 
 #include <algorithm>
+#include <cmath>
+#include <cstring>
 
 #include "platform/Scene.hpp"
 
@@ -10,15 +12,23 @@ SceneObject::SceneObject(Scene& scene, std::string name, uint64_t creationIndex)
     : scene_(scene), name_(std::move(name)), creationIndex_(creationIndex) {}
 
 bool SceneObject::ActiveInHierarchy() const {
+    if (activeEpoch_ == scene_.activityVersion_) return activeInHierarchy_;
+    bool active = true;
     for (const SceneObject* o = this; o; o = o->parent_)
-        if (!o->active_) return false;
-    return true;
+        if (!o->active_) {
+            active = false;
+            break;
+        }
+    activeInHierarchy_ = active;
+    activeEpoch_ = scene_.activityVersion_;
+    return active;
 }
 
 void SceneObject::SetActive(bool active) {
     if (active_ == active) return;
     bool wasActive = ActiveInHierarchy();
     active_ = active;
+    ++scene_.activityVersion_;
     if (wasActive && !active) StopTasksBelow();
 }
 
@@ -27,46 +37,102 @@ void SceneObject::StopTasksBelow() {
     for (auto* ch : children_) ch->StopTasksBelow();
 }
 
-Vec3 SceneObject::Position() const {
-    if (!parent_) return localPosition;
-    Vec3 pp = parent_->Position();
-    Vec3 ps = parent_->LossyScale();
-    Vec2 r = qvr::Rotate(Vec2{localPosition.x * ps.x, localPosition.y * ps.y}, parent_->Rotation());
-    return {pp.x + r.x, pp.y + r.y, pp.z + localPosition.z * ps.z};
+namespace {
+
+// qvr::Rotate with the cosine and sine already known; the same arithmetic, so the same bits.
+Vec2 Rotated(Vec2 v, float c, float s) { return {v.x * c - v.y * s, v.x * s + v.y * c}; }
+
+uint32_t Bits(float f) {
+    uint32_t u;
+    std::memcpy(&u, &f, sizeof u);
+    return u;
 }
+
+}  // namespace
+
+// Bits, not values: -0 and NaN must count as changes too, so that a cached result is always the one a
+// fresh computation would give.
+SceneObject::LocalBits SceneObject::Locals() const {
+    return {{Bits(localPosition.x), Bits(localPosition.y), Bits(localPosition.z), Bits(localRotation),
+             Bits(localScale.x), Bits(localScale.y), Bits(localScale.z)}};
+}
+
+const SceneObject::WorldCache& SceneObject::World() const {
+    const WorldCache* p = parent_ ? &parent_->WorldWithTrig() : nullptr;
+    LocalBits locals = Locals();
+    uint64_t parentVersion = p ? p->version : 0;
+    WorldCache& w = world_;
+    if (w.version != 0 && w.parent == parent_ && w.parentVersion == parentVersion && w.locals == locals)
+        return w;
+    // The same expressions, in the same order, as the recursive definitions gave before the cache.
+    float oldRotation = w.rotation;
+    if (!p) {
+        w.position = localPosition;
+        w.rotation = localRotation;
+        w.scale = localScale;
+    } else {
+        Vec3 pp = p->position, ps = p->scale;
+        Vec2 r = Rotated(Vec2{localPosition.x * ps.x, localPosition.y * ps.y}, p->cos, p->sin);
+        w.position = {pp.x + r.x, pp.y + r.y, pp.z + localPosition.z * ps.z};
+        w.rotation = p->rotation + localRotation;
+        w.scale = {ps.x * localScale.x, ps.y * localScale.y, ps.z * localScale.z};
+    }
+    if (Bits(oldRotation) != Bits(w.rotation)) w.trigValid = false;
+    w.locals = locals;
+    w.parent = parent_;
+    w.parentVersion = parentVersion;
+    w.version = ++scene_.transformVersion_;
+    return w;
+}
+
+const SceneObject::WorldCache& SceneObject::WorldWithTrig() const {
+    const WorldCache& w = World();
+    if (!w.trigValid) {
+        float r = w.rotation * kDeg2Rad;
+        world_.cos = std::cos(r);
+        world_.sin = std::sin(r);
+        world_.trigValid = true;
+    }
+    return w;
+}
+
+Vec3 SceneObject::Position() const { return parent_ ? World().position : localPosition; }
 
 void SceneObject::SetPosition(Vec3 world) {
     if (!parent_) {
         localPosition = world;
         return;
     }
-    Vec3 pp = parent_->Position();
-    Vec3 ps = parent_->LossyScale();
-    Vec2 r = qvr::Rotate(Vec2{world.x - pp.x, world.y - pp.y}, -parent_->Rotation());
+    const WorldCache& p = parent_->World();
+    Vec3 pp = p.position;
+    Vec3 ps = p.scale;
+    Vec2 r = qvr::Rotate(Vec2{world.x - pp.x, world.y - pp.y}, -p.rotation);
     auto div = [](float a, float b) { return b != 0 ? a / b : 0.0f; };
     localPosition = {div(r.x, ps.x), div(r.y, ps.y), div(world.z - pp.z, ps.z)};
 }
 
-float SceneObject::Rotation() const { return parent_ ? parent_->Rotation() + localRotation : localRotation; }
+float SceneObject::Rotation() const { return parent_ ? World().rotation : localRotation; }
 
 void SceneObject::SetRotation(float worldDegrees) {
     localRotation = parent_ ? worldDegrees - parent_->Rotation() : worldDegrees;
 }
 
-Vec3 SceneObject::LossyScale() const {
-    if (!parent_) return localScale;
-    Vec3 ps = parent_->LossyScale();
-    return {ps.x * localScale.x, ps.y * localScale.y, ps.z * localScale.z};
+Vec3 SceneObject::LossyScale() const { return parent_ ? World().scale : localScale; }
+
+Vec2 SceneObject::Up() const {
+    const WorldCache& w = WorldWithTrig();
+    return Rotated(Vec2{0, 1}, w.cos, w.sin);
 }
 
-Vec2 SceneObject::Up() const { return qvr::Rotate(Vec2{0, 1}, Rotation()); }
-Vec2 SceneObject::Right() const { return qvr::Rotate(Vec2{1, 0}, Rotation()); }
+Vec2 SceneObject::Right() const {
+    const WorldCache& w = WorldWithTrig();
+    return Rotated(Vec2{1, 0}, w.cos, w.sin);
+}
 
 Vec2 SceneObject::TransformPoint(Vec2 local) const {
-    Vec3 p = Position();
-    Vec3 s = LossyScale();
-    Vec2 r = qvr::Rotate(Vec2{local.x * s.x, local.y * s.y}, Rotation());
-    return {p.x + r.x, p.y + r.y};
+    const WorldCache& w = WorldWithTrig();
+    Vec2 r = Rotated(Vec2{local.x * w.scale.x, local.y * w.scale.y}, w.cos, w.sin);
+    return {w.position.x + r.x, w.position.y + r.y};
 }
 
 void SceneObject::SetParent(SceneObject* parent, bool keepWorld) {
@@ -77,6 +143,8 @@ void SceneObject::SetParent(SceneObject* parent, bool keepWorld) {
     if (parent_) std::erase(parent_->children_, this);
     parent_ = parent;
     if (parent_) parent_->children_.push_back(this);
+    ++scene_.parentsVersion_;
+    ++scene_.activityVersion_;
     if (keepWorld) {
         SetPosition(pos);
         SetRotation(rot);

@@ -1,6 +1,7 @@
 // A scene object: name, tag, active flag, parent and children, a 2D transform (with depth) and components.
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -31,6 +32,7 @@ public:
     void SetActive(bool active);
 
     // Local transform, relative to the parent: position, rotation about depth (degrees, ccw), scale.
+    // The world transform is cached; reads check the locals up the chain, so writing these is all it takes.
     Vec3 localPosition;
     float localRotation = 0;
     Vec3 localScale{1, 1, 1};
@@ -84,6 +86,34 @@ private:
     friend class Scene;
     void Attach(std::unique_ptr<Component> c);
     void StopTasksBelow();
+
+    // The world transform, kept with what it was computed from: the locals' bits, the parent and the
+    // parent's version. A read walks up the chain comparing those, which is far cheaper than recomputing
+    // every level (a sine and a cosine each) on every Position(), Rotation() or TransformPoint().
+    struct LocalBits {
+        uint32_t v[7];
+        bool operator==(const LocalBits&) const = default;
+    };
+    struct WorldCache {
+        LocalBits locals{};
+        const SceneObject* parent = nullptr;
+        uint64_t parentVersion = 0;
+        uint64_t version = 0;  // unique per computation in the scene; 0 until the first one
+        Vec3 position;
+        float rotation = 0;
+        Vec3 scale;
+        // cos and sin of the world rotation, computed when first needed after it changed.
+        bool trigValid = false;
+        float cos = 1, sin = 0;
+    };
+    LocalBits Locals() const;
+    const WorldCache& World() const;
+    // World() with its rotation's cos and sin filled in.
+    const WorldCache& WorldWithTrig() const;
+    mutable WorldCache world_;
+    // ActiveInHierarchy, kept until any object of the scene changes its active flag or parent.
+    mutable uint64_t activeEpoch_ = 0;
+    mutable bool activeInHierarchy_ = true;
 
     Scene& scene_;
     std::string name_;

@@ -16,6 +16,7 @@
 #include "presentation/Menu.hpp"
 #include "presentation/ScrollingBg.hpp"
 #include "presentation/TransitionManager.hpp"
+#include "scene/AdVideoOverlay.hpp"
 #include "scene/LeaderboardScreen.hpp"
 #include "scene/MenuLayout.hpp"
 #include "scene/ProceduralArt.hpp"
@@ -132,6 +133,7 @@ void BuildGameScene(Scene& scene) {
 
     BuildLeaderboardScreen(scene, canvas);
     BuildToast(scene, canvas);
+    BuildAdVideoOverlay(scene, canvas);
 
     auto& fpsObject = scene.CreateObject("FPSLogger", &canvas);
     auto& fps = fpsObject.AddComponent<FPSLogger>();

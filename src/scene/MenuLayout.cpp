@@ -15,6 +15,16 @@ constexpr Color kAccent{1.0f, 0.76f, 0.18f, 1};    // warm gold for the main cal
 constexpr Color kAccent2{0.27f, 0.86f, 0.73f, 1};  // teal for the watch-video offer
 constexpr Color kRound{1, 1, 1, 0.14f};
 
+// Puts every widget under `root` (but its full-screen panel) above `panelOrder`, keeping their relative order.
+void RaiseAbove(SceneObject& root, int panelOrder) {
+    for (auto& c : root.Components())
+        if (auto* w = dynamic_cast<UIWidget*>(c.get())) {
+            auto* img = dynamic_cast<Image*>(w);
+            if ((!img || !img->fullScreen) && w->sortingOrder <= panelOrder) w->sortingOrder += panelOrder;
+        }
+    for (auto* child : root.Children()) RaiseAbove(*child, panelOrder);
+}
+
 struct Builder {
     Scene& scene;
 
@@ -160,12 +170,9 @@ MenuWidgets BuildMenu(Scene& scene, SceneObject& canvas) {
     auto& noAdParts = ui.Group(&gameOver, "noAdAvailableComponents");
     auto& playAgain = ui.TextButton(&noAdParts, "gameOverPlayAgainBtn", {540, 1280}, {660, 170}, kAccent,
                                     "PLAY AGAIN", 64, Color(0.16f, 0.07f, 0.2f, 1));
-    for (Button* b : {&watchAd, &noThanks, &playAgain}) b->sortingOrder = 60;
+    // Layering: the game-over panel and everything on it above the HUD and the home/pause panel.
+    RaiseAbove(gameOver, gameOverPanel.sortingOrder);
     gameOver.SetActive(false);
-
-    // Layering: the panels above the HUD, the game-over panel above the home/pause panel.
-    for (auto* child : gameOver.Children())
-        if (auto* img = child->GetComponent<Image>(); img && !img->fullScreen) img->sortingOrder = 60;
 
     menu.pauseBtn = RefTo(pause);
     menu.whatAdButton = RefTo(watchAd);

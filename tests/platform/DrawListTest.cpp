@@ -200,20 +200,22 @@ TEST_F(DrawListTest, WorldItemsGoBySortingOrderThenCreation) {
     EXPECT_EQ(ColorRuns(list.Vertices()), (std::vector<Color>{kGreen, kYellow, kCyan, kRed, kBlue}));
 }
 
-TEST_F(DrawListTest, LayersGoBackgroundWorldCanvasOverlay) {
+TEST_F(DrawListTest, LayersGoBackgroundWorldThenCanvasWithItsFullScreenPanels) {
     AddCamera({0, 0, 0}, 10);
     // Created in the reverse of the drawing order, with sorting orders that would invert it within one list.
+    // A full-screen image with a negative order is a background; any other is a panel or overlay that sorts
+    // among the canvas items by its order (a game-over panel below its own labels).
     AddImage("Overlay", kMagenta, 100, true);
     auto& ui = AddImage("Panel", kCyan, -50, false);
     ui.size = {200, 200};
     auto& uiLabel = AddLabel("Score", "12", kYellow);
     uiLabel.sortingOrder = -60;
     AddSprite("Planet", {0, 0, 0}, kBlue, 100);
-    AddImage("FrontBackground", kGreen, 0, true);
+    AddImage("FullScreenPanel", kGreen, 0, true);
     AddImage("Background", kRed, -100, true);
     list.Build(engine, 540, 960);
     EXPECT_EQ(ColorRuns(list.Vertices()),
-              (std::vector<Color>{kRed, kGreen, kBlue, kYellow, kCyan, kMagenta}));
+              (std::vector<Color>{kRed, kBlue, kYellow, kCyan, kGreen, kMagenta}));
 }
 
 TEST_F(DrawListTest, HiddenThingsDrawNothing) {

@@ -4,8 +4,10 @@
 #pragma once
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cstdint>
+#include <filesystem>
 #include <functional>
 #include <iomanip>
 #include <memory>
@@ -64,6 +66,21 @@ protected:
             EXPECT_EQ(host_->ErrorLines(), expectedErrorLines) << "unexpected error lines in the log";
         }
         Stop();
+        for (auto& path : tempFiles_) {
+            std::error_code ignored;
+            std::filesystem::remove(path, ignored);
+            std::filesystem::remove(path + ".tmp", ignored);
+        }
+    }
+
+    // A path for a file of this test's own (removed afterwards); the file does not exist yet.
+    std::string TempFile(const std::string& name) {
+        static int counter = 0;
+        std::string path = ::testing::TempDir() + "qvr-flow-" + std::to_string(::getpid()) + "-" +
+                           std::to_string(counter++) + "-" + name;
+        std::filesystem::remove(path);
+        tempFiles_.push_back(path);
+        return path;
     }
 
     // A new game (the previous one goes first), then the warm-up and, unless told otherwise, tap-to-play.
@@ -273,6 +290,7 @@ private:
     std::unique_ptr<GameHost> host_;
     size_t mark_ = 0;
     std::string clickName_;
+    std::vector<std::string> tempFiles_;
 };
 
 }  // namespace test

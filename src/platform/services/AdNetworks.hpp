@@ -56,4 +56,22 @@ public:
                       std::function<void(const std::string& message)> onError) = 0;
 };
 
+// A video an ad network is playing full screen: what the scene draws (a countdown and a close button).
+// The close button's place on the 1080 x 1920 canvas is fixed, so the host can take a press there.
+struct AdVideoView {
+    bool showing = false;
+    float secondsLeft = 0;
+};
+
+class AdVideoSurface {
+public:
+    static constexpr float kCloseX = 975, kCloseY = 150, kCloseSize = 130;
+    static bool OnCloseButton(float x, float y) {
+        return x >= kCloseX - kCloseSize / 2 && x <= kCloseX + kCloseSize / 2 && y >= kCloseY - kCloseSize / 2 &&
+               y <= kCloseY + kCloseSize / 2;
+    }
+    virtual ~AdVideoSurface() = default;
+    virtual AdVideoView View() const = 0;
+};
+
 }  // namespace qvr

@@ -19,6 +19,7 @@ struct Services {
     ShareService* share = nullptr;
     FirstAdNetwork* adNetwork1 = nullptr;
     SecondAdNetwork* adNetwork2 = nullptr;
+    AdVideoSurface* adVideo = nullptr;
 };
 
 }  // namespace qvr

@@ -1,0 +1,60 @@
+#include "scene/AdVideoOverlay.hpp"
+
+#include <cmath>
+#include <cstdio>
+
+#include "platform/Engine.hpp"
+
+namespace qvr {
+
+void AdVideoOverlay::OnFrame() {
+    auto* surface = Engine::Current().services.adVideo;
+    AdVideoView view = surface ? surface->View() : AdVideoView{};
+    if (card && card->ActiveSelf() != view.showing) card->SetActive(view.showing);
+    if (!view.showing || !countdown) return;
+    int seconds = static_cast<int>(std::ceil(view.secondsLeft));
+    if (seconds == shownSeconds_) return;
+    shownSeconds_ = seconds;
+    char buf[32];
+    std::snprintf(buf, sizeof buf, "REWARD IN %d", seconds);
+    countdown->text = buf;
+}
+
+AdVideoOverlay& BuildAdVideoOverlay(Scene& scene, SceneObject& canvas) {
+    auto& root = scene.CreateObject("AdVideo", &canvas);
+    auto& overlay = root.AddComponent<AdVideoOverlay>();
+    auto& card = scene.CreateObject("adVideoCard", &root);
+    auto& bg = card.AddComponent<Image>();
+    bg.fullScreen = true;
+    bg.color = Color(0.01f, 0.01f, 0.03f, 1);
+    bg.sortingOrder = 200;
+    auto label = [&](const char* name, Vec2 c, float size, const char* text, Color color) -> TextLabel& {
+        auto& l = scene.CreateObject(name, &card).AddComponent<TextLabel>();
+        l.center = c;
+        l.size = {1000, size * 1.5f};
+        l.fontSize = size;
+        l.text = text;
+        l.color = color;
+        l.sortingOrder = 201;
+        return l;
+    };
+    label("adVideoTitle", {540, 820}, 90, "VIDEO AD", colors::White);
+    label("adVideoHint", {540, 940}, 42, "WATCH TO THE END TO CONTINUE", Color(0.78f, 0.74f, 0.95f, 1));
+    auto& countdown = label("adVideoCountdown", {540, 1100}, 64, "", Color(1, 0.76f, 0.18f, 1));
+    auto& close = scene.CreateObject("adVideoClose", &card).AddComponent<Image>();
+    close.center = {AdVideoSurface::kCloseX, AdVideoSurface::kCloseY};
+    close.size = {AdVideoSurface::kCloseSize * 0.8f, AdVideoSurface::kCloseSize * 0.8f};
+    close.cornerRadius = close.size.x * 0.5f;
+    close.color = Color(1, 1, 1, 0.16f);
+    close.sortingOrder = 202;
+    close.blocksPointer = false;
+    auto& closeText = label("adVideoCloseText", {AdVideoSurface::kCloseX, AdVideoSurface::kCloseY}, 60, "X",
+                            colors::White);
+    closeText.sortingOrder = 203;
+    overlay.card = card.GetRef();
+    overlay.countdown = RefTo(countdown);
+    card.SetActive(false);
+    return overlay;
+}
+
+}  // namespace qvr

@@ -1,0 +1,403 @@
+// The menu on the real scene: the home and pause layouts, every button's action and event, the panel
+// fades, pausing on focus loss and the Space key pressing the shown panel's main button.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "platform/Engine.hpp"
+#include "scene/LeaderboardScreen.hpp"
+#include "session/FlowFixture.hpp"
+
+namespace qvr {
+namespace {
+
+using test::FlowOptions;
+using test::ojson;
+using Strings = std::vector<std::string>;
+
+class MenuFlow : public test::FlowFixture {
+protected:
+    // On the home panel, the first frames done.
+    void StartHome(FlowOptions options = {}) {
+        options.play = false;
+        Start(options);
+    }
+    // Playing, on the game-over panel with the offer (release, a video loaded, a landing made) or without.
+    void StartGameOver(bool withOffer) {
+        FlowOptions options;
+        options.adFill = withOffer ? AdFill::Always : AdFill::Never;
+        Start(options);
+        StepSeconds(kAdReadySeconds);
+        Land(1);
+        LoseRun();
+        ASSERT_EQ(OfferShown(), withOffer);
+        StepSeconds(0.5f);
+        MarkTrace();
+    }
+    std::vector<ojson> ParamsOf(const std::string& event) {
+        std::vector<ojson> out;
+        for (auto& e : Events(event)) out.push_back(e["params"]);
+        return out;
+    }
+    static std::vector<ojson> One(const char* paramsJson) { return {ojson::parse(paramsJson)}; }
+};
+
+// ---- Layouts and the play, pause and continue taps ---------------------------------------------------
+
+TEST_F(MenuFlow, HomeAndPauseLayoutsAndTheTapsThatLeaveThem) {
+    struct Widget {
+        const char* name;
+        std::function<bool(Menu&)> shown;
+        bool home, pause, playing;
+    };
+    auto button = [](Ref<Button> Menu::*field) { return [field](Menu& m) { return (m.*field)->Visible(); }; };
+    auto label = [](Ref<TextLabel> Menu::*field) { return [field](Menu& m) { return (m.*field)->Visible(); }; };
+    const Widget widgets[] = {
+        {"gameShowingScore", label(&Menu::gameShowingScore), false, true, true},
+        {"pauseBtn", button(&Menu::pauseBtn), false, false, true},
+        {"HomePausePausedText", label(&Menu::HomePausePausedText), false, true, false},
+        {"plusArrow", [](Menu& m) { return m.plusArrow->ActiveInHierarchy(); }, false, true, true},
+        {"RestartBtn", button(&Menu::RestartBtn), false, true, false},
+        {"CustomizeBtn", button(&Menu::CustomizeBtn), true, false, false},
+        {"pauseBackToHomeBtn", button(&Menu::pauseBackToHomeBtn), false, true, false},
+        {"scoreboardBtn", button(&Menu::scoreboardBtn), true, false, false},
+        {"rateBtn", button(&Menu::rateBtn), true, false, false},
+        {"shareBtn", button(&Menu::shareBtn), true, true, false},
+        {"soundBtn", button(&Menu::soundBtn), true, true, false},
+        {"tapToPlayBtn", button(&Menu::tapToPlayBtn), true, true, false},
+    };
+    auto expectLayout = [&](const char* state, bool Widget::*expected) {
+        SCOPED_TRACE(state);
+        for (const Widget& w : widgets) EXPECT_EQ(w.shown(GetMenu()), w.*expected) << w.name;
+    };
+
+    StartHome();
+    expectLayout("home", &Widget::home);
+    EXPECT_EQ(GetMenu().homePauseTapToPlayText->text, "TAP TO PLAY");
+    EXPECT_TRUE(GetMenu().IsShowing());
+    Click("CustomizeBtn");  // has no action
+    EXPECT_TRUE(GetMenu().IsShowing());
+    EXPECT_TRUE(EventNames().empty());
+
+    Click("tapToPlayBtn");
+    expectLayout("playing", &Widget::playing);
+    EXPECT_FALSE(GetMenu().IsShowing());
+    EXPECT_EQ(ParamsOf("MENU_HOME_TAP_TO_PLAY"), One(R"({"IS_PAUSED":"False"})"));
+    EXPECT_EQ(CountLogs("SSSSS/ TrackStartSession()"), 1);
+    EXPECT_TRUE(SoundOf(SoundName::Theme).source->IsPlaying());
+
+    StepSeconds(2.0f);
+    MarkTrace();
+    Click("pauseBtn");
+    expectLayout("pause", &Widget::pause);
+    EXPECT_EQ(GetMenu().homePauseTapToPlayText->text, "TAP TO CONTINUE");
+    EXPECT_EQ(EventNames(), Strings{"MENU_CLICK_ON_PAUSE"});
+    EXPECT_EQ(ParamsOf("MENU_CLICK_ON_PAUSE"), One("{}"));
+    EXPECT_EQ(CountLogs("SSSSS/ TrackPauseSession()"), 1);
+    EXPECT_TRUE(Gm().IsSessionPaused());
+
+    StepSeconds(1.0f);
+    MarkTrace();
+    Click("tapToPlayBtn");
+    expectLayout("playing again", &Widget::playing);
+    EXPECT_FALSE(GetMenu().homePauseComponents->ActiveSelf()) << "removed at once, without a fade";
+    EXPECT_EQ(ParamsOf("MENU_HOME_TAP_TO_PLAY"), One(R"({"IS_PAUSED":"True"})"));
+    EXPECT_EQ(LogsStartingWith("SSSSS/ TrackResumeSession(").size(), 1u);
+    EXPECT_EQ(CountLogs("SSSSS/ TrackStartSession()"), 0) << "resuming starts no new session";
+    EXPECT_FALSE(Gm().IsSessionPaused());
+}
+
+// ---- Buttons ----------------------------------------------------------------------------------------
+
+TEST_F(MenuFlow, ResetButtonsLogTheirActionAndReloadTowardsPlayOrHome) {
+    enum class From { Pause, GameOverWithoutOffer, GameOverWithOffer };
+    struct Case {
+        const char* button;
+        From from;
+        const char* event;
+        const char* params;
+        bool home;
+    };
+    const Case cases[] = {
+        {"RestartBtn", From::Pause, "MENU_RESTART_GAME", R"({"action":"pause, restart"})", false},
+        {"pauseBackToHomeBtn", From::Pause, "BTN_BACK_TO_HOME_CLICK", "{}", true},
+        {"gameOverPlayAgainBtn", From::GameOverWithoutOffer, "MENU_RESTART_GAME",
+         R"({"action":"gameOver, playAgain"})", false},
+        {"gameOverNoThanksBtn", From::GameOverWithOffer, "MENU_RESTART_GAME", R"({"action":"gameOver, noThanks"})",
+         true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.button);
+        if (c.from == From::Pause) {
+            Start();
+            Click("pauseBtn");
+            StepSeconds(0.5f);
+            MarkTrace();
+        } else {
+            StartGameOver(c.from == From::GameOverWithOffer);
+        }
+        int loads = E().scene.LoadCount();
+
+        Click(c.button);
+        EXPECT_EQ(ParamsOf(c.event), One(c.params));
+        ASSERT_TRUE(StepUntilReloaded());
+        EXPECT_EQ(E().scene.LoadCount(), loads + 1);
+        Step();
+        Menu& menu = GetMenu();
+        EXPECT_EQ(menu.IsShowing(), c.home);
+        EXPECT_EQ(menu.IsInHomeState(), c.home);
+        EXPECT_EQ(menu.pauseBtn->Visible(), !c.home);
+        EXPECT_EQ(menu.gameShowingScore->Visible(), !c.home);
+        EXPECT_EQ(menu.plusArrow->ActiveInHierarchy(), !c.home);
+        EXPECT_FALSE(menu.gameOverComponents->ActiveSelf());
+        EXPECT_EQ(CountLogs("SSSSS/ TrackStartSession()"), c.home ? 0 : 1) << "a new run starts only towards play";
+        EXPECT_EQ(Events("ON_SCENE_START").size(), 1u);
+    }
+}
+
+TEST_F(MenuFlow, RateShareAndScoreboardReportWhereTheyWerePressedFrom) {
+    const std::string shareText = "Check QVR - Quasar Vault Runner\n";
+    struct Case {
+        const char* name;
+        RuntimePlatform platform;
+        bool fromPause;
+        const char* button;
+        const char* event;
+        const char* isFromHome;
+        std::string url;    // opened, if not empty
+        std::string share;  // shared, if not empty
+        bool leaderboard;
+    };
+    const Case cases[] = {
+        {"rate, android", RuntimePlatform::Android, false, "rateBtn", "BTN_RATE_CLICK", "True",
+         StoreLinks::androidMarket, "", false},
+        {"rate, ios", RuntimePlatform::IPhone, false, "rateBtn", "BTN_RATE_CLICK", "True", StoreLinks::appStorePage,
+         "", false},
+        {"rate, other", RuntimePlatform::Other, false, "rateBtn", "BTN_RATE_CLICK", "True", StoreLinks::androidMarket,
+         "", false},
+        {"share, android", RuntimePlatform::Android, false, "shareBtn", "BTN_SHARE_CLICK", "True", "",
+         shareText + StoreLinks::googlePlayPage, false},
+        {"share, ios", RuntimePlatform::IPhone, false, "shareBtn", "BTN_SHARE_CLICK", "True", "",
+         shareText + StoreLinks::appStorePage, false},
+        {"share, other", RuntimePlatform::Other, false, "shareBtn", "BTN_SHARE_CLICK", "True", "",
+         shareText + StoreLinks::googlePlayPage, false},
+        {"share from the pause panel", RuntimePlatform::Android, true, "shareBtn", "BTN_SHARE_CLICK", "False", "",
+         shareText + StoreLinks::googlePlayPage, false},
+        {"scoreboard", RuntimePlatform::Android, false, "scoreboardBtn", "BTN_HIGH_SCORES_CLICK", "True", "", "",
+         true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        FlowOptions options;
+        options.platform = c.platform;
+        if (c.fromPause) {
+            Start(options);
+            Click("pauseBtn");
+        } else {
+            StartHome(options);
+        }
+        MarkTrace();
+
+        Click(c.button);
+        EXPECT_EQ(ParamsOf(c.event), One(("{\"IS_FROM_HOME\":\"" + std::string(c.isFromHome) + "\"}").c_str()));
+        auto urls = OfKind("url");
+        ASSERT_EQ(urls.size(), c.url.empty() ? 0u : 1u);
+        if (!c.url.empty()) {
+            EXPECT_EQ(urls[0]["url"], c.url);
+        }
+        auto shares = OfKind("share");
+        ASSERT_EQ(shares.size(), c.share.empty() ? 0u : 1u);
+        if (!c.share.empty()) {
+            EXPECT_EQ(shares[0]["text"], c.share);
+            EXPECT_EQ(shares[0]["chooser"], true);
+            EXPECT_EQ(shares[0]["title"], "Select App To Share With");
+        }
+        EXPECT_EQ(OfKind("show_leaderboard").size(), c.leaderboard ? 1u : 0u);
+        auto* screen = E().scene.FindComponent<LeaderboardScreen>();
+        ASSERT_NE(screen, nullptr);
+        EXPECT_EQ(screen->IsOpen(), c.leaderboard);
+    }
+}
+
+TEST_F(MenuFlow, SoundButtonTogglesTheSwitchAndTheIconFollowsOnTheNextFrame) {
+    StartHome();
+    Menu& menu = GetMenu();
+    ASSERT_NE(menu.soundOnSprite, menu.soundOffSprite);
+    EXPECT_EQ(menu.soundImage->sprite, menu.soundOnSprite);
+
+    Click("soundBtn");
+    EXPECT_TRUE(Audio().GetMutedState());
+    EXPECT_EQ(menu.soundImage->sprite, menu.soundOffSprite) << "the click's frame draws the new icon";
+    EXPECT_EQ(EventNames(), Strings{"MENU_MUTE"});
+
+    // Changed elsewhere, between frames: the icon follows on the next frame.
+    Audio().SetMuteState(false);
+    EXPECT_EQ(menu.soundImage->sprite, menu.soundOffSprite);
+    Step();
+    EXPECT_EQ(menu.soundImage->sprite, menu.soundOnSprite);
+    Audio().SetMuteState(true);
+    Step();
+    EXPECT_EQ(menu.soundImage->sprite, menu.soundOffSprite);
+}
+
+// ---- Panels -----------------------------------------------------------------------------------------
+
+TEST_F(MenuFlow, PanelBackgroundIsClearedAtOnceAndFadesToThePanelColourInThreeTenths) {
+    struct Case {
+        const char* name;
+        bool gameOver;
+    };
+    for (const Case c : {Case{"pause panel", false}, Case{"game-over panel", true}}) {
+        SCOPED_TRACE(c.name);
+        Start();
+        Image* panel = nullptr;
+        if (c.gameOver) {
+            SpendPlusRocket();
+            Gm().OnLoose();
+            ASSERT_GE(StepUntil([&] { return GameOverShown(); }, 240), 0);
+            panel = GetMenu().gameOverPanelImage.Get();
+        } else {
+            Click("pauseBtn");
+            panel = GetMenu().homePausePanelImage.Get();
+        }
+        const Color target = GetMenu().panelColor;
+        // Cleared, then the fade's first step (1/18 of the way) on the same frame.
+        EXPECT_NEAR(panel->color.a, target.a / 18, 1e-4f);
+        EXPECT_NEAR(panel->color.b, target.b / 18, 1e-4f);
+        Step(16);
+        EXPECT_NE(panel->color, target);
+        EXPECT_GT(panel->color.a, target.a * 0.9f);
+        Step(2);
+        EXPECT_EQ(panel->color, target);
+    }
+}
+
+TEST_F(MenuFlow, PanelCountsAsShowingUntilItsFadeOutEnds) {
+    FlowOptions options;
+    options.debugBuild = true;  // the offer's button continues at once
+    Start(options);
+    Land(1);
+    LoseRun();
+    ASSERT_TRUE(OfferShown());
+    StepSeconds(0.5f);
+    Menu& menu = GetMenu();
+    Image& panel = *menu.gameOverPanelImage;
+    ASSERT_EQ(panel.color, menu.panelColor);
+
+    Click("whatAdButton");
+    ASSERT_GE(StepUntil([&] { return panel.color.a < menu.panelColor.a; }, 60), 0) << "the fade-out began";
+    SceneObject& planet = Planet(Active()).Object();
+    int fadingFrames = 0;
+    while (menu.gameOverComponents->ActiveSelf() && fadingFrames < 60) {
+        EXPECT_TRUE(menu.IsShowing());
+        EXPECT_TRUE(Gm().IsMenuOpen());
+        float turned = planet.Rotation();
+        Step();
+        ++fadingFrames;
+        if (menu.gameOverComponents->ActiveSelf()) {
+            EXPECT_EQ(planet.Rotation(), turned) << "the planet holds still";
+        }
+    }
+    EXPECT_GE(fadingFrames, 17);
+    EXPECT_LE(fadingFrames, 19);
+    EXPECT_EQ(panel.color, Color(0, 0, 0, 0));
+    EXPECT_FALSE(menu.IsShowing());
+    EXPECT_TRUE(menu.pauseBtn->Visible());
+    EXPECT_TRUE(menu.gameShowingScore->Visible());
+    float turned = planet.Rotation();
+    Step();
+    EXPECT_NE(planet.Rotation(), turned) << "turning again";
+}
+
+TEST_F(MenuFlow, FocusLossPausesOnlyARunInPlay) {
+    enum class State { Playing, Home, Paused, GameOver };
+    struct Case {
+        const char* name;
+        State state;
+        bool pauses;
+    };
+    const Case cases[] = {
+        {"playing", State::Playing, true},
+        {"home panel", State::Home, false},
+        {"pause panel", State::Paused, false},
+        {"game-over panel", State::GameOver, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.state == State::Home) {
+            StartHome();
+        } else {
+            Start();
+            if (c.state == State::Paused) Click("pauseBtn");
+            if (c.state == State::GameOver) LoseRun();
+        }
+        const bool home = GetMenu().IsInHomeState(), gameOver = GameOverShown(), paused = GetMenu().IsPaused();
+        MarkTrace();
+
+        E().platform.NotifyFocusLost();
+        Step();
+        EXPECT_EQ(Events("MENU_CLICK_ON_PAUSE").size(), c.pauses ? 1u : 0u);
+        EXPECT_EQ(CountLogs("SSSSS/ TrackPauseSession()"), c.pauses ? 1 : 0);
+        EXPECT_EQ(GetMenu().IsPaused(), c.pauses || paused);
+        EXPECT_EQ(GetMenu().IsInHomeState(), home && !c.pauses) << "the pause layout is not the home one";
+        EXPECT_EQ(GameOverShown(), gameOver);
+        EXPECT_TRUE(GetMenu().IsShowing());
+        if (c.pauses) {
+            EXPECT_TRUE(GetMenu().RestartBtn->Visible());
+        }
+    }
+}
+
+TEST_F(MenuFlow, SpacePressesTheShownPanelsMainButtonAndFiresNoRocket) {
+    enum class Panel { Home, Pause, GameOverWithOffer, GameOverWithoutOffer };
+    struct Case {
+        const char* name;
+        Panel panel;
+        const char* event;
+        const char* params;
+    };
+    const Case cases[] = {
+        {"home", Panel::Home, "MENU_HOME_TAP_TO_PLAY", R"({"IS_PAUSED":"False"})"},
+        {"pause", Panel::Pause, "MENU_HOME_TAP_TO_PLAY", R"({"IS_PAUSED":"True"})"},
+        {"game over with the offer", Panel::GameOverWithOffer, "MENU_WATCH_AD_TO_CONTINUE", "{}"},
+        {"game over without the offer", Panel::GameOverWithoutOffer, "MENU_RESTART_GAME",
+         R"({"action":"gameOver, playAgain"})"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        switch (c.panel) {
+            case Panel::Home: StartHome(); break;
+            case Panel::Pause:
+                Start();
+                Click("pauseBtn");
+                break;
+            case Panel::GameOverWithOffer: StartGameOver(true); break;
+            case Panel::GameOverWithoutOffer: StartGameOver(false); break;
+        }
+        StepSeconds(0.5f);
+        Ref<Rocket> rocket = RefTo(WaitingRocket());
+        ASSERT_TRUE(rocket);
+        MarkTrace();
+
+        Step(1, Space());
+        EXPECT_EQ(ParamsOf(c.event), One(c.params));
+        Step(5);
+        EXPECT_TRUE(LogsStartingWith("isTowardsTarget: ").empty()) << "the press fired a rocket";
+        if (rocket) {
+            EXPECT_FALSE(rocket->IsFired());
+        }
+        if (c.panel == Panel::Home || c.panel == Panel::Pause) {
+            EXPECT_FALSE(GetMenu().IsShowing());
+        }
+        if (c.panel == Panel::GameOverWithOffer) {
+            Strings calls = AdCalls();
+            EXPECT_EQ(std::count(calls.begin(), calls.end(), "show"), 1);
+        }
+    }
+}
+
+}  // namespace
+}  // namespace qvr
