@@ -12,6 +12,9 @@ GameHost::GameHost(HostConfig config) : config_(std::move(config)) {}
 GameHost::~GameHost() {
     // Worker threads end before the engine and services they use.
     if (analytics1_) analytics1_->ReleaseCheck();
+#ifndef __EMSCRIPTEN__
+    if (remoteConfig_) remoteConfig_->ReleaseFetch();
+#endif
     engine_.reset();
     MainThread::Clear();
     if (logSink_) Log::RemoveSink(logSink_);
@@ -87,6 +90,14 @@ bool GameHost::Init(std::string& error) {
     e.services.adNetwork1 = adNetwork1_.get();
     e.services.adNetwork2 = adNetwork2_.get();
     videoSurface_.host = this;
+#ifndef __EMSCRIPTEN__
+    // The remote settings file; like every worker-thread completion, held until a fixed frame.
+    if (!config_.remoteConfigPath.empty()) {
+        remoteConfig_ = std::make_unique<LocalRemoteConfig>(config_.remoteConfigPath);
+        remoteConfig_->HoldFetch(true);
+        e.services.remoteConfig = remoteConfig_.get();
+    }
+#endif
     e.services.adVideo = &videoSurface_;
 
     e.scene.Load(BuildGameScene);
@@ -101,6 +112,9 @@ void GameHost::Frame(float dt, const InputFrame& input) {
     if (!servicesReleased_ && frame - loadFrame_ >= kServicesReadyFrame) {
         if (auto* t = trace_.get()) t->SetFrame(frame);
         analytics1_->ReleaseCheck();
+#ifndef __EMSCRIPTEN__
+        if (remoteConfig_) remoteConfig_->ReleaseFetch();
+#endif
         servicesReleased_ = true;
     }
     // Ad answers that are due run on the networks' worker threads now; the game sees them this frame.

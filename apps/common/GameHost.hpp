@@ -14,6 +14,9 @@
 #include "platform/services/LocalAnalytics.hpp"
 #include "platform/services/LocalGameServices.hpp"
 #include "platform/services/Share.hpp"
+#ifndef __EMSCRIPTEN__
+#include "platform/services/LocalRemoteConfig.hpp"
+#endif
 
 namespace qvr {
 
@@ -83,6 +86,9 @@ private:
             return {s.showing, s.secondsLeft};
         }
     } videoSurface_;
+#ifndef __EMSCRIPTEN__
+    std::unique_ptr<LocalRemoteConfig> remoteConfig_;
+#endif
     std::unique_ptr<LocalFirstAdNetwork> adNetwork1_;
     std::unique_ptr<LocalSecondAdNetwork> adNetwork2_;
     std::unique_ptr<Engine> engine_;

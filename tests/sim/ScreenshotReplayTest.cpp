@@ -160,5 +160,23 @@ TEST(SimBot, TwentySeedsAverageAHundredPointsBeforeTheFirstRealLoss) {
     EXPECT_GE(total / 20, 100);
 }
 
+TEST(SimRemoteConfig, RaisedCapLetsTheSpeedClimbPastTheDefaultAndABrokenFileKeepsTheDefaults) {
+    TempDir dir;
+    std::ofstream(dir.File("fast.json")) << R"({"MaxSpeed": 300})";
+    auto fast = RunSim("--bot --frames 36000 --remote-config " + dir.File("fast.json"));
+    EXPECT_GT(fast["speed"].get<int>(), 222);
+    EXPECT_EQ(fast["errors"], 0);
+
+    std::ofstream(dir.File("broken.json")) << R"({"MaxSpeed": 3)";
+    auto broken = RunSim("--bot --frames 36000 --remote-config " + dir.File("broken.json") + " --trace " +
+                         dir.File("t.jsonl"));
+    EXPECT_LE(broken["speed"].get<int>(), 222);
+    EXPECT_GE(broken["speed"].get<int>(), 120);
+    EXPECT_EQ(broken["errors"], 1) << "one line says why";
+    std::string trace = ReadAll(dir.File("t.jsonl"));
+    EXPECT_NE(trace.find("not valid JSON"), std::string::npos);
+    EXPECT_NE(trace.find("the defaults are used"), std::string::npos);
+}
+
 }  // namespace
 }  // namespace qvr::test
