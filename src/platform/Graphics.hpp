@@ -67,6 +67,7 @@ public:
     float tileSize = 540;
     float cornerRadius = 0;
     bool fullScreen = false;  // covers the whole window, not just the canvas (backgrounds, overlays)
+    bool Contains(Vec2 p) const override { return fullScreen || UIWidget::Contains(p); }
 };
 
 enum class TextAlignment { Left, Center, Right };

@@ -45,9 +45,11 @@ struct Vec3 {
     float Length() const { return std::sqrt(x * x + y * y + z * z); }
 };
 
-// Linear interpolation with t clamped to 0..1, as every fade, glide and count-up uses.
-inline float Lerp(float a, float b, float t) { return a + (b - a) * std::clamp(t, 0.0f, 1.0f); }
+// Linear interpolation with t clamped to 0..1, as every fade, glide and count-up uses. At t >= 1 the
+// target itself comes back: a + (b - a) * 1 is not always exactly b in single precision.
+inline float Lerp(float a, float b, float t) { return t >= 1 ? b : a + (b - a) * std::clamp(t, 0.0f, 1.0f); }
 inline Vec3 Lerp(Vec3 a, Vec3 b, float t) {
+    if (t >= 1) return b;
     t = std::clamp(t, 0.0f, 1.0f);
     return a + (b - a) * t;
 }
@@ -62,6 +64,7 @@ struct Color {
 };
 
 inline Color Lerp(Color a, Color b, float t) {
+    if (t >= 1) return b;
     t = std::clamp(t, 0.0f, 1.0f);
     return {a.r + (b.r - a.r) * t, a.g + (b.g - a.g) * t, a.b + (b.b - a.b) * t, a.a + (b.a - a.a) * t};
 }

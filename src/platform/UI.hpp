@@ -24,7 +24,7 @@ public:
     Vec2 size{100, 100};
     bool blocksPointer = true;
     int sortingOrder = 0;
-    bool Contains(Vec2 p) const;
+    virtual bool Contains(Vec2 p) const;
     bool Visible() const { return IsActiveAndEnabled(); }
 };
 

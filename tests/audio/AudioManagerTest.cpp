@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <fstream>
+#include <iomanip>
 #include <map>
 #include <sstream>
 #include <string>
@@ -43,7 +44,8 @@ protected:
         Strings out;
         for (auto& e : OfKind("event", sinceMark)) {
             std::string name = e.value("name", "");
-            if (e.value("backend", 0) == 2 && (name == "MENU_MUTE" || name == "MENU_UNMUTE")) out.push_back(name);
+            if (e.value("backend", 0) == 2 && (name == "MENU_MUTE" || name == "MENU_UNMUTE"))
+                out.push_back(name);
         }
         return out;
     }
@@ -179,10 +181,11 @@ TEST_F(AudioManagerFlow, FadeReachesItsTargetOnItsNineteenthFrameAndCallsBackOnT
             Step(1, {}, kStep);
             v.push_back(volume());
         }
-        EXPECT_NEAR((v[1] - c.from) / (c.to - c.from), 0.016f / 0.3f, 1e-5f) << "the first change comes at once";
+        EXPECT_NEAR((v[1] - c.from) / (c.to - c.from), 0.016f / 0.3f, 1e-5f)
+            << "the first change comes at once";
         EXPECT_NEAR((v[18] - c.from) / (c.to - c.from), 0.96f, 1e-4f);
         EXPECT_NE(v[18], c.to);
-        EXPECT_EQ(v[19], c.to) << "the exact target on the 19th frame";
+        EXPECT_EQ(v[19], c.to) << "the exact target on the 19th frame, not " << std::setprecision(9) << v[19];
         EXPECT_EQ(v[20], c.to);
         EXPECT_EQ(calledOn, 20);
         EXPECT_FALSE(E().scene.Tasks().IsRunning(h));

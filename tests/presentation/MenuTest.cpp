@@ -54,7 +54,9 @@ TEST_F(MenuFlow, HomeAndPauseLayoutsAndTheTapsThatLeaveThem) {
         bool home, pause, playing;
     };
     auto button = [](Ref<Button> Menu::*field) { return [field](Menu& m) { return (m.*field)->Visible(); }; };
-    auto label = [](Ref<TextLabel> Menu::*field) { return [field](Menu& m) { return (m.*field)->Visible(); }; };
+    auto label = [](Ref<TextLabel> Menu::*field) {
+        return [field](Menu& m) { return (m.*field)->Visible(); };
+    };
     const Widget widgets[] = {
         {"gameShowingScore", label(&Menu::gameShowingScore), false, true, true},
         {"pauseBtn", button(&Menu::pauseBtn), false, false, true},
@@ -126,8 +128,8 @@ TEST_F(MenuFlow, ResetButtonsLogTheirActionAndReloadTowardsPlayOrHome) {
         {"pauseBackToHomeBtn", From::Pause, "BTN_BACK_TO_HOME_CLICK", "{}", true},
         {"gameOverPlayAgainBtn", From::GameOverWithoutOffer, "MENU_RESTART_GAME",
          R"({"action":"gameOver, playAgain"})", false},
-        {"gameOverNoThanksBtn", From::GameOverWithOffer, "MENU_RESTART_GAME", R"({"action":"gameOver, noThanks"})",
-         true},
+        {"gameOverNoThanksBtn", From::GameOverWithOffer, "MENU_RESTART_GAME",
+         R"({"action":"gameOver, noThanks"})", true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.button);
@@ -153,7 +155,8 @@ TEST_F(MenuFlow, ResetButtonsLogTheirActionAndReloadTowardsPlayOrHome) {
         EXPECT_EQ(menu.gameShowingScore->Visible(), !c.home);
         EXPECT_EQ(menu.plusArrow->ActiveInHierarchy(), !c.home);
         EXPECT_FALSE(menu.gameOverComponents->ActiveSelf());
-        EXPECT_EQ(CountLogs("SSSSS/ TrackStartSession()"), c.home ? 0 : 1) << "a new run starts only towards play";
+        EXPECT_EQ(CountLogs("SSSSS/ TrackStartSession()"), c.home ? 0 : 1)
+            << "a new run starts only towards play";
         EXPECT_EQ(Events("ON_SCENE_START").size(), 1u);
     }
 }
@@ -174,20 +177,20 @@ TEST_F(MenuFlow, RateShareAndScoreboardReportWhereTheyWerePressedFrom) {
     const Case cases[] = {
         {"rate, android", RuntimePlatform::Android, false, "rateBtn", "BTN_RATE_CLICK", "True",
          StoreLinks::androidMarket, "", false},
-        {"rate, ios", RuntimePlatform::IPhone, false, "rateBtn", "BTN_RATE_CLICK", "True", StoreLinks::appStorePage,
-         "", false},
-        {"rate, other", RuntimePlatform::Other, false, "rateBtn", "BTN_RATE_CLICK", "True", StoreLinks::androidMarket,
-         "", false},
+        {"rate, ios", RuntimePlatform::IPhone, false, "rateBtn", "BTN_RATE_CLICK", "True",
+         StoreLinks::appStorePage, "", false},
+        {"rate, other", RuntimePlatform::Other, false, "rateBtn", "BTN_RATE_CLICK", "True",
+         StoreLinks::androidMarket, "", false},
         {"share, android", RuntimePlatform::Android, false, "shareBtn", "BTN_SHARE_CLICK", "True", "",
          shareText + StoreLinks::googlePlayPage, false},
         {"share, ios", RuntimePlatform::IPhone, false, "shareBtn", "BTN_SHARE_CLICK", "True", "",
          shareText + StoreLinks::appStorePage, false},
         {"share, other", RuntimePlatform::Other, false, "shareBtn", "BTN_SHARE_CLICK", "True", "",
          shareText + StoreLinks::googlePlayPage, false},
-        {"share from the pause panel", RuntimePlatform::Android, true, "shareBtn", "BTN_SHARE_CLICK", "False", "",
-         shareText + StoreLinks::googlePlayPage, false},
-        {"scoreboard", RuntimePlatform::Android, false, "scoreboardBtn", "BTN_HIGH_SCORES_CLICK", "True", "", "",
-         true},
+        {"share from the pause panel", RuntimePlatform::Android, true, "shareBtn", "BTN_SHARE_CLICK", "False",
+         "", shareText + StoreLinks::googlePlayPage, false},
+        {"scoreboard", RuntimePlatform::Android, false, "scoreboardBtn", "BTN_HIGH_SCORES_CLICK", "True", "",
+         "", true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -202,7 +205,8 @@ TEST_F(MenuFlow, RateShareAndScoreboardReportWhereTheyWerePressedFrom) {
         MarkTrace();
 
         Click(c.button);
-        EXPECT_EQ(ParamsOf(c.event), One(("{\"IS_FROM_HOME\":\"" + std::string(c.isFromHome) + "\"}").c_str()));
+        EXPECT_EQ(ParamsOf(c.event),
+                  One(("{\"IS_FROM_HOME\":\"" + std::string(c.isFromHome) + "\"}").c_str()));
         auto urls = OfKind("url");
         ASSERT_EQ(urls.size(), c.url.empty() ? 0u : 1u);
         if (!c.url.empty()) {
@@ -334,7 +338,8 @@ TEST_F(MenuFlow, FocusLossPausesOnlyARunInPlay) {
             if (c.state == State::Paused) Click("pauseBtn");
             if (c.state == State::GameOver) LoseRun();
         }
-        const bool home = GetMenu().IsInHomeState(), gameOver = GameOverShown(), paused = GetMenu().IsPaused();
+        const bool home = GetMenu().IsInHomeState(), gameOver = GameOverShown(),
+                   paused = GetMenu().IsPaused();
         MarkTrace();
 
         E().platform.NotifyFocusLost();
@@ -382,7 +387,10 @@ TEST_F(MenuFlow, SpacePressesTheShownPanelsMainButtonAndFiresNoRocket) {
         ASSERT_TRUE(rocket);
         MarkTrace();
 
-        Step(1, Space());
+        // Away from every button, so only the press's selection keeps the rocket from taking it.
+        InputFrame press = Space();
+        press.pointer = {100, 1800};
+        Step(1, press);
         EXPECT_EQ(ParamsOf(c.event), One(c.params));
         Step(5);
         EXPECT_TRUE(LogsStartingWith("isTowardsTarget: ").empty()) << "the press fired a rocket";

@@ -80,7 +80,8 @@ TEST_F(TransitionFlow, ResetReloadsTheSceneThreeTenthsAfterThePress) {
         const char* button;
         bool fromPause;
     };
-    const Case cases[] = {{"RestartBtn", true}, {"pauseBackToHomeBtn", true}, {"gameOverPlayAgainBtn", false}};
+    const Case cases[] = {
+        {"RestartBtn", true}, {"pauseBackToHomeBtn", true}, {"gameOverPlayAgainBtn", false}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.button);
         FlowOptions options;

@@ -153,7 +153,8 @@ protected:
     static Rocket* WaitingRocketOn(CircleRotator& planet) {
         if (!planet.rocketHolder) return nullptr;
         for (auto* child : planet.rocketHolder->Children())
-            if (auto* r = child->GetComponent<Rocket>(); r && !r->IsFired() && !child->IsDestroyed()) return r;
+            if (auto* r = child->GetComponent<Rocket>(); r && !r->IsFired() && !child->IsDestroyed())
+                return r;
         return nullptr;
     }
     Rocket* WaitingRocket() { return WaitingRocketOn(Planet(Active())); }

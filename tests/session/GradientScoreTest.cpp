@@ -30,19 +30,21 @@ protected:
     static inline const std::string kUnwritten = "-";
 
     // Starts the count-up after a frame of `dt` (its first step reads that frame's time), then steps frames
-    // of `dt` until it ends. Returns what the label showed after each step; the step that ends the task
-    // must not write, which a marker left in the label shows.
+    // of `dt` until it ends. Returns what the label showed after each step. The task ends one frame after
+    // the step that wrote the target, without writing, which a marker left in the label shows.
     Strings CountUp(float lerpSpeed, int32_t from, int32_t to, float dt) {
         Step(1, {}, dt);
         Label() = kUnwritten;
         TaskHandle h = Gm().StartTask(Gm().UpdateScoreText(lerpSpeed, to, from));
         Strings shown{Label()};
-        for (int i = 0; i < 200 && E().scene.Tasks().IsRunning(h); ++i) {
+        size_t frames = 0;
+        for (; frames < 200 && E().scene.Tasks().IsRunning(h); ++frames) {
             Label() = kUnwritten;
             Step(1, {}, dt);
             if (E().scene.Tasks().IsRunning(h) || Label() != kUnwritten) shown.push_back(Label());
         }
         EXPECT_FALSE(E().scene.Tasks().IsRunning(h)) << "the count-up did not end";
+        EXPECT_EQ(frames, shown.size()) << "it ends on the frame after its last write";
         return shown;
     }
 };

@@ -165,7 +165,8 @@ TEST_F(Loss, ReportLineAndEventCarryTheRunAndSessionFigures) {
     MarkTrace();
 
     Gm().OnLoose();
-    float duration = Now() - static_cast<float>(Gm().SessionStart()) - static_cast<float>(Gm().SessionPauseSum());
+    float duration =
+        Now() - static_cast<float>(Gm().SessionStart()) - static_cast<float>(Gm().SessionPauseSum());
     auto seconds = static_cast<int32_t>(duration);
     int32_t count = Gm().SessionFpsCount();
     ASSERT_GT(count, 2);
@@ -177,8 +178,9 @@ TEST_F(Loss, ReportLineAndEventCarryTheRunAndSessionFigures) {
     EXPECT_EQ(LogsStartingWith("SSSSS/ LOOSE("),
               Strings{"SSSSS/ LOOSE(score: 11, looseCount: 1, sessionDuration: " + std::to_string(seconds) +
                       ", avgFPS: 59, fpsCount: " + std::to_string(count) + ")"});
-    const ojson expected = ojson::parse("{\"SCORE\":11,\"LOOSE_COUNT\":1,\"SESSION_DURATION\":" +
-                                        std::to_string(seconds) + ",\"SESSION_AVERAGE_FPS\":59}");
+    const ojson expected =
+        ojson::parse("{\"SCORE\":11,\"LOOSE_COUNT\":1,\"SESSION_DURATION\":" + std::to_string(seconds) +
+                     ",\"SESSION_AVERAGE_FPS\":59}");
     for (int backend : {1, 2}) {
         SCOPED_TRACE("back-end " + std::to_string(backend));
         auto events = Events("LOOSE", backend);
@@ -259,8 +261,10 @@ TEST_F(Reset, KeepsTheSoundAndStartsANewRunFromScratch) {
         bool home;
     };
     const Case cases[] = {
-        {"gameOverPlayAgainBtn", false, false, false}, {"gameOverPlayAgainBtn", false, true, false},
-        {"RestartBtn", true, true, false},             {"pauseBackToHomeBtn", true, false, true},
+        {"gameOverPlayAgainBtn", false, false, false},
+        {"gameOverPlayAgainBtn", false, true, false},
+        {"RestartBtn", true, true, false},
+        {"pauseBackToHomeBtn", true, false, true},
         {"pauseBackToHomeBtn", true, true, true},
     };
     for (const Case& c : cases) {
@@ -277,6 +281,7 @@ TEST_F(Reset, KeepsTheSoundAndStartsANewRunFromScratch) {
         Land(3);
         ASSERT_GT(CircleRotator::latestUniversalIndexNumber, freshLatest);
         Ref<AudioManager> audio = AudioManager::Instance();
+        Ref<AudioSource> themeSource = SoundOf(SoundName::Theme).source;
         Ref<GameManager> oldSession = GameManager::Instance();
         if (c.fromPause)
             Click("pauseBtn");
@@ -294,6 +299,8 @@ TEST_F(Reset, KeepsTheSoundAndStartsANewRunFromScratch) {
         EXPECT_EQ(managers, 1);
         EXPECT_EQ(Audio().Object().Components().size(), 1 + Audio().sounds.size())
             << "one audio source per sound, not a second set";
+        EXPECT_TRUE(themeSource);
+        EXPECT_EQ(SoundOf(SoundName::Theme).source.Get(), themeSource.Get()) << "the same theme source";
         EXPECT_EQ(Audio().GetMutedState(), c.muted);
         if (c.muted) {
             EXPECT_EQ(Listener(), 0.0f);
@@ -373,6 +380,7 @@ TEST_F(Reset, FromThePausePanelRestartResumesTheSoundAndHomeLeavesItPaused) {
             StepSeconds(1.0f);
             EXPECT_TRUE(Audio().GetIsPaused());
             EXPECT_EQ(Listener(), 0.0f) << "a silent home panel";
+            EXPECT_TRUE(theme.source->IsPlaying()) << "the theme goes on where it was, unheard";
             EXPECT_TRUE(GetMenu().IsShowing());
             EXPECT_TRUE(GetMenu().IsInHomeState());
             // The next run brings the sound back.

@@ -102,9 +102,10 @@ struct LossLine {
 };
 bool ParseLossLine(const std::string& text, LossLine& out) {
     char tail = 0;
-    int n = std::sscanf(text.c_str(),
-                        "SSSSS/ LOOSE(score: %d, looseCount: %d, sessionDuration: %d, avgFPS: %lld, fpsCount: %d%c",
-                        &out.score, &out.looseCount, &out.duration, &out.average, &out.fpsCount, &tail);
+    int n = std::sscanf(
+        text.c_str(),
+        "SSSSS/ LOOSE(score: %d, looseCount: %d, sessionDuration: %d, avgFPS: %lld, fpsCount: %d%c",
+        &out.score, &out.looseCount, &out.duration, &out.average, &out.fpsCount, &tail);
     return n == 6 && tail == ')' && text.back() == ')';
 }
 
@@ -123,7 +124,8 @@ TEST_F(FlowEndToEnd, BotHourReportsEveryLossOnceAndStartsEveryRunWithAPlusRocket
     int sceneStarts = 0, errorLines = 0;
     for (auto& l : trace) {
         if (IsEvent(l, "LOOSE")) events.push_back(l);
-        if (IsLogStartingWith(l, "SSSSS/ LOOSE(")) lossLines.push_back({l.value("frame", 0LL), l.value("text", "")});
+        if (IsLogStartingWith(l, "SSSSS/ LOOSE("))
+            lossLines.push_back({l.value("frame", 0LL), l.value("text", "")});
         if (IsEvent(l, "ON_SCENE_START")) ++sceneStarts;
         if (l.value("kind", "") == "log" && l.value("level", "") == "error") ++errorLines;
     }
@@ -174,7 +176,8 @@ TEST_F(FlowEndToEnd, BotHourReportsEveryLossOnceAndStartsEveryRunWithAPlusRocket
     for (size_t r = 0; r < runs.size(); ++r) {
         SCOPED_TRACE("run " + std::to_string(r + 1));
         const Run& run = runs[r];
-        for (size_t i = 0; i < run.looseCounts.size(); ++i) EXPECT_EQ(run.looseCounts[i], static_cast<int>(i) + 1);
+        for (size_t i = 0; i < run.looseCounts.size(); ++i)
+            EXPECT_EQ(run.looseCounts[i], static_cast<int>(i) + 1);
         if (run.looseCounts.empty()) continue;
         ++lostRuns;
         EXPECT_GE(run.freeRefills, 1) << "the run's first loss report went to its plus rocket";
@@ -195,7 +198,8 @@ TEST_F(FlowEndToEnd, MuteSwitchSurvivesARestartOfTheProgram) {
         Strings out;
         for (auto& l : trace)
             if (l.value("kind", "") == "store_write" && l.value("key", "") == "is_muted")
-                out.push_back(std::to_string(l.value("frame", 0)) + " " + std::to_string(l.value("value", -1)));
+                out.push_back(std::to_string(l.value("frame", 0)) + " " +
+                              std::to_string(l.value("value", -1)));
         return out;
     };
 
