@@ -80,7 +80,10 @@ bool GameHost::Init(std::string& error) {
     e.platform.runtime = config_.platform;
     e.platform.isDebugBuild = config_.debugBuild;
     e.viewAspect = config_.viewAspect;
-    if (!config_.storePath.empty()) e.SetStore(std::make_unique<FileKeyValueStore>(config_.storePath));
+    if (config_.makeStore)
+        e.SetStore(config_.makeStore());
+    else if (!config_.storePath.empty())
+        e.SetStore(std::make_unique<FileKeyValueStore>(config_.storePath));
     e.services.analytics1 = analytics1_.get();
     e.services.analytics2 = analytics2_.get();
     e.services.gameServices = &gameServices_;

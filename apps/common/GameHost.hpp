@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -27,7 +28,9 @@ struct HostConfig {
     bool cafebazaar = false;
     bool testAds = false;
     bool analyticsReady = true;
-    std::string storePath;         // empty: an in-memory store
+    std::string storePath;         // empty: an in-memory store (unless makeStore gives one)
+    // A front-end's own store (the browser's localStorage); used instead of storePath when set.
+    std::function<std::unique_ptr<KeyValueStore>()> makeStore;
     std::string dataDir;           // analytics event files and crash reports; empty: trace only
     std::string remoteConfigPath;  // empty: no remote values, the defaults apply
     std::string tracePath;         // empty: no trace file

@@ -3,10 +3,9 @@
 #include <cerrno>
 #include <cmath>
 #include <cstdlib>
-#include <fstream>
-#include <sstream>
 
 #include "platform/Text.hpp"
+#include "platform/Time.hpp"
 
 namespace qvr {
 namespace {
@@ -14,42 +13,40 @@ const char* PlatformWord(RuntimePlatform p) { return Platform::Name(p); }
 
 bool ParseFloat(const std::string& s, float& out) {
     char* end = nullptr;
-    errno = 0;
     out = std::strtof(s.c_str(), &end);
-    return !s.empty() && *end == '\0' && errno == 0 && std::isfinite(out);
+    // An underflow (ERANGE with a tiny result) is still the number written; an overflow is not finite.
+    return !s.empty() && *end == '\0' && std::isfinite(out);
 }
 }  // namespace
 
 std::optional<Recording> Recording::Load(const std::string& path, std::string& error) {
-    std::ifstream f(path, std::ios::binary);
-    if (!f) {
+    std::string text;
+    // A recording holds a line per frame; a day of play at 300 fps is well under this.
+    constexpr size_t kMaxBytes = size_t{1} << 30;
+    if (!ReadFileText(path, text, kMaxBytes) || text.size() > kMaxBytes) {
         error = "cannot read recording " + path;
         return std::nullopt;
     }
-    std::stringstream ss;
-    ss << f.rdbuf();
-    return Parse(ss.str(), error);
+    return Parse(text, error);
 }
 
 std::optional<Recording> Recording::Parse(const std::string& text, std::string& error) {
     Recording r;
-    std::istringstream in(text);
+    LineReader in(text);
     std::string line;
     int lineNo = 0;
     auto fail = [&](const std::string& why) {
         error = "recording line " + std::to_string(lineNo) + ": " + why;
         return std::nullopt;
     };
-    if (!std::getline(in, line) || line != "QVR-REC 1") {
+    if (!in.Next(line) || line != "QVR-REC 1") {
         lineNo = 1;
         return fail("not a recording (expected the header 'QVR-REC 1')");
     }
     lineNo = 1;
-    while (std::getline(in, line)) {
+    while (in.Next(line)) {
         ++lineNo;
-        std::istringstream words(line);
-        std::vector<std::string> w;
-        for (std::string s; words >> s;) w.push_back(s);
+        std::vector<std::string> w = SplitWords(line);
         if (w.empty()) continue;
         const std::string& key = w[0];
         if (key == "frame") {
@@ -132,6 +129,9 @@ bool RecordingWriter::Open(const std::string& path, const Recording& h, std::str
 
 void RecordingWriter::Frame(float dt, const InputFrame& in) {
     if (!file_) return;
+    // What the clock makes of a NaN, negative or infinite time, so that the file replays (and the same).
+    if (!(dt >= 0)) dt = 0;
+    if (std::isinf(dt)) dt = Time::kMaxDeltaTime;
     // %.9g keeps every float exactly, so the replay sees the same frame times.
     std::fprintf(file_, "frame %.9g", static_cast<double>(dt));
     if (in.pointerDown)

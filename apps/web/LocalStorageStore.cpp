@@ -14,6 +14,7 @@ namespace {
 
 // Every item under the prefix as "key=value\n" lines, in memory the caller frees; null when the page may
 // not use localStorage at all (reading window.localStorage itself throws then).
+// clang-format off
 EM_JS(char*, qvr_storage_read_all, (const char* prefixPtr), {
     var prefix = UTF8ToString(prefixPtr);
     var text = "";
@@ -36,8 +37,10 @@ EM_JS(char*, qvr_storage_read_all, (const char* prefixPtr), {
     if (out) stringToUTF8(text, out, size);
     return out;
 });
+// clang-format on
 
 // 0 saved; 1 storage blocked or full (the message goes to `reason`, a 256-byte buffer).
+// clang-format off
 EM_JS(int, qvr_storage_write, (const char* keyPtr, int value, char* reason), {
     try {
         window.localStorage.setItem(UTF8ToString(keyPtr), String(value));
@@ -47,6 +50,7 @@ EM_JS(int, qvr_storage_write, (const char* keyPtr, int value, char* reason), {
         return 1;
     }
 });
+// clang-format on
 
 bool ValidKey(const std::string& key) {
     if (key.empty() || key.size() > 64) return false;
@@ -92,16 +96,17 @@ std::map<std::string, int32_t> LocalStorageStore::ParseItems(const std::string& 
 LocalStorageStore::LocalStorageStore() {
     std::unique_ptr<char, decltype(&std::free)> text(qvr_storage_read_all(kPrefix), &std::free);
     if (!text) {
-        Log::Warning("This page may not use localStorage (private mode or cookies off): the best score lasts "
-                     "only until the page closes.");
+        Log::Warning(
+            "This page may not use localStorage (private mode or cookies off): the best score lasts "
+            "only until the page closes.");
         return;
     }
     available_ = true;
     std::string rejected;
     values_ = ParseItems(text.get(), rejected);
     if (!rejected.empty())
-        Log::Warning("localStorage items under \"" + std::string(kPrefix) + "\" that are not whole numbers, read "
-                     "as absent: " + rejected);
+        Log::Warning("localStorage items under \"" + std::string(kPrefix) +
+                     "\" that are not whole numbers, read as absent: " + rejected);
 }
 
 void LocalStorageStore::Persist() {

@@ -12,15 +12,19 @@ namespace qvr::web {
 namespace {
 
 // OpenAL keeps its AudioContext in the library's AL object.
+// clang-format off
 EM_JS(void, qvr_audio_resume, (), {
     var ctx = typeof AL !== 'undefined' && AL.currentCtx && AL.currentCtx.audioCtx;
     if (ctx && ctx.state !== 'running' && ctx.resume) ctx.resume().catch(function() {});
 });
+// clang-format on
 
+// clang-format off
 EM_JS(int, qvr_audio_running, (), {
     var ctx = typeof AL !== 'undefined' && AL.currentCtx && AL.currentCtx.audioCtx;
     return ctx && ctx.state === 'running' ? 1 : 0;
 });
+// clang-format on
 
 // The longest stretch the mixer catches up on at once while the sound is held (a hidden page, no gesture
 // yet); the game clock itself is clamped the same way after a stall.
@@ -94,6 +98,14 @@ void WebAudio::Close() {
 }
 
 void WebAudio::Resume() { qvr_audio_resume(); }
+
+int WebAudio::QueuedBuffers() const {
+    if (!source_) return 0;
+    ALint queued = 0, processed = 0;
+    alGetSourcei(source_, AL_BUFFERS_QUEUED, &queued);
+    alGetSourcei(source_, AL_BUFFERS_PROCESSED, &processed);
+    return queued - processed;
+}
 bool WebAudio::Running() { return qvr_audio_running() != 0; }
 
 void WebAudio::Fill(ALuint buffer, AudioMixer& mixer) {

@@ -36,6 +36,8 @@ public:
     static bool Running();
 
     void Pump(AudioMixer& mixer) override;
+    // Buffers waiting to play on the stream (0 when silent or not started).
+    int QueuedBuffers() const;
 
 private:
     void Close();

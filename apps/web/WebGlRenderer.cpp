@@ -30,7 +30,9 @@ varying vec4 vColor;
 void main() { gl_FragColor = vColor; }
 )";
 
-uint8_t ToByte(float channel) { return static_cast<uint8_t>(std::clamp(channel, 0.0f, 1.0f) * 255.0f + 0.5f); }
+uint8_t ToByte(float channel) {
+    return static_cast<uint8_t>(std::clamp(channel, 0.0f, 1.0f) * 255.0f + 0.5f);
+}
 
 GLuint Compile(GLenum type, const char* source) {
     GLuint shader = glCreateShader(type);
@@ -62,14 +64,16 @@ bool WebGlRenderer::Open(const char* selector) {
     attrs.majorVersion = 1;
     context_ = emscripten_webgl_create_context(selector_, &attrs);
     if (context_ <= 0) {
-        Log::Error("This browser has no WebGL; the game cannot draw. Enable hardware acceleration or try "
-                   "another browser.");
+        Log::Error(
+            "This browser has no WebGL; the game cannot draw. Enable hardware acceleration or try "
+            "another browser.");
         context_ = 0;
         return false;
     }
     emscripten_webgl_make_context_current(context_);
     emscripten_set_webglcontextlost_callback(selector_, this, EM_FALSE, &WebGlRenderer::OnContextLost);
-    emscripten_set_webglcontextrestored_callback(selector_, this, EM_FALSE, &WebGlRenderer::OnContextRestored);
+    emscripten_set_webglcontextrestored_callback(selector_, this, EM_FALSE,
+                                                 &WebGlRenderer::OnContextRestored);
     vertices_.reserve(1 << 15);
     SyncCanvasSize();
     return CreateResources();
@@ -163,7 +167,8 @@ void WebGlRenderer::Present(const DrawList& list) {
     vertices_.resize(count);
     for (size_t i = 0; i < count; ++i) {
         const DrawVertex& v = source[i];
-        vertices_[i] = GpuVertex{v.x, v.y, {ToByte(v.color.r), ToByte(v.color.g), ToByte(v.color.b), ToByte(v.color.a)}};
+        vertices_[i] =
+            GpuVertex{v.x, v.y, {ToByte(v.color.r), ToByte(v.color.g), ToByte(v.color.b), ToByte(v.color.a)}};
     }
     if (count > 0 && width_ > 0 && height_ > 0) {
         glUniform2f(scaleUniform_, 2.0f / static_cast<float>(width_), 2.0f / static_cast<float>(height_));

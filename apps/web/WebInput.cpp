@@ -34,6 +34,8 @@ void WebInput::Poll(desktop::WindowEvents& events) {
 }
 
 void WebInput::PointerAt(double cssX, double cssY, bool pressed) {
+    // A press keeps its own place until the frame takes it, whatever moves follow.
+    if (!pressed && pending_.pointerPressed) return;
     double scale = video_.PixelsPerCssPixel();
     pending_.pointerPixels = {static_cast<float>(cssX * scale), static_cast<float>(cssY * scale)};
     pending_.pointerSeen = true;

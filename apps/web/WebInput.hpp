@@ -24,6 +24,8 @@ public:
     void Attach(const char* selector);
 
     void Poll(desktop::WindowEvents& events) override;
+    // A Space press that no keyboard made (the built-in bot), taken with the next poll.
+    void PressSpace() { pending_.space = true; }
 
     // Called when the page is hidden (another tab, the phone's home screen); the game pauses.
     std::function<void()> onHidden;

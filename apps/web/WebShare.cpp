@@ -8,6 +8,7 @@ namespace qvr::web {
 namespace {
 
 // 0 share sheet, 1 clipboard, 2 neither. The note element is index.html's (#note).
+// clang-format off
 EM_JS(int, qvr_share_text, (const char* textPtr), {
     var text = UTF8ToString(textPtr);
     function note(message) {
@@ -54,8 +55,10 @@ EM_JS(int, qvr_share_text, (const char* textPtr), {
     note("This browser cannot share or copy the text");
     return 2;
 });
+// clang-format on
 
 // With "noopener" window.open returns null even when the tab opened, so only a thrown error counts.
+// clang-format off
 EM_JS(int, qvr_open_tab, (const char* urlPtr), {
     try {
         window.open(UTF8ToString(urlPtr), "_blank", "noopener");
@@ -64,6 +67,7 @@ EM_JS(int, qvr_open_tab, (const char* urlPtr), {
         return 0;
     }
 });
+// clang-format on
 
 }  // namespace
 
@@ -77,9 +81,17 @@ ShareRoute WebShare::Share(const std::string& text) {
     }
 }
 
+std::string WebShare::BrowserUrl(const std::string& url) {
+    // "market:" links are Android's way into its store app; a browser goes to the store's web page.
+    static const std::string kMarket = "market://", kStorePage = "https://play.google.com/store/apps/";
+    if (url.compare(0, kMarket.size(), kMarket) == 0) return kStorePage + url.substr(kMarket.size());
+    return url;
+}
+
 bool WebShare::OpenInNewTab(const std::string& url) {
-    if (qvr_open_tab(url.c_str()) != 0) return true;
-    Log::Warning("The browser refused to open " + url);
+    std::string target = BrowserUrl(url);
+    if (qvr_open_tab(target.c_str()) != 0) return true;
+    Log::Warning("The browser refused to open " + target);
     return false;
 }
 

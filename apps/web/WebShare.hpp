@@ -17,6 +17,8 @@ public:
     // Opens `url` in a new tab, without giving that page a handle on this one. False (one log line) when
     // the browser throws; a popup blocker that silently drops the tab cannot be seen from here.
     static bool OpenInNewTab(const std::string& url);
+    // What a browser can open for `url`: itself, or a store page for an app-store link.
+    static std::string BrowserUrl(const std::string& url);
 };
 
 }  // namespace qvr::web

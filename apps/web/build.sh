@@ -38,3 +38,13 @@ emcmake cmake -S "$root" -B "$out/.cmake" "${generator[@]}" \
     exit 1
 }
 cmake --build "$out/.cmake" --target qvr_web -j "$(nproc 2>/dev/null || echo 2)"
+
+# What a browser downloads (servers gzip text; the numbers are gzip -9).
+total=0
+for f in index.html qvr.js qvr.wasm; do
+    bytes=$(stat -c %s "$out/$f")
+    gz=$(gzip -9 -c "$out/$f" | wc -c)
+    total=$((total + gz))
+    printf 'web build: %-10s %8d bytes, %7d gzipped\n' "$f" "$bytes" "$gz"
+done
+printf 'web build: total %d bytes gzipped (%d.%d KiB) in %s\n' "$total" $((total / 1024)) $((total % 1024 * 10 / 1024)) "$out"

@@ -1,6 +1,6 @@
 // qvr in the browser: the shared host and frame loop on the page's animation frames, with WebGL, html5
-// input, OpenAL sound, localStorage and the page's share sheet. The page (index.html) passes "?seed=N"
-// on as arguments and reads the test hook at the end of this file through window.qvr.
+// input, OpenAL sound, localStorage and the page's share sheet. The page (index.html) passes "?seed=N" and
+// "?bot=1" on as arguments and reads the test hook at the end of this file through window.qvr.
 //
 // Sections: setup; the frame; the test hook.
 #include <emscripten.h>
@@ -10,8 +10,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <exception>
-#include <stdexcept>
 #include <memory>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 
@@ -26,6 +26,7 @@
 #include "platform/SceneObject.hpp"
 #include "platform/Trace.hpp"
 #include "platform/UI.hpp"
+#include "scene/Bot.hpp"
 #include "scene/GameScene.hpp"
 #include "session/GameManager.hpp"
 
@@ -36,24 +37,44 @@ namespace {
 
 constexpr const char* kCanvas = "#canvas";
 
+// 2 error, 1 warning, else information.
+// clang-format off
 EM_JS(void, qvr_console, (int level, const char* text, int length), {
     var line = UTF8ToString(text, length);
-    if (level == 2) console.error(line);
-    else if (level == 1) console.warn(line);
-    else console.log(line);
+    if (level == 2) {
+        console.error(line);
+    } else if (level == 1) {
+        console.warn(line);
+    } else {
+        console.log(line);
+    }
 });
+// clang-format on
+
+int ConsoleLevel(LogLevel level) {
+    switch (level) {
+        case LogLevel::Error: return 2;
+        case LogLevel::Warning: return 1;
+        case LogLevel::Info: return 0;
+    }
+    return 0;
+}
 
 // Puts a message over the canvas (index.html's #message); the state becomes the body's class.
+// clang-format off
 EM_JS(void, qvr_page_state, (const char* state, const char* message), {
     var el = document.getElementById("message");
     if (el) el.textContent = UTF8ToString(message);
     document.body.classList.remove("running");
     document.body.classList.add(UTF8ToString(state));
 });
+// clang-format on
 
+// clang-format off
 EM_JS(void, qvr_mark_first_frame, (), {
     if (!Module.firstFrameMs) Module.firstFrameMs = performance.now();
 });
+// clang-format on
 
 struct WebApp {
     WebGlRenderer video;
@@ -61,49 +82,66 @@ struct WebApp {
     WebAudio audio;
     std::unique_ptr<GameHost> host;
     std::unique_ptr<desktop::FrameLoop> loop;
-    // For the test hook: landings counted as the score goes up, per game session (as the headless runner does).
+    std::unique_ptr<Bot> bot;  // only with "?bot=1"
+    // For the test hook: landings and losses as the headless runner counts them, per game session.
     const GameManager* watched = nullptr;
-    int32_t lastScore = 0;
-    int64_t landings = 0;
+    int32_t lastScore = 0, lastLooseCount = 0;
+    int64_t landings = 0, losses = 0;
     std::string traceTail;  // the last answer of qvr_trace_tail, alive until the next call
 };
 
 WebApp* g_app = nullptr;  // never freed: the page's main loop outlives main()
 
-uint64_t SeedFrom(int argc, char** argv) {
-    for (int i = 1; i + 1 < argc; ++i)
-        if (std::strcmp(argv[i], "--seed") == 0) {
+struct WebOptions {
+    uint64_t seed = 0;
+    bool seeded = false;
+    bool bot = false;
+};
+
+// From the page's arguments (index.html turns "?seed=N&bot=1" into "--seed N --bot").
+WebOptions ParseArguments(int argc, char** argv) {
+    WebOptions o;
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--bot") == 0) {
+            o.bot = true;
+        } else if (std::strcmp(argv[i], "--seed") == 0 && i + 1 < argc) {
+            const char* text = argv[++i];
             char* end = nullptr;
-            unsigned long long v = std::strtoull(argv[i + 1], &end, 10);
-            if (end && *end == '\0') return v;
-            Log::Warning(std::string("Ignoring seed \"") + argv[i + 1] + "\": not a whole number");
+            unsigned long long v = std::strtoull(text, &end, 10);
+            if (end != text && *end == '\0') {
+                o.seed = v;
+                o.seeded = true;
+            } else {
+                Log::Warning(std::string("Ignoring seed \"") + text + "\": not a whole number");
+            }
         }
+    }
     // Math.random underneath: a new game every load.
-    return static_cast<uint64_t>(emscripten_random() * 1e9);
+    if (!o.seeded) o.seed = static_cast<uint64_t>(emscripten_random() * 1e9);
+    return o;
 }
 
-bool Start(WebApp& app, uint64_t seed, std::string& error) {
+bool Start(WebApp& app, const WebOptions& options, std::string& error) {
     if (!app.video.Open(kCanvas)) {
-        error = "This browser cannot show WebGL, which the game draws with. Turn on hardware acceleration "
-                "or try another browser.";
+        error =
+            "This browser cannot show WebGL, which the game draws with. Turn on hardware acceleration "
+            "or try another browser.";
         return false;
     }
     int width = 0, height = 0;
     app.video.DrawableSize(width, height);
 
     HostConfig config;
-    config.seed = seed;
-    config.keepTrace = true;  // the test hook reads it; the trace grows only with outside calls, not per frame
+    config.seed = options.seed;
+    // The test hook reads it; it grows only with outside calls and log lines, not per frame.
+    config.keepTrace = true;
     if (width > 0 && height > 0) config.viewAspect = static_cast<float>(width) / static_cast<float>(height);
+    // The best score and the mute switch live in the page's localStorage.
+    config.makeStore = [] { return std::make_unique<LocalStorageStore>(); };
     app.host = std::make_unique<GameHost>(config);
     if (!app.host->Init(error)) return false;
 
     Engine& engine = app.host->GetEngine();
-    // The host builds the scene inside Init, before a front-end can hand it a store, so the scene is built
-    // again on the page's store: the best score and the mute switch are read while the scene is created.
-    engine.SetStore(std::make_unique<LocalStorageStore>());
-    engine.scene.Clear();
-    engine.scene.Load(BuildGameScene);
 
     app.host->Share().deliver = [](const std::string& text) { WebShare::Share(text); };
     engine.platform.onOpenUrl = [](const std::string& url) { WebShare::OpenInNewTab(url); };
@@ -112,9 +150,13 @@ bool Start(WebApp& app, uint64_t seed, std::string& error) {
     app.input.Attach(kCanvas);
 
     bool sound = app.audio.Open();
-    app.loop = std::make_unique<desktop::FrameLoop>(*app.host, app.input, app.video, sound ? &app.audio : nullptr);
-    Log::Info("QVR seed " + std::to_string(seed) + ", " + std::to_string(width) + "x" + std::to_string(height) +
-              " pixels" + (sound ? ", sound at " + std::to_string(app.audio.SampleRate()) + " Hz" : ", no sound"));
+    app.loop =
+        std::make_unique<desktop::FrameLoop>(*app.host, app.input, app.video, sound ? &app.audio : nullptr);
+    // The headless runner's player, for demos and tests: it presses Space when its shot lines up.
+    if (options.bot) app.bot = std::make_unique<Bot>(options.seed ^ 0xB07B07ull, 1.0f);
+    Log::Info("QVR seed " + std::to_string(options.seed) + (options.bot ? ", bot playing" : "") + ", " +
+              std::to_string(width) + "x" + std::to_string(height) + " pixels" +
+              (sound ? ", sound at " + std::to_string(app.audio.SampleRate()) + " Hz" : ", no sound"));
     return true;
 }
 
@@ -130,14 +172,23 @@ void WatchScore(WebApp& app) {
     if (gm.Get() != app.watched) {
         app.watched = gm.Get();
         app.lastScore = 0;
+        app.lastLooseCount = 0;
     }
     if (gm->getScore() > app.lastScore) ++app.landings;
     app.lastScore = gm->getScore();
+    if (gm->LooseCount() > app.lastLooseCount) app.losses += gm->LooseCount() - app.lastLooseCount;
+    app.lastLooseCount = gm->LooseCount();
 }
 
 void Frame() {
     WebApp& app = *g_app;
     app.video.SyncCanvasSize();
+    if (app.bot) {
+        // Its shot, and its press on a panel's main button, both go in as Space (a panel takes Space as a
+        // press on its main button).
+        InputFrame wanted = app.bot->Decide(app.host->GetEngine());
+        if (wanted.space || wanted.clickWidget) app.input.PressSpace();
+    }
     bool goOn = app.loop->Step(emscripten_get_now() / 1000.0);
     WatchScore(app);
     if (app.loop->Frames() == 1) qvr_mark_first_frame();
@@ -157,13 +208,12 @@ int main(int argc, char** argv) {
     // Log lines go to the browser's console at their level, not all to stderr.
     Log::SetEcho(false);
     Log::AddSink([](LogLevel level, std::string_view text) {
-        qvr_console(level == LogLevel::Error ? 2 : level == LogLevel::Warning ? 1 : 0, text.data(),
-                    static_cast<int>(text.size()));
+        qvr_console(ConsoleLevel(level), text.data(), static_cast<int>(text.size()));
     });
     std::string error;
     try {
         g_app = new WebApp();
-        if (!Start(*g_app, SeedFrom(argc, argv), error)) {
+        if (!Start(*g_app, ParseArguments(argc, argv), error)) {
             qvr_page_state("failed", error.c_str());
             return 1;
         }
@@ -193,11 +243,16 @@ EMSCRIPTEN_KEEPALIVE int qvr_high_score() {
 }
 
 EMSCRIPTEN_KEEPALIVE double qvr_frames() {
-    return qvr::web::g_app && qvr::web::g_app->loop ? static_cast<double>(qvr::web::g_app->loop->Frames()) : 0;
+    return qvr::web::g_app && qvr::web::g_app->loop ? static_cast<double>(qvr::web::g_app->loop->Frames())
+                                                    : 0;
 }
 
 EMSCRIPTEN_KEEPALIVE double qvr_landings() {
     return qvr::web::g_app ? static_cast<double>(qvr::web::g_app->landings) : 0;
+}
+
+EMSCRIPTEN_KEEPALIVE double qvr_losses() {
+    return qvr::web::g_app ? static_cast<double>(qvr::web::g_app->losses) : 0;
 }
 
 EMSCRIPTEN_KEEPALIVE int qvr_error_lines() {
@@ -215,10 +270,27 @@ EMSCRIPTEN_KEEPALIVE const char* qvr_trace_tail(int count) {
     auto* t = app && app->host ? app->host->GetTrace() : nullptr;
     if (!t) return "";
     auto lines = t->Lines();
-    size_t first = count > 0 && static_cast<size_t>(count) < lines.size() ? lines.size() - static_cast<size_t>(count) : 0;
+    size_t first = count > 0 && static_cast<size_t>(count) < lines.size()
+                       ? lines.size() - static_cast<size_t>(count)
+                       : 0;
     app->traceTail.clear();
     for (size_t i = first; i < lines.size(); ++i) app->traceTail += lines[i] + "\n";
     return app->traceTail.c_str();
+}
+
+// The sound as JSON: {"open", "running" (the browser lets it play), "queued" (buffers waiting), "peak" (the
+// loudest sample of the last mix, 0..1)}.
+EMSCRIPTEN_KEEPALIVE const char* qvr_audio_state() {
+    static std::string answer;
+    auto* app = qvr::web::g_app;
+    if (!app || !app->host) return "";
+    answer = qvr::JsonObject()
+                 .Bool("open", app->audio.IsOpen())
+                 .Bool("running", qvr::web::WebAudio::Running())
+                 .Int("queued", app->audio.QueuedBuffers())
+                 .Num("peak", app->host->GetEngine().audio.PeakOfLastMix())
+                 .Close();
+    return answer.c_str();
 }
 
 // 1 when a C++ exception thrown here is caught here: the engine's containment of failing steps depends on
@@ -241,7 +313,12 @@ EMSCRIPTEN_KEEPALIVE const char* qvr_widget(const char* name) {
     if (!app || !app->host || !name) return "";
     for (const qvr::UIWidget* w : app->host->GetEngine().ui.Widgets()) {
         if (!w->Visible() || w->Object().Name() != name) continue;
-        answer = qvr::JsonObject().Num("x", w->center.x).Num("y", w->center.y).Num("w", w->size.x).Num("h", w->size.y).Close();
+        answer = qvr::JsonObject()
+                     .Num("x", w->center.x)
+                     .Num("y", w->center.y)
+                     .Num("w", w->size.x)
+                     .Num("h", w->size.y)
+                     .Close();
         break;
     }
     return answer.c_str();

@@ -4,10 +4,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
-#include <sstream>
 
 #include "platform/Log.hpp"
+#include "platform/Text.hpp"
 #include "platform/Trace.hpp"
 
 namespace qvr {
@@ -49,15 +48,15 @@ std::string FileKeyValueStore::Serialize(const std::map<std::string, int32_t>& v
 }
 
 bool FileKeyValueStore::Parse(const std::string& text, std::map<std::string, int32_t>& out, std::string& reason) {
-    std::istringstream in(text);
+    LineReader in(text);
     std::string line;
-    if (!std::getline(in, line) || line != kHeader) {
+    if (!in.Next(line) || line != kHeader) {
         reason = "missing header";
         return false;
     }
     std::map<std::string, int32_t> values;
     std::string body;
-    while (std::getline(in, line)) {
+    while (in.Next(line)) {
         if (line.rfind("end ", 0) == 0) {
             unsigned long count = 0, sum = 0;
             char extra = 0;
@@ -69,7 +68,7 @@ bool FileKeyValueStore::Parse(const std::string& text, std::map<std::string, int
                 reason = "checksum mismatch";
                 return false;
             }
-            if (std::getline(in, line) && !line.empty()) {
+            if (in.Next(line) && !line.empty()) {
                 reason = "data after footer";
                 return false;
             }
@@ -98,17 +97,16 @@ bool FileKeyValueStore::Parse(const std::string& text, std::map<std::string, int
 
 FileKeyValueStore::FileKeyValueStore(std::string path) : path_(std::move(path)) { Load(); }
 
+FileKeyValueStore::~FileKeyValueStore() {
+    if (lastWriteFailed_) Persist();
+}
+
 void FileKeyValueStore::Load() {
-    std::ifstream f(path_, std::ios::binary);
-    if (!f) return;  // first start: nothing stored yet
+    if (!FileExists(path_)) return;  // first start: nothing stored yet
     std::string text;
-    char buf[4096];
-    while (f.read(buf, sizeof buf) || f.gcount() > 0) {
-        text.append(buf, static_cast<size_t>(f.gcount()));
-        if (text.size() > kMaxFileBytes) break;
-    }
-    std::string reason = "file too large";
-    if (text.size() <= kMaxFileBytes && Parse(text, values_, reason)) return;
+    bool read = ReadFileText(path_, text, kMaxFileBytes);
+    std::string reason = read ? "file too large" : "cannot be read";
+    if (read && text.size() <= kMaxFileBytes && Parse(text, values_, reason)) return;
     values_.clear();
     setAsideBeforeWrite_ = true;
     Log::Error("Store file " + path_ + " is unreadable (" + reason +
@@ -119,7 +117,7 @@ void FileKeyValueStore::Persist() {
     if (setAsideBeforeWrite_) {
         // Never over an earlier bad copy: "<path>.bad", then "<path>.bad.1", ...
         std::string bad = path_ + ".bad";
-        for (int i = 1; i < 100 && std::ifstream(bad).good(); ++i) bad = path_ + ".bad." + std::to_string(i);
+        for (int i = 1; i < 100 && FileExists(bad); ++i) bad = path_ + ".bad." + std::to_string(i);
         if (std::rename(path_.c_str(), bad.c_str()) == 0 || errno == ENOENT) setAsideBeforeWrite_ = false;
     }
     std::string tmp = path_ + ".tmp";

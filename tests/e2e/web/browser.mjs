@@ -55,9 +55,9 @@ export function findChromium() {
   throw new Error("No Chromium on PATH: install Debian's (apt-get install chromium) or set QVR_CHROMIUM");
 }
 
-// A fresh headless Chromium profile. `options` go to the browser context (viewport, hasTouch, ...).
-// Resolves to { context, close }.
-export async function launch(options = {}) {
+// A fresh headless Chromium profile. `options` go to the browser context (viewport, hasTouch, ...);
+// `extraArgs` to Chromium's command line. Resolves to { context, close }.
+export async function launch(options = {}, extraArgs = []) {
   const profile = mkdtempSync(join(tmpdir(), "qvr-chromium-"));
   const asRoot = typeof process.getuid === "function" && process.getuid() === 0;
   const context = await chromium.launchPersistentContext(profile, {
@@ -75,9 +75,15 @@ export async function launch(options = {}) {
       "--disable-sync",
       "--no-first-run",
       "--disable-quic",
+      ...extraArgs,
     ],
     ...options,
   });
+  // Nothing leaves this machine: a request for any other address gets a stand-in page.
+  await context.route(
+    (url) => url.hostname !== "127.0.0.1",
+    (route) => route.fulfill({ status: 200, contentType: "text/html", body: "<title>elsewhere</title>" }),
+  );
   return {
     context,
     close: async () => {

@@ -1,0 +1,277 @@
+// The browser build played in headless Chromium: the page draws, taps and keys reach the game, a landing
+// shows through the test hook, the best score lives in localStorage, and a phone neither scrolls nor zooms.
+// Needs the built bundle (./run web --no-serve) and Debian's chromium; `./run test` prepares both.
+//   cd tests/e2e/web && npm install && node --test
+import assert from "node:assert/strict";
+import { existsSync } from "node:fs";
+import { join } from "node:path";
+import { after, before, test } from "node:test";
+
+import { bundleFiles, canvasToPage, decodePng, distinctColors, launch, medianColor, serve, webDir } from "./browser.mjs";
+
+// The sky's gradient while a run is on (the home panel shades it).
+const skyTop = [0.114, 0.078, 0.302];
+const skyBottom = [0.278, 0.157, 0.337];
+const colorTolerance = 0.03;
+
+let server;
+
+before(async () => {
+  for (const file of bundleFiles)
+    assert.ok(existsSync(join(webDir, file)), `${file} is missing from ${webDir}: build it with ./run web --no-serve`);
+  server = await serve();
+});
+
+after(async () => {
+  if (server) await server.close();
+});
+
+// A fresh browser on the game page, started and drawing (unless `started` is false). Console errors and
+// page errors are collected.
+async function openGame(t, { query = "", context = {}, initScript, chromiumArgs = [], started = true } = {}) {
+  const browser = await launch({ viewport: { width: 450, height: 800 }, ...context }, chromiumArgs);
+  t.after(() => browser.close());
+  const page = browser.context.pages()[0] || (await browser.context.newPage());
+  const logs = { errors: [], warnings: [] };
+  page.on("console", (m) => {
+    // Software WebGL's performance notes are the driver's, not the game's.
+    if (m.type() === "error" && !m.text().includes("GL Driver Message")) logs.errors.push(m.text());
+    if (m.type() === "warning") logs.warnings.push(m.text());
+  });
+  page.on("pageerror", (e) => logs.errors.push(`page error: ${e.message}`));
+  if (initScript) await page.addInitScript(initScript);
+  await page.goto(server.url + query);
+  if (!started) return { page, logs };
+  await page.waitForFunction(() => window.qvr.frames() > 10, null, { timeout: 20000 });
+  return { page, logs };
+}
+
+const hook = (page, expression) => page.evaluate(expression);
+
+async function widgetOnPage(page, name) {
+  const widget = await page.evaluate((n) => window.qvr.widget(n), name);
+  assert.ok(widget, `the ${name} widget is not showing`);
+  const { width, height } = page.viewportSize();
+  return canvasToPage(widget, width, height);
+}
+
+async function screenshotColors(page) {
+  const image = decodePng(await page.screenshot());
+  const rows = Math.max(2, Math.round(image.height * 0.02));
+  return {
+    image,
+    top: medianColor(image, 0, rows),
+    bottom: medianColor(image, image.height - rows, image.height),
+  };
+}
+
+function assertColorNear(actual, expected, what) {
+  const off = Math.max(...actual.map((v, i) => Math.abs(v - expected[i])));
+  assert.ok(off <= colorTolerance, `${what}: (${actual.map((v) => v.toFixed(3))}) is not near (${expected})`);
+}
+
+test("the home screen draws at the device's pixel ratio, without errors", async (t) => {
+  const { page, logs } = await openGame(t, { context: { deviceScaleFactor: 2 } });
+  const size = await hook(page, () => [document.getElementById("canvas").width, document.getElementById("canvas").height]);
+  assert.deepEqual(size, [900, 1600], "the canvas's backing store is its CSS size times the pixel ratio");
+
+  const shot = await screenshotColors(page);
+  assert.equal(shot.image.width, 900);
+  assert.ok(distinctColors(shot.image) > 200, "the canvas is blank or nearly so");
+  // The home panel shades the sky: the same hue, darker.
+  for (const [color, sky] of [[shot.top, skyTop], [shot.bottom, skyBottom]])
+    for (let c = 0; c < 3; c++) assert.ok(color[c] > sky[c] * 0.5 && color[c] < sky[c] + colorTolerance);
+
+  assert.ok(await hook(page, () => window.qvr.widget("tapToPlayBtn")), "no TAP TO PLAY button");
+  assert.equal(await hook(page, () => window.qvr.score()), 0);
+  assert.ok(await hook(page, () => window.qvr.exceptionsWork()), "C++ exceptions are not caught in this build");
+  assert.ok((await hook(page, () => window.qvr.trace(20))).length > 0, "the trace is empty");
+  assert.equal(await hook(page, () => window.qvr.errors()), 0);
+  assert.deepEqual(logs.errors, []);
+});
+
+test("a click on TAP TO PLAY starts a run in the sky's colours and its sound, and Space lands the rocket", async (t) => {
+  const { page, logs } = await openGame(t);
+  // Browsers hold sound until the player touches the page.
+  const held = await hook(page, () => window.qvr.audio());
+  assert.equal(held.open, true, "no sound device");
+  assert.equal(held.running, false, "sound plays before any gesture");
+  assert.equal(held.queued, 0, "mix queued while the sound is held");
+
+  const button = await widgetOnPage(page, "tapToPlayBtn");
+  await page.mouse.click(button.x, button.y);
+  await page.waitForFunction(() => !window.qvr.widget("tapToPlayBtn"), null, { timeout: 5000 });
+  await page.waitForFunction(() => window.qvr.audio().running && window.qvr.audio().queued >= 3, null, { timeout: 5000 });
+  await page.waitForFunction(() => window.qvr.audio().peak > 0, null, { timeout: 5000 });
+
+  const shot = await screenshotColors(page);
+  assertColorNear(shot.top, skyTop, "top rows");
+  assertColorNear(shot.bottom, skyBottom, "bottom rows");
+
+  // Space until a landing: a run's first rocket starts out aimed at the next planet, and on a game-over
+  // panel Space presses the main button, which starts the next run.
+  const deadline = Date.now() + 20000;
+  let score = 0;
+  while (score <= 0 && Date.now() < deadline) {
+    await page.keyboard.press("Space");
+    await page.waitForTimeout(250);
+    score = await hook(page, () => window.qvr.score());
+  }
+  assert.ok(score > 0, `no landing after 20 s of Space (${await hook(page, () => window.qvr.losses())} losses)`);
+  assert.ok((await hook(page, () => window.qvr.landings())) >= 1);
+  assert.equal(await hook(page, () => window.qvr.errors()), 0);
+  assert.deepEqual(logs.errors, []);
+});
+
+test("a landing shows through the hook, and the best score comes back from localStorage", async (t) => {
+  // The built-in player presses Space when its shot lines up, so the run lands within seconds.
+  const { page, logs } = await openGame(t, { query: "?bot=1&seed=11" });
+  await page.waitForFunction(() => window.qvr.landings() >= 2, null, { timeout: 30000 });
+  const score = await hook(page, () => window.qvr.score());
+  const best = await hook(page, () => window.qvr.highScore());
+  assert.ok(score > 0, `score ${score} after two landings`);
+  assert.ok(best >= score);
+  assert.equal(await hook(page, () => localStorage.getItem("qvr:high_score")), String(best));
+  assert.ok((await hook(page, () => window.qvr.trace(200))).some((line) => line.includes('"kind":"store_write"')));
+
+  await page.goto(server.url);  // no bot now: the best is only what the store kept
+  await page.waitForFunction(() => window.qvr.frames() > 10, null, { timeout: 20000 });
+  assert.equal(await hook(page, () => window.qvr.highScore()), best);
+  assert.equal(await hook(page, () => window.qvr.errors()), 0);
+  assert.deepEqual(logs.errors, []);
+});
+
+test("store items that are not whole numbers read as absent", async (t) => {
+  const cases = [
+    { stored: "12", best: 12, warns: false },
+    { stored: "lots", best: 0, warns: true },
+    { stored: "99999999999", best: 0, warns: true },  // past 32 bits
+    { stored: "-3", best: -3, warns: false },
+  ];
+  for (const c of cases) {
+    const { page, logs } = await openGame(t, {
+      initScript: `localStorage.setItem("qvr:high_score", ${JSON.stringify(c.stored)})`,
+    });
+    assert.equal(await hook(page, () => window.qvr.highScore()), c.best, `stored "${c.stored}"`);
+    assert.equal(logs.warnings.some((w) => w.includes("not whole numbers")), c.warns, `stored "${c.stored}"`);
+    assert.equal(await hook(page, () => window.qvr.errors()), 0);
+  }
+});
+
+test("blocked or full storage costs a warning, never the game", async (t) => {
+  await t.test("blocked", async (t) => {
+    const { page, logs } = await openGame(t, {
+      query: "?bot=1&seed=5",
+      initScript: () => {
+        Object.defineProperty(window, "localStorage", {
+          get() {
+            throw new DOMException("The operation is insecure.", "SecurityError");
+          },
+        });
+      },
+    });
+    await page.waitForFunction(() => window.qvr.landings() >= 1, null, { timeout: 30000 });
+    assert.ok(logs.warnings.some((w) => w.includes("may not use localStorage")));
+    assert.ok((await hook(page, () => window.qvr.highScore())) > 0, "the best score still counts for the session");
+    assert.equal(await hook(page, () => window.qvr.errors()), 0);
+  });
+  await t.test("full", async (t) => {
+    const { page, logs } = await openGame(t, {
+      query: "?bot=1&seed=5",
+      initScript: () => {
+        Storage.prototype.setItem = () => {
+          throw new DOMException("The quota has been exceeded.", "QuotaExceededError");
+        };
+      },
+    });
+    await page.waitForFunction(() => window.qvr.landings() >= 2, null, { timeout: 30000 });
+    const failures = logs.warnings.filter((w) => w.includes("Could not save to localStorage"));
+    assert.equal(failures.length, 1, "one line for a run of failing writes");
+    assert.ok(failures[0].includes("QuotaExceededError"));
+    assert.equal(await hook(page, () => window.qvr.errors()), 0);
+  });
+});
+
+test("share copies the text where the browser has no share sheet, and rate opens the store in a new tab", async (t) => {
+  const { page, logs } = await openGame(t, { context: { permissions: ["clipboard-read", "clipboard-write"] } });
+  assert.equal(await hook(page, () => typeof navigator.share), "undefined", "this Chromium has a share sheet");
+
+  const share = await widgetOnPage(page, "shareBtn");
+  await page.mouse.click(share.x, share.y);
+  await page.waitForFunction(() => document.getElementById("note").classList.contains("shown"), null, { timeout: 5000 });
+  assert.equal(await hook(page, () => document.getElementById("note").textContent), "Copied to the clipboard");
+  const copied = await hook(page, () => navigator.clipboard.readText());
+  const shared = (await hook(page, () => window.qvr.trace(50))).map((line) => JSON.parse(line)).find((e) => e.kind === "share");
+  assert.ok(shared, "no share in the trace");
+  assert.equal(copied, shared.text);
+
+  const rate = await widgetOnPage(page, "rateBtn");
+  const [tab] = await Promise.all([page.context().waitForEvent("page", { timeout: 5000 }), page.mouse.click(rate.x, rate.y)]);
+  const opened = (await hook(page, () => window.qvr.trace(50))).map((line) => JSON.parse(line)).find((e) => e.kind === "url");
+  assert.ok(opened, "no url in the trace");
+  await tab.waitForLoadState();
+  // The game asks for Android's store link; the page opens the store's web page for the same app.
+  const id = new URL(opened.url).searchParams.get("id");
+  assert.ok(id, `no app id in ${opened.url}`);
+  assert.equal(tab.url(), `https://play.google.com/store/apps/details?id=${id}`);
+  assert.equal(await hook(page, () => window.qvr.frames() > 0), true);
+  assert.deepEqual(logs.errors, []);
+});
+
+test("Escape closes the game as a phone's back key does, and a tap on the page starts a new one", async (t) => {
+  const { page, logs } = await openGame(t);
+  await page.keyboard.press("Escape");
+  await page.waitForFunction(() => document.body.classList.contains("closed"), null, { timeout: 5000 });
+  const frames = await hook(page, () => window.qvr.frames());
+  await page.waitForTimeout(300);
+  assert.equal(await hook(page, () => window.qvr.frames()), frames, "frames still run after the game quit");
+  assert.ok((await hook(page, () => window.qvr.trace(5))).some((line) => line.includes('"kind":"quit"')));
+
+  await page.locator("#message").click();
+  await page.waitForFunction(() => !document.body.classList.contains("closed") && window.qvr.frames() > 10, null, {
+    timeout: 20000,
+  });
+  assert.deepEqual(logs.errors, []);
+});
+
+test("without WebGL the page says what to do instead of failing silently", async (t) => {
+  const { page, logs } = await openGame(t, { chromiumArgs: ["--disable-webgl"], started: false });
+  await page.waitForFunction(() => document.body.classList.contains("failed"), null, { timeout: 20000 });
+  const message = await hook(page, () => document.getElementById("message").textContent);
+  assert.match(message, /WebGL/);
+  assert.match(message, /hardware acceleration|another browser/);
+  assert.equal(await hook(page, () => window.qvr.frames()), 0);
+  assert.ok(!logs.errors.some((e) => e.startsWith("page error")), logs.errors.join("\n"));
+});
+
+test("on a phone: a touch starts the run, touches are taken whole, and hiding the page pauses", async (t) => {
+  // Taller than 9:16, so the panels are letterboxed: the tap has to land through the canvas transform.
+  const { page, logs } = await openGame(t, {
+    context: { viewport: { width: 390, height: 844 }, deviceScaleFactor: 3, isMobile: true, hasTouch: true },
+  });
+  assert.deepEqual(await hook(page, () => [document.getElementById("canvas").width, window.innerWidth]), [1170, 390]);
+
+  const button = await widgetOnPage(page, "tapToPlayBtn");
+  await page.touchscreen.tap(button.x, button.y);
+  await page.waitForFunction(() => !window.qvr.widget("tapToPlayBtn"), null, { timeout: 5000 });
+
+  // The game takes the touch, so the browser neither scrolls, zooms nor sends mouse events after it.
+  const taken = await hook(page, () => {
+    const canvas = document.getElementById("canvas");
+    const touch = new Touch({ identifier: 7, target: canvas, clientX: 50, clientY: 400 });
+    const event = new TouchEvent("touchmove", { touches: [touch], changedTouches: [touch], cancelable: true, bubbles: true });
+    canvas.dispatchEvent(event);
+    return [event.defaultPrevented, getComputedStyle(canvas).touchAction, window.scrollY];
+  });
+  assert.deepEqual(taken, [true, "none", 0]);
+
+  // Hidden (another tab, the home screen): the run pauses, which shows the panel with its button again.
+  await hook(page, () => {
+    Object.defineProperty(document, "hidden", { configurable: true, get: () => true });
+    Object.defineProperty(document, "visibilityState", { configurable: true, get: () => "hidden" });
+    document.dispatchEvent(new Event("visibilitychange"));
+  });
+  await page.waitForFunction(() => !!window.qvr.widget("tapToPlayBtn"), null, { timeout: 5000 });
+  assert.equal(await hook(page, () => window.qvr.errors()), 0);
+  assert.deepEqual(logs.errors, []);
+});
