@@ -1,10 +1,10 @@
 #include "AllocCounter.hpp"
 
+#include <benchmark/benchmark.h>
+
 #include <atomic>
 #include <cstdlib>
 #include <new>
-
-#include <benchmark/benchmark.h>
 
 // Counts every heap allocation of this executable; noinline keeps GCC from pairing the inlined
 // malloc/free with new/delete expressions and warning about a mismatch that is not there.

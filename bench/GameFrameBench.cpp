@@ -2,9 +2,10 @@
 // physics), the same frame with the draw list, a landing frame, a scene reset, whole headless runs, and the
 // heap allocations of steady-state frames.
 //
-// A steady-state frame is one between shots: the bot presses nothing, no menu is open, and the frame
-// neither lands a rocket nor reloads the scene. Frames of other kinds are played untimed to reach the
-// next frame of the kind a benchmark measures, so these benchmarks use manual timing.
+// A steady-state frame is one between shots: the bot presses nothing, no menu is open, the frame neither
+// lands a rocket nor reloads the scene, and neither it nor the frame before creates or destroys anything
+// (the frame after a creation runs the new components' start steps). Frames of other kinds are played
+// untimed to reach the next frame of the kind a benchmark measures, so these benchmarks use manual timing.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -28,7 +29,9 @@ using Clock = std::chrono::steady_clock;
 constexpr float kDt = 1.0f / 60.0f;
 constexpr int kCanvasW = 1080, kCanvasH = 1920;
 
-double Seconds(Clock::time_point a, Clock::time_point b) { return std::chrono::duration<double>(b - a).count(); }
+double Seconds(Clock::time_point a, Clock::time_point b) {
+    return std::chrono::duration<double>(b - a).count();
+}
 
 // What one frame turned out to be.
 struct FrameInfo {
@@ -82,6 +85,7 @@ public:
         int32_t scoreBefore = gm ? gm->getScore() : 0;
         const void* session = gm.Get();
         int loads = e.scene.LoadCount();
+        const size_t objects = e.scene.ObjectCount(), components = e.scene.ComponentCount();
 
         FrameInfo info;
         long long allocsBefore = bench::Allocations();
@@ -96,7 +100,10 @@ public:
         gm = GameManager::Instance();
         info.reloaded = e.scene.LoadCount() != loads;
         info.landed = !info.reloaded && gm && gm.Get() == session && gm->getScore() > scoreBefore;
-        info.quiet = quietBefore && !info.reloaded && !info.landed && gm && !gm->IsMenuOpen() && !gm->IsLoosed();
+        bool created = e.scene.ObjectCount() != objects || e.scene.ComponentCount() != components;
+        info.quiet = quietBefore && !info.reloaded && !info.landed && !created && !createdBefore_ && gm &&
+                     !gm->IsMenuOpen() && !gm->IsLoosed();
+        createdBefore_ = created || info.reloaded;
         return info;
     }
 
@@ -116,6 +123,7 @@ private:
     bool draw_;
     DrawList list_;
     bool ok_ = false;
+    bool createdBefore_ = true;  // whether the last frame created or destroyed anything
     std::string error_;
 };
 
@@ -154,7 +162,8 @@ void SteadyFrame(benchmark::State& state, bool draw) {
     long long frames = 0, allocations = 0;
     for (auto _ : state) {
         FrameInfo f;
-        if (!PlayUntil(game, [](const FrameInfo& i) { return i.quiet; }, f)) {
+        if (!PlayUntil(
+                game, [](const FrameInfo& i) { return i.quiet; }, f)) {
             state.SkipWithError("no steady-state frame came");
             return;
         }
@@ -172,13 +181,38 @@ BENCHMARK(BM_GameSteadyFrame)->UseManualTime()->Unit(benchmark::kMicrosecond);
 void BM_GameSteadyFrameWithDrawList(benchmark::State& state) { SteadyFrame(state, true); }
 BENCHMARK(BM_GameSteadyFrameWithDrawList)->UseManualTime()->Unit(benchmark::kMicrosecond);
 
+// DrawList::Build alone at 1080 x 1920 on a steady-state frame of the game (the same frame each time).
+void BM_GameDrawList(benchmark::State& state) {
+    BotGame game(1, true);
+    if (!Prepare(state, game)) return;
+    FrameInfo f;
+    if (!PlayUntil(
+            game, [](const FrameInfo& i) { return i.quiet; }, f)) {
+        state.SkipWithError("no steady-state frame came");
+        return;
+    }
+    DrawList list;
+    list.Build(game.GetEngine(), kCanvasW, kCanvasH);
+    long long before = bench::Allocations(), builds = 0;
+    for (auto _ : state) {
+        list.Build(game.GetEngine(), kCanvasW, kCanvasH);
+        benchmark::DoNotOptimize(list.Vertices().data());
+        ++builds;
+    }
+    state.counters["allocs_per_build"] =
+        builds ? double(bench::Allocations() - before) / double(builds) : 0.0;
+    state.counters["vertices"] = double(list.Vertices().size());
+}
+BENCHMARK(BM_GameDrawList)->Unit(benchmark::kMicrosecond);
+
 // The frame in which a rocket lands: score, new planets, the camera's next target.
 void BM_GameLandingFrame(benchmark::State& state) {
     BotGame game(1);
     if (!Prepare(state, game)) return;
     for (auto _ : state) {
         FrameInfo f;
-        if (!PlayUntil(game, [](const FrameInfo& i) { return i.landed; }, f)) {
+        if (!PlayUntil(
+                game, [](const FrameInfo& i) { return i.landed; }, f)) {
             state.SkipWithError("no rocket landed");
             return;
         }
@@ -199,7 +233,8 @@ void BM_GameReset(benchmark::State& state) {
             return;
         }
         FrameInfo reload;
-        if (!PlayUntil(game, [](const FrameInfo& i) { return i.reloaded; }, reload, 10000)) {
+        if (!PlayUntil(
+                game, [](const FrameInfo& i) { return i.reloaded; }, reload, 10000)) {
             state.SkipWithError("the reset never reloaded the scene");
             return;
         }
@@ -211,10 +246,12 @@ void BM_GameReset(benchmark::State& state) {
 }
 BENCHMARK(BM_GameReset)->UseManualTime()->Unit(benchmark::kMicrosecond)->Iterations(200);
 
-// What `qvr-sim --bot --frames N` does after parsing its arguments: a fresh runner, the scene load and N
-// frames with the bot. frames_per_s is frames per wall second.
+// `qvr-sim --bot --frames N` in process: a fresh runner and its scene load (untimed, reported as init_ms),
+// then N frames with the bot, timed as qvr-sim times its wallSeconds. frames_per_s is frames per wall
+// second of the run.
 void BM_SimBotRun(benchmark::State& state) {
     const auto frames = static_cast<int64_t>(state.range(0));
+    double initSeconds = 0;
     int64_t total = 0;
     for (auto _ : state) {
         sim::SimOptions options;
@@ -222,17 +259,22 @@ void BM_SimBotRun(benchmark::State& state) {
         options.frames = frames;
         sim::SimRunner runner(options, sim::Script{});
         std::string error;
+        auto initStart = Clock::now();
         if (!runner.Init(error)) {
             state.SkipWithError(("SimRunner::Init failed: " + error).c_str());
             return;
         }
+        initSeconds += Seconds(initStart, Clock::now());
         sim::SimResult r = runner.Run();
+        state.SetIterationTime(r.wallSeconds);
         total += r.frames;
         benchmark::DoNotOptimize(r.score);
     }
+    double iterations = double(state.iterations());
     state.counters["frames_per_s"] = benchmark::Counter(double(total), benchmark::Counter::kIsRate);
+    state.counters["init_ms"] = iterations > 0 ? 1000 * initSeconds / iterations : 0.0;
 }
-BENCHMARK(BM_SimBotRun)->Arg(6000)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SimBotRun)->Arg(6000)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 // Heap allocations over many frames of a run: per steady-state frame (the goal is zero), how many
 // steady-state frames allocated at all, and the most one of them allocated. The time is the whole span.

@@ -1,12 +1,13 @@
 // The replay reader: any text is a recording or an error naming a line; a recording's frames have
 // finite, non-negative times and give input.
+#include "Recording.hpp"
+
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <string>
 
 #include "FuzzCheck.hpp"
-#include "Recording.hpp"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     using qvr::Recording;

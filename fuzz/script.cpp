@@ -1,10 +1,11 @@
 // qvr-sim's script reader: any text is a script or an error naming a line; a script's events give input.
+#include "Script.hpp"
+
 #include <cstddef>
 #include <cstdint>
 #include <string>
 
 #include "FuzzCheck.hpp"
-#include "Script.hpp"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     using qvr::sim::Script;

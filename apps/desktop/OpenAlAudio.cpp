@@ -10,8 +10,9 @@ namespace qvr::desktop {
 
 OpenAlAudio::~OpenAlAudio() { Close(); }
 
-bool OpenAlAudio::Open() {
-    device_ = alcOpenDevice(nullptr);
+bool OpenAlAudio::Open(const char* deviceName) {
+    Close();  // opening again replaces the device rather than leaking it
+    device_ = alcOpenDevice(deviceName);
     if (!device_) {
         Log::Info("No audio device: running silent");
         return false;

@@ -24,9 +24,9 @@ public:
     OpenAlAudio(const OpenAlAudio&) = delete;
     OpenAlAudio& operator=(const OpenAlAudio&) = delete;
 
-    // Opens the default device. Without one (or without a context on it) logs one line and returns
-    // false; the game then runs silent and Pump does nothing.
-    bool Open();
+    // Opens the named device (null: the default one). Without it (or without a context on it) logs one
+    // line and returns false; the game then runs silent and Pump does nothing.
+    bool Open(const char* deviceName = nullptr);
     bool IsOpen() const { return source_ != 0; }
     // Whether samples go to OpenAL as 32-bit floats (AL_EXT_FLOAT32) or converted to 16 bits.
     bool UsesFloat() const { return floatFormat_; }

@@ -1,6 +1,7 @@
 #include "planets/CircleRotator.hpp"
 
 #include <algorithm>
+#include <charconv>
 #include <cstdio>
 #include <string>
 
@@ -78,7 +79,8 @@ void CircleRotator::OnFrame() {
         if (planetGFXHolder) planetGFXHolder->localScale = {1.2f, 1.2f, 1.2f};
         if (!gm->IsMenuOpen()) {
             float dt = Engine::Current().time.DeltaTime();
-            Object().Rotate(static_cast<float>(-gm->CurrentRotatorSpeed) * dt);
+            // Negated as a float, so that a speed of INT32_MIN turns too.
+            Object().Rotate(-static_cast<float>(gm->CurrentRotatorSpeed) * dt);
         }
         if (_indexNumber == 0 && addingScoreText) addingScoreText->text.clear();
     } else {
@@ -90,8 +92,9 @@ void CircleRotator::OnFrame() {
                 addingScoreText->text.clear();
             } else {
                 // Written only when it changes, so a steady frame does not touch the string.
-                char buf[16];
-                std::snprintf(buf, sizeof buf, "+%d", addingScore);
+                // to_chars, not snprintf: this runs every frame for every planet ahead.
+                char buf[16] = {'+'};
+                *std::to_chars(buf + 1, buf + sizeof buf - 1, addingScore).ptr = '\0';
                 if (addingScoreText->text != buf) addingScoreText->text = buf;
             }
         }

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <limits>
 #include <string>
 #include <string_view>
 
@@ -18,6 +20,8 @@ enum Layer { kBackground = 0, kWorld = 1, kCanvas = 2 };
 
 constexpr int kParticleSegments = 12;
 constexpr long long kMaxTiles = 4096;  // a tile size near zero draws nothing rather than millions of tiles
+// How far outside its rectangle a tiled triangle may reach and still go in uncut.
+constexpr float kClipSlack = 1e-3f;
 
 // Made once: a literal would build a std::string on every look-up.
 const std::string& ColorTopName() {
@@ -44,6 +48,20 @@ float TextBlockHeight(std::string_view text, float size) {
     return size + static_cast<float>(breaks) * TextLineHeight(size);
 }
 
+uint32_t Bits(float f) {
+    uint32_t u;
+    std::memcpy(&u, &f, sizeof u);
+    return u;
+}
+bool SameBits(Vec2 a, Vec2 b) { return Bits(a.x) == Bits(b.x) && Bits(a.y) == Bits(b.y); }
+bool SameBits(Color a, Color b) {
+    return Bits(a.r) == Bits(b.r) && Bits(a.g) == Bits(b.g) && Bits(a.b) == Bits(b.b) &&
+           Bits(a.a) == Bits(b.a);
+}
+
+// Labels whose cached triangles were not drawn for this many builds are dropped.
+constexpr uint64_t kTextCacheBuilds = 300;
+
 Affine2 ObjectTransform(const SceneObject& o, Vec2 extraScale) {
     Vec3 p = o.Position();
     Vec3 s = o.LossyScale();
@@ -64,6 +82,7 @@ DrawList::DrawList() {
     // Roomy enough for a busy frame, so the first frames do not grow the buffers step by step.
     vertices_.reserve(1 << 15);
     items_.reserve(512);
+    kinds_.reserve(1024);
 }
 
 void DrawList::Build(Engine& engine, int pixelWidth, int pixelHeight) {
@@ -78,6 +97,13 @@ void DrawList::Build(Engine& engine, int pixelWidth, int pixelHeight) {
 
     float aspect = static_cast<float>(pixelWidth) / static_cast<float>(pixelHeight);
     engine.viewAspect = aspect;
+    // Drawing moves nothing and runs no game code.
+    Scene::FrozenTransforms frozen(engine.scene);
+    ++builds_;
+    if (builds_ % kTextCacheBuilds == 0) {
+        std::erase_if(texts_,
+                      [this](const auto& e) { return e.second.lastBuild + kTextCacheBuilds < builds_; });
+    }
     Collect(engine);
 
     bool worldVisible = false;
@@ -116,31 +142,63 @@ void DrawList::Build(Engine& engine, int pixelWidth, int pixelHeight) {
     }
 }
 
+DrawList::Drawable DrawList::Classify(Component* c) {
+    if (dynamic_cast<SpriteRenderer*>(c)) return Drawable::Sprite;
+    if (dynamic_cast<TextLabel*>(c)) return Drawable::Label;
+    if (dynamic_cast<Image*>(c)) return Drawable::Image;
+    if (dynamic_cast<ParticleEmitter*>(c)) return Drawable::Particles;
+    if (dynamic_cast<Camera*>(c)) return Drawable::Camera;
+    return Drawable::None;
+}
+
 void DrawList::Collect(Engine& engine) {
+    std::size_t k = 0;
     for (const auto& object : engine.scene.Objects()) {
         if (object->IsDestroyed() || !object->ActiveInHierarchy()) continue;
         for (const auto& owned : object->Components()) {
             Component* c = owned.get();
             if (!c->Enabled() || c->IsDestroyed()) continue;
             uint64_t creation = c->CreationIndex();
-            if (auto* r = dynamic_cast<SpriteRenderer*>(c)) {
-                if (r->drawEnabled && r->sprite && !r->sprite->triangles.empty())
-                    items_.push_back({kWorld, r->sortingOrder, creation, Kind::Sprite, r});
-            } else if (auto* label = dynamic_cast<TextLabel*>(c)) {
-                if (label->text.empty()) continue;
-                if (label->worldSpace)
-                    items_.push_back({kWorld, label->sortingOrder, creation, Kind::WorldText, label});
-                else
-                    items_.push_back({kCanvas, label->sortingOrder, creation, Kind::UIText, label});
-            } else if (auto* image = dynamic_cast<Image*>(c)) {
-                // Full-screen images behind the world (negative order) are backgrounds; the others are
-                // panels and overlays that sort with the canvas by their order.
-                int layer = image->fullScreen && image->sortingOrder < 0 ? kBackground : kCanvas;
-                items_.push_back({layer, image->sortingOrder, creation, Kind::Image, image});
-            } else if (auto* emitter = dynamic_cast<ParticleEmitter*>(c)) {
-                items_.push_back({kWorld, emitter->sortingOrder, creation, Kind::Particles, emitter});
-            } else if (auto* camera = dynamic_cast<Camera*>(c)) {
-                if (!camera_ || camera->CreationIndex() < camera_->CreationIndex()) camera_ = camera;
+            // What each component is, from the last build's answer when the same component comes at the
+            // same place (its creation index tells a new one at an old address apart).
+            if (k == kinds_.size()) kinds_.push_back({});
+            KindEntry& kind = kinds_[k++];
+            if (kind.component != c || kind.creation != creation) kind = {c, creation, Classify(c)};
+            switch (kind.drawable) {
+                case Drawable::Sprite: {
+                    auto* r = static_cast<SpriteRenderer*>(c);
+                    if (r->drawEnabled && r->sprite && !r->sprite->triangles.empty())
+                        items_.push_back({kWorld, r->sortingOrder, creation, Kind::Sprite, r});
+                    break;
+                }
+                case Drawable::Label: {
+                    auto* label = static_cast<TextLabel*>(c);
+                    if (label->text.empty()) break;
+                    if (label->worldSpace)
+                        items_.push_back({kWorld, label->sortingOrder, creation, Kind::WorldText, label});
+                    else
+                        items_.push_back({kCanvas, label->sortingOrder, creation, Kind::UIText, label});
+                    break;
+                }
+                case Drawable::Image: {
+                    auto* image = static_cast<Image*>(c);
+                    // Full-screen images behind the world (negative order) are backgrounds; the others are
+                    // panels and overlays that sort with the canvas by their order.
+                    int layer = image->fullScreen && image->sortingOrder < 0 ? kBackground : kCanvas;
+                    items_.push_back({layer, image->sortingOrder, creation, Kind::Image, image});
+                    break;
+                }
+                case Drawable::Particles: {
+                    auto* emitter = static_cast<ParticleEmitter*>(c);
+                    items_.push_back({kWorld, emitter->sortingOrder, creation, Kind::Particles, emitter});
+                    break;
+                }
+                case Drawable::Camera: {
+                    auto* camera = static_cast<Camera*>(c);
+                    if (!camera_ || camera->CreationIndex() < camera_->CreationIndex()) camera_ = camera;
+                    break;
+                }
+                case Drawable::None: break;
             }
         }
     }
@@ -154,34 +212,148 @@ void DrawList::TransformFrom(std::size_t first, const Affine2& xf) {
     }
 }
 
+// ---- sprite extents ----
+
+DrawList::SpriteInfo& DrawList::InfoOf(const std::shared_ptr<const Sprite>& sprite) {
+    if (sprites_.empty()) RehashSprites(64);
+    const Sprite* raw = sprite.get();
+    const auto& tris = raw->triangles;
+    const std::size_t mask = sprites_.size() - 1;
+    std::size_t i = (reinterpret_cast<std::uintptr_t>(raw) >> 4) * 0x9E3779B97F4A7C15ull >> 40 & mask;
+    for (;; i = (i + 1) & mask) {
+        SpriteInfo& e = sprites_[i];
+        if (e.raw == raw && !e.sprite.expired()) {
+            if (e.data == tris.data() && e.size == tris.size()) return e;
+            break;  // the same sprite with another triangle array: measure again
+        }
+        if (!e.raw || (e.raw == raw && e.sprite.expired())) {
+            if (!e.raw && 2 * (spritesUsed_ + 1) > sprites_.size()) {
+                RehashSprites(sprites_.size() * 2);
+                return InfoOf(sprite);
+            }
+            if (!e.raw) ++spritesUsed_;
+            e.sprite = sprite;
+            e.raw = raw;
+            break;
+        }
+    }
+    SpriteInfo& e = sprites_[i];
+    e.data = tris.data();
+    e.size = tris.size();
+    e.triangleBoundsMeasured = false;
+    float far2 = 0;
+    Vec2 lo{0, 0}, hi{0, 0};
+    for (std::size_t k = 0; k < tris.size(); ++k) {
+        const DrawVertex& v = tris[k];
+        far2 = std::max(far2, v.x * v.x + v.y * v.y);
+        if (k == 0) lo = hi = {v.x, v.y};
+        lo = {std::min(lo.x, v.x), std::min(lo.y, v.y)};
+        hi = {std::max(hi.x, v.x), std::max(hi.y, v.y)};
+    }
+    // A NaN anywhere makes the extent unknown: infinite, so nothing is culled or taken as inside.
+    bool finite = std::isfinite(far2) && std::isfinite(lo.x) && std::isfinite(lo.y) && std::isfinite(hi.x) &&
+                  std::isfinite(hi.y);
+    for (const DrawVertex& v : tris) finite = finite && !std::isnan(v.x) && !std::isnan(v.y);
+    constexpr float kInf = std::numeric_limits<float>::infinity();
+    e.radius = finite ? std::sqrt(far2) : kInf;
+    e.min = finite ? lo : Vec2{-kInf, -kInf};
+    e.max = finite ? hi : Vec2{kInf, kInf};
+    return e;
+}
+
+// Keeps the live entries; gone sprites' entries are dropped here.
+void DrawList::RehashSprites(std::size_t capacity) {
+    std::vector<SpriteInfo> old;
+    old.swap(sprites_);
+    std::size_t live = 0;
+    for (const SpriteInfo& e : old) live += e.raw && !e.sprite.expired();
+    while (2 * (live + 1) > capacity) capacity *= 2;
+    sprites_.resize(capacity);
+    spritesUsed_ = 0;
+    const std::size_t mask = capacity - 1;
+    for (SpriteInfo& e : old) {
+        if (!e.raw || e.sprite.expired()) continue;
+        std::size_t i = (reinterpret_cast<std::uintptr_t>(e.raw) >> 4) * 0x9E3779B97F4A7C15ull >> 40 & mask;
+        while (sprites_[i].raw) i = (i + 1) & mask;
+        sprites_[i] = std::move(e);
+        ++spritesUsed_;
+    }
+}
+
 void DrawList::DrawSprite(const SpriteRenderer& r) {
     if (r.color.a <= 0) return;
+    Affine2 xf = worldToPixels_ * ObjectTransform(r.Object(), r.size);
+    // Every triangle lies within `radius` of the sprite's origin, so a circle of that radius stretched
+    // by the transform's largest possible scale (the Frobenius norm bounds it) holds the whole sprite.
+    float reach = InfoOf(r.sprite).radius * std::sqrt(xf.a * xf.a + xf.b * xf.b + xf.c * xf.c + xf.d * xf.d);
+    reach += 1 + 1e-4f * (std::abs(xf.tx) + std::abs(xf.ty) + reach);
+    if (xf.tx + reach < 0 || xf.tx - reach > static_cast<float>(width_) || xf.ty + reach < 0 ||
+        xf.ty - reach > static_cast<float>(height_))
+        return;
     TriangleSink sink(vertices_);
-    AppendTransformed(sink, r.sprite->triangles, worldToPixels_ * ObjectTransform(r.Object(), r.size),
-                      r.color);
+    AppendTransformed(sink, r.sprite->triangles, xf, r.color);
+}
+
+// ---- text ----
+
+void DrawList::AppendText(const TextLabel& label, Vec2 origin, float size, TextAlign align, bool yUp) {
+    TextEntry& e = texts_[label.CreationIndex()];
+    const bool first = e.lastBuild == 0;
+    e.lastBuild = builds_;
+    if (e.valid && e.text == label.text && SameBits(e.origin, origin) && Bits(e.size) == Bits(size) &&
+        SameBits(e.color, label.color) && e.align == align && e.yUp == yUp) {
+        vertices_.insert(vertices_.end(), e.vertices.begin(), e.vertices.end());
+        return;
+    }
+    std::size_t start = vertices_.size();
+    TriangleSink sink(vertices_);
+    DrawText(sink, label.text, origin, size, label.color, align, 1.0f, yUp);
+    std::size_t count = vertices_.size() - start;
+    // The entry's room is set at first sight (twice the text, and then some); text that outgrows it
+    // later is drawn without the cache rather than allocate in a running frame.
+    if (first) {
+        e.vertices.reserve(2 * count + 256);
+        e.text.reserve(2 * label.text.size());
+    }
+    e.valid = count <= e.vertices.capacity() && label.text.size() <= e.text.capacity();
+    if (!e.valid) return;
+    e.vertices.assign(vertices_.begin() + static_cast<std::ptrdiff_t>(start), vertices_.end());
+    e.text = label.text;
+    e.origin = origin;
+    e.size = size;
+    e.color = label.color;
+    e.align = align;
+    e.yUp = yUp;
 }
 
 void DrawList::DrawWorldText(const TextLabel& label) {
     if (label.color.a <= 0 || !(label.fontSize > 0)) return;
     // Laid out around the object's origin in its own frame, then moved with the object like a sprite.
     std::size_t first = vertices_.size();
-    TriangleSink sink(vertices_);
     float baseline = 0.5f * TextBlockHeight(label.text, label.fontSize) - label.fontSize;
-    DrawText(sink, label.text, {0, baseline}, label.fontSize, label.color, ToTextAlign(label.alignment), 1.0f,
-             true);
+    AppendText(label, {0, baseline}, label.fontSize, ToTextAlign(label.alignment), true);
     TransformFrom(first, worldToPixels_ * ObjectTransform(label.Object(), {1, 1}));
 }
 
+// ---- particles ----
+
 void DrawList::DrawParticles(const ParticleEmitter& e) {
     TriangleSink sink(vertices_);
+    const float w = static_cast<float>(width_), h = static_cast<float>(height_);
     for (const auto& p : e.Particles()) {
         if (p.life <= 0 || p.age >= p.life) continue;
         float t = p.age / p.life;
         Color color = Lerp(e.startColor, e.endColor, t);
         float diameter = Lerp(p.size, e.endSize, t);
         if (color.a <= 0 || !(diameter > 0)) continue;
-        FillCircle(sink, worldToPixels_.Apply(p.position), 0.5f * diameter * worldScale_, color,
-                   kParticleSegments);
+        Vec2 center = worldToPixels_.Apply(p.position);
+        float radius = 0.5f * diameter * worldScale_;
+        // A disc wholly off the window would not show.
+        float reach =
+            std::abs(radius) + 1 + 1e-4f * (std::abs(center.x) + std::abs(center.y) + std::abs(radius));
+        if (center.x + reach < 0 || center.x - reach > w || center.y + reach < 0 || center.y - reach > h)
+            continue;
+        FillCircle(sink, center, radius, color, kParticleSegments);
     }
 }
 
@@ -237,34 +409,97 @@ void DrawList::DrawTiles(const Image& image, Vec2 min, Vec2 max) {
     float x0 = min.x - fx * tile;
     float y0 = fy > 0 ? min.y + (fy - 1) * tile : min.y;
     const auto& local = image.sprite->triangles;
+
+    DrawTileGrid(image, local, tile, x0, y0, columns, rows, min, max);
+}
+
+void DrawList::DrawTileGrid(const Image& image, const std::vector<DrawVertex>& local, float tile, float x0,
+                            float y0, int columns, int rows, Vec2 min, Vec2 max) {
+    SpriteInfo& info = InfoOf(image.sprite);
+    if (!info.triangleBoundsMeasured) {
+        info.triangleBounds.clear();
+        for (std::size_t i = 0; i + 2 < local.size(); i += 3) {
+            const DrawVertex &a = local[i], &b = local[i + 1], &c = local[i + 2];
+            info.triangleBounds.insert(info.triangleBounds.end(),
+                                       {std::min({a.x, b.x, c.x}), std::max({a.x, b.x, c.x}),
+                                        std::min({a.y, b.y, c.y}), std::max({a.y, b.y, c.y})});
+        }
+        info.triangleBoundsMeasured = true;
+    }
+    const bool white = image.color == colors::White;  // a white tint changes no colour
     for (int row = 0; row < rows; ++row) {
         for (int column = 0; column < columns; ++column) {
             float left = x0 + static_cast<float>(column) * tile, top = y0 + static_cast<float>(row) * tile;
             if (left >= max.x || top >= max.y || left + tile <= min.x || top + tile <= min.y) continue;
             Affine2 xf{tile, 0, 0, -tile, left + 0.5f * tile, top + 0.5f * tile};
-            for (std::size_t i = 0; i + 2 < local.size(); i += 3) {
+            // A tile whose sprite lies well inside the rectangle needs no cutting: every triangle would
+            // pass AppendClipped's inside test, so they go in as they are (the same vertices).
+            float margin = 1e-5f * (1 + std::abs(xf.tx) + std::abs(xf.ty) + tile);
+            if (xf.tx + tile * info.min.x - margin >= min.x && xf.tx + tile * info.max.x + margin <= max.x &&
+                xf.ty - tile * info.max.y - margin >= min.y && xf.ty - tile * info.min.y + margin <= max.y) {
+                TriangleSink sink(vertices_);
+                AppendTransformed(sink, std::span(local.data(), local.size() - local.size() % 3), xf,
+                                  image.color);
+                continue;
+            }
+            // A tile across an edge: each triangle's bounds, mapped to pixels and widened by the margin,
+            // settle most of them without the cutting: wholly off one edge the way AppendClipped drops
+            // them, or wholly inside. The rest take the exact path. A NaN bound settles nothing.
+            // Runs of inside triangles go in together.
+            const float* bounds = info.triangleBounds.data();
+            std::size_t run = 0;  // first vertex of the current run of inside triangles
+            auto flush = [&](std::size_t end) {
+                TriangleSink sink(vertices_);
+                if (end > run)
+                    AppendTransformed(sink, std::span(local.data() + run, end - run), xf, image.color);
+            };
+            for (std::size_t i = 0; i + 2 < local.size(); i += 3, bounds += 4) {
+                // The triangle's pixel bounds.
+                float px0 = xf.tx + tile * bounds[0] - margin, px1 = xf.tx + tile * bounds[1] + margin;
+                float py0 = xf.ty - tile * bounds[3] - margin, py1 = xf.ty - tile * bounds[2] + margin;
+                bool between = px0 >= min.x && px1 <= max.x;
+                if (between && py0 >= min.y && py1 <= max.y) continue;  // extends the run
+                flush(i);
+                run = i + 3;
+                if (px1 < min.x - kClipSlack || px0 > max.x + kClipSlack) continue;
+                if (between && (py1 < min.y - kClipSlack || py0 > max.y + kClipSlack)) continue;
                 DrawVertex v[3];
                 for (int k = 0; k < 3; ++k) {
                     const DrawVertex& src = local[i + static_cast<std::size_t>(k)];
                     Vec2 p = xf.Apply({src.x, src.y});
-                    v[k] = {p.x, p.y, src.color * image.color};
+                    v[k] = {p.x, p.y, white ? src.color : src.color * image.color};
                 }
                 AppendClipped(v, min, max);
             }
+            flush(local.size() - local.size() % 3);
         }
     }
 }
 
 void DrawList::AppendClipped(const DrawVertex (&tri)[3], Vec2 min, Vec2 max) {
-    constexpr float kSlack = 1e-3f;
+    constexpr float kSlack = kClipSlack;
     bool inside = true;
     for (const DrawVertex& v : tri)
         inside = inside && v.x >= min.x - kSlack && v.x <= max.x + kSlack && v.y >= min.y - kSlack &&
                  v.y <= max.y + kSlack;
     if (inside) {
-        vertices_.insert(vertices_.end(), tri, tri + 3);
+        vertices_.push_back(tri[0]);
+        vertices_.push_back(tri[1]);
+        vertices_.push_back(tri[2]);
         return;
     }
+    // Wholly beyond one edge: the cuts below would leave nothing. Only where that is exact: beyond a side
+    // edge (the first cuts see the original corners), or above or below with every corner between the
+    // sides (the side cuts then keep the corners as they are).
+    auto leftOf = [&](const DrawVertex& v) { return v.x - min.x < 0; };
+    auto rightOf = [&](const DrawVertex& v) { return max.x - v.x < 0; };
+    auto between = [&](const DrawVertex& v) { return v.x - min.x >= 0 && max.x - v.x >= 0; };
+    auto above = [&](const DrawVertex& v) { return v.y - min.y < 0; };
+    auto below = [&](const DrawVertex& v) { return max.y - v.y < 0; };
+    auto all = [&](auto test) { return test(tri[0]) && test(tri[1]) && test(tri[2]); };
+    if (all(leftOf) || (all(between) && all(above))) return;
+    if (!(max.x < min.x) && all(rightOf)) return;
+    if (!(max.y < min.y) && all(between) && all(below)) return;
     // Cut the triangle by each edge of the rectangle in turn; each cut adds at most one corner.
     DrawVertex a[8], b[8];
     int n = 3;
@@ -303,9 +538,7 @@ void DrawList::DrawUIText(const TextLabel& label) {
     if (align == TextAlign::Left) x -= 0.5f * label.size.x;
     if (align == TextAlign::Right) x += 0.5f * label.size.x;
     float baseline = label.center.y - 0.5f * TextBlockHeight(label.text, label.fontSize) + label.fontSize;
-    TriangleSink sink(vertices_);
-    DrawText(sink, label.text, canvas.ToPixels({x, baseline}), label.fontSize * canvas.scale, label.color,
-             align, 1.0f, false);
+    AppendText(label, canvas.ToPixels({x, baseline}), label.fontSize * canvas.scale, align, false);
 }
 
 }  // namespace qvr

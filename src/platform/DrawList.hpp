@@ -6,15 +6,24 @@
 // full-screen images with sortingOrder > 0 (overlays). Within each layer items go by sortingOrder, ties in
 // creation order.
 //
-// Build reuses its buffers: once they have grown to the scene's size, a frame allocates nothing.
+// World items that lie wholly outside the window are left out: they would not show.
+//
+// Build reuses its buffers: once they have grown to the scene's size, a frame allocates nothing. It keeps
+// each sprite's extent while the sprite lives (a sprite's triangles are taken as fixed once it is drawn:
+// draw changed art as a new sprite) and each label's triangles while its text, size, colour, alignment
+// and place stay the same.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
+#include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "platform/Math.hpp"
 #include "platform/Tessellate.hpp"
+#include "platform/VectorFont.hpp"
 
 namespace qvr {
 
@@ -25,6 +34,7 @@ class Image;
 class ParticleEmitter;
 class SpriteRenderer;
 class TextLabel;
+struct Sprite;
 
 // The 1080 x 1920 canvas fitted inside the window with one scale and centred, so a window of another
 // shape gets bars at the sides or at the top and bottom.
@@ -65,6 +75,15 @@ private:
         const Component* component;
     };
 
+    // What a component draws as; the dynamic_casts are the costly part of collecting, so each
+    // component's answer is kept in visiting order.
+    enum class Drawable : uint8_t { None, Sprite, Label, Image, Particles, Camera };
+    struct KindEntry {
+        const Component* component = nullptr;
+        uint64_t creation = 0;
+        Drawable drawable = Drawable::None;
+    };
+    static Drawable Classify(Component* c);
     void Collect(Engine& engine);
     void DrawSprite(const SpriteRenderer& r);
     void DrawWorldText(const TextLabel& label);
@@ -72,18 +91,54 @@ private:
     void DrawImage(const Image& image);
     // A tiled fill, cut to the image's rectangle.
     void DrawTiles(const Image& image, Vec2 min, Vec2 max);
+    void DrawTileGrid(const Image& image, const std::vector<DrawVertex>& local, float tile, float x0,
+                      float y0, int columns, int rows, Vec2 min, Vec2 max);
     void AppendClipped(const DrawVertex (&tri)[3], Vec2 min, Vec2 max);
     void DrawUIText(const TextLabel& label);
     // Moves the vertices from `first` on through `xf` (world space to pixels for world items).
     void TransformFrom(std::size_t first, const Affine2& xf);
+    // DrawText for `label`, from the label's cached triangles when they still fit.
+    void AppendText(const TextLabel& label, Vec2 origin, float size, TextAlign align, bool yUp);
+
+    // A sprite's extent in its own units.
+    struct SpriteInfo {
+        std::weak_ptr<const Sprite> sprite;  // expired once the sprite is gone, so an address is not mistaken
+        const Sprite* raw = nullptr;
+        const DrawVertex* data = nullptr;  // the triangle array it was measured on
+        std::size_t size = 0;
+        float radius = 0;  // farthest vertex from the origin
+        Vec2 min, max;     // bounds of the vertices
+        // Each whole triangle's bounds (min x, max x, min y, max y), measured for tiled sprites only.
+        std::vector<float> triangleBounds;
+        bool triangleBoundsMeasured = false;
+    };
+    SpriteInfo& InfoOf(const std::shared_ptr<const Sprite>& sprite);
+    void RehashSprites(std::size_t capacity);
+
+    struct TextEntry {
+        std::string text;
+        Vec2 origin;
+        float size = 0;
+        Color color;
+        TextAlign align{};
+        bool yUp = false;
+        bool valid = false;      // vertices hold the text above
+        uint64_t lastBuild = 0;  // 0: never drawn
+        std::vector<DrawVertex> vertices;
+    };
 
     std::vector<DrawVertex> vertices_;
     std::vector<Item> items_;
+    std::vector<KindEntry> kinds_;
     Camera* camera_ = nullptr;
     Affine2 worldToPixels_;
     float worldScale_ = 1;  // pixels per world unit
     Color clearColor_ = colors::Black;
     int width_ = 0, height_ = 0;
+    uint64_t builds_ = 0;
+    std::vector<SpriteInfo> sprites_;  // open addressing by address; the size is a power of two
+    std::size_t spritesUsed_ = 0;
+    std::unordered_map<uint64_t, TextEntry> texts_;  // by the label's creation index (never reused)
 };
 
 }  // namespace qvr

@@ -30,6 +30,8 @@ class MemoryKeyValueStore : public KeyValueStore {};
 class FileKeyValueStore : public KeyValueStore {
 public:
     explicit FileKeyValueStore(std::string path);
+    // A write that failed is tried once more, so values kept in memory are not lost at exit.
+    ~FileKeyValueStore() override;
     const std::string& Path() const { return path_; }
     bool LastWriteFailed() const { return lastWriteFailed_; }
 

@@ -64,10 +64,16 @@ void Physics2D::Register(Component& c, bool attached) {
     if (auto* b = dynamic_cast<RigidBody2D*>(&c)) {
         if (attached) {
             bodies_.push_back(b);
+            bodyDestroyed_.push_back(b->IsDestroyed());
         } else {
-            std::erase(bodies_, b);
+            for (size_t k = bodies_.size(); k-- > 0;) {
+                if (bodies_[k] != b) continue;
+                bodies_.erase(bodies_.begin() + static_cast<std::ptrdiff_t>(k));
+                bodyDestroyed_.erase(bodyDestroyed_.begin() + static_cast<std::ptrdiff_t>(k));
+            }
             ++removals_;
         }
+        ++bodiesVersion_;
     }
 }
 
@@ -80,7 +86,41 @@ RigidBody2D* Physics2D::FindBody(const Collider& c) const {
     return nullptr;
 }
 
+RigidBody2D* Physics2D::BodyOf(Tracked& tr) {
+    uint64_t parents = tr.collider->Object().GetScene().ParentsVersion();
+    if (tr.bodyParents != parents || tr.bodyBodies != bodiesVersion_) {
+        tr.body = FindBody(*tr.collider);
+        tr.bodyParents = parents;
+        tr.bodyBodies = bodiesVersion_;
+    }
+    return tr.body;
+}
+
+void Physics2D::RefreshBodyStates() {
+    for (size_t k = 0; k < bodies_.size(); ++k) {
+        char destroyed = bodies_[k]->IsDestroyed();
+        if (destroyed == bodyDestroyed_[k]) continue;
+        bodyDestroyed_[k] = destroyed;
+        ++bodiesVersion_;
+    }
+}
+
 // ---- stepping ----
+
+// `extent` bounds the shape's reach from its centre on each axis (a box's half-width plus half-height
+// covers every rotation). The margin is relative to the coordinates, far above the exact tests' float
+// rounding, so the bounds only ever reject pairs those tests would have found apart. A NaN or infinite
+// input may be rejected or not: the exact tests turn it down either way.
+void Physics2D::SetBounds(Snapshot& s, float extent) {
+    float slack = 1e-4f * (1 + std::fabs(s.center.x) + std::fabs(s.center.y) + std::fabs(s.start.x) +
+                           std::fabs(s.start.y) + std::fabs(extent));
+    float reach = extent + slack;
+    s.lo = {s.center.x - reach, s.center.y - reach};
+    s.hi = {s.center.x + reach, s.center.y + reach};
+    if (!s.body) return;  // only bodies sweep
+    s.sweptLo = {std::min(s.start.x, s.center.x) - reach, std::min(s.start.y, s.center.y) - reach};
+    s.sweptHi = {std::max(s.start.x, s.center.x) + reach, std::max(s.start.y, s.center.y) + reach};
+}
 
 Physics2D::Pair Physics2D::MakePair(const Collider& a, const Collider& b) {
     uint64_t x = a.CreationIndex(), y = b.CreationIndex();
@@ -155,31 +195,43 @@ void Physics2D::Step(const Time&) {
     stepping_ = true;
     // Colliders added by a handler during this Step take part from the next one.
     const size_t n = colliders_.size();
+    RefreshBodyStates();
 
     snapshot_.clear();
-    for (size_t i = 0; i < n; ++i) {
-        const Tracked& tr = colliders_[i];
-        const Collider& c = *tr.collider;
-        Snapshot s{};
-        s.enabled = c.IsActiveAndEnabled();
-        s.body = FindBody(c);
-        Vec2 center;
-        if (tr.shape == Shape::Circle) {
-            s.circle = static_cast<const CircleCollider&>(c).WorldShape();
-            center = s.circle.center;
-        } else {
-            s.box = static_cast<const BoxCollider&>(c).WorldShape();
-            center = s.box.center;
+    if (n > 0) {
+        // Nothing moves until the first handler runs.
+        Scene::FrozenTransforms frozen(colliders_[0].collider->GetScene());
+        for (size_t i = 0; i < n; ++i) {
+            Tracked& tr = colliders_[i];
+            const Collider& c = *tr.collider;
+            Snapshot& s = snapshot_.emplace_back();
+            s.enabled = c.IsActiveAndEnabled();
+            s.body = BodyOf(tr);
+            // A disabled collider without a body takes no part: it neither sweeps nor is swept into, and
+            // where it was is only ever read for a collider that sweeps (has a body) at both Steps.
+            s.measured = s.enabled || s.body;
+            if (!s.measured) continue;
+            float extent;
+            if (tr.shape == Shape::Circle) {
+                s.circle = static_cast<const CircleCollider&>(c).WorldShape();
+                s.center = s.circle.center;
+                extent = s.circle.radius;
+            } else {
+                s.box = static_cast<const BoxCollider&>(c).WorldShape();
+                s.center = s.box.center;
+                extent = s.box.halfSize.x + s.box.halfSize.y;
+            }
+            bool sameHanging = tr.hasLast && tr.lastBody == (s.body ? s.body->CreationIndex() : 0) &&
+                               tr.lastParent == ParentId(c.Object()) &&
+                               tr.lastBodyParent == (s.body ? ParentId(s.body->Object()) : 0);
+            s.start = sameHanging ? tr.lastCenter : s.center;
+            SetBounds(s, extent);
         }
-        bool sameHanging = tr.hasLast && tr.lastBody == (s.body ? s.body->CreationIndex() : 0) &&
-                           tr.lastParent == ParentId(c.Object()) &&
-                           tr.lastBodyParent == (s.body ? ParentId(s.body->Object()) : 0);
-        s.start = sameHanging ? tr.lastCenter : center;
-        snapshot_.push_back(s);
     }
 
     touched_.clear();
     nextContact_.clear();
+    bool delivered = false;
     const size_t bodyCount = bodies_.size();
     for (size_t b = 0; b < bodyCount && removals_ == atStart; ++b) {
         const RigidBody2D* body = bodies_[b];
@@ -193,6 +245,10 @@ void Physics2D::Step(const Time&) {
                 if (!o.enabled || o.body == body) continue;
                 const Collider& oc = *colliders_[j].collider;
                 if (!mc.isTrigger && !oc.isTrigger) continue;
+                // Bounds that miss each other first: most pairs end there (see SetBounds).
+                if (m.sweptHi.x < o.lo.x || o.hi.x < m.sweptLo.x || m.sweptHi.y < o.lo.y ||
+                    o.hi.y < m.sweptLo.y)
+                    continue;
                 std::optional<float> t = Sweep(i, j);
                 if (!t) continue;
                 Pair pair = MakePair(mc, oc);
@@ -215,6 +271,7 @@ void Physics2D::Step(const Time&) {
         });
         for (const Contact& contact : contacts_) {
             if (removals_ != atStart) break;
+            delivered = true;
             Deliver(contact);
         }
     }
@@ -225,14 +282,30 @@ void Physics2D::Step(const Time&) {
 
     // Where everything is after the handlers: the next Step sweeps from here.
     stepping_ = false;
+    if (!delivered) {
+        // No handler ran, so nothing moved, came or went since the snapshot.
+        for (size_t i = 0; i < n; ++i) {
+            Tracked& tr = colliders_[i];
+            const Snapshot& s = snapshot_[i];
+            if (s.measured) tr.lastCenter = s.center;
+            tr.lastBody = s.body ? s.body->CreationIndex() : 0;
+            tr.lastParent = ParentId(tr.collider->Object());
+            tr.lastBodyParent = s.body ? ParentId(s.body->Object()) : 0;
+            tr.hasLast = true;
+        }
+        return;
+    }
+    RefreshBodyStates();
+    if (colliders_.empty()) return;
+    Scene::FrozenTransforms frozen(colliders_[0].collider->GetScene());
     for (Tracked& tr : colliders_) {
         if (tr.fresh) {
             tr.fresh = false;
             continue;
         }
         const Collider& c = *tr.collider;
-        RigidBody2D* body = FindBody(c);
-        tr.lastCenter = c.WorldCenter();
+        RigidBody2D* body = BodyOf(tr);
+        if (body || c.IsActiveAndEnabled()) tr.lastCenter = c.WorldCenter();
         tr.lastBody = body ? body->CreationIndex() : 0;
         tr.lastParent = ParentId(c.Object());
         tr.lastBodyParent = body ? ParentId(body->Object()) : 0;

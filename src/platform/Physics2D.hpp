@@ -91,14 +91,24 @@ private:
         bool hasLast;
         // Registered by a handler during a Step: its first Step is the next one.
         bool fresh;
+        // FindBody's answer, kept while no object got another parent and no body came, went or was
+        // destroyed (the versions it was found at).
+        RigidBody2D* body = nullptr;
+        uint64_t bodyParents = 0;
+        uint64_t bodyBodies = 0;
     };
     // A collider's state for one Step, taken at its start.
     struct Snapshot {
         RigidBody2D* body;
         geom::Circle circle;
         geom::Box box;
-        Vec2 start;  // centre at the previous Step
+        Vec2 start;   // centre at the previous Step
+        Vec2 center;  // centre now
+        // Bounds that no contact of the exact tests reaches outside of (a margin wider than their rounding
+        // included): the shape now, and the shape over its whole sweep. Cheap to test first.
+        Vec2 lo, hi, sweptLo, sweptHi;
         bool enabled;
+        bool measured;  // the shapes and bounds above were filled in
     };
     // An unordered pair of colliders, by creation index (never reused, unlike addresses).
     struct Pair {
@@ -115,10 +125,16 @@ private:
     std::optional<float> Sweep(size_t moving, size_t other) const;
     bool OverlapsAtEnd(size_t moving, size_t other) const;
     RigidBody2D* FindBody(const Collider& c) const;
+    RigidBody2D* BodyOf(Tracked& tracked);
+    // Notes bodies that were destroyed since the last call (FindBody skips those).
+    void RefreshBodyStates();
+    static void SetBounds(Snapshot& s, float extent);
     void Deliver(const Contact& contact);
 
     std::vector<Tracked> colliders_;  // registration order
     std::vector<RigidBody2D*> bodies_;
+    std::vector<char> bodyDestroyed_;  // by index into bodies_, as RefreshBodyStates last saw it
+    uint64_t bodiesVersion_ = 1;       // bumped when a body comes, goes or is destroyed
     // Bumped when anything is unregistered: indices taken before it are no longer valid.
     uint64_t removals_ = 0;
     bool stepping_ = false;

@@ -96,6 +96,23 @@ public:
     Physics2D& Physics() { return *physics_; }
     const Time& Clock() const { return time_; }
 
+    // While one lives, world transforms are taken as fixed: each object checks its cached transform once
+    // instead of on every read. Only for passes that move nothing and run no game code (the physics
+    // snapshot, the draw list).
+    class FrozenTransforms {
+    public:
+        explicit FrozenTransforms(Scene& scene) : scene_(scene), previous_(scene.frozenPass_) {
+            scene.frozenPass_ = ++scene.frozenPasses_;
+        }
+        ~FrozenTransforms() { scene_.frozenPass_ = previous_; }
+        FrozenTransforms(const FrozenTransforms&) = delete;
+        FrozenTransforms& operator=(const FrozenTransforms&) = delete;
+
+    private:
+        Scene& scene_;
+        uint64_t previous_;
+    };
+
     // Bumped whenever an object of the scene gets another parent, so a cached walk up the hierarchy can
     // tell whether it still holds.
     uint64_t ParentsVersion() const { return parentsVersion_; }
@@ -139,10 +156,12 @@ private:
     int loadCount_ = 0;
     uint64_t nextCreation_ = 1;
     // Kept by SceneObject: see ParentsVersion; the active flags' version (also bumped with parents); the
-    // last world-transform version handed out.
+    // last world-transform version handed out; FrozenTransforms passes.
     uint64_t parentsVersion_ = 1;
     uint64_t activityVersion_ = 1;
     uint64_t transformVersion_ = 0;
+    uint64_t frozenPass_ = 0;  // the live FrozenTransforms pass, 0 outside one
+    uint64_t frozenPasses_ = 0;
 };
 
 }  // namespace qvr

@@ -9,10 +9,12 @@
 namespace qvr {
 
 SceneObject::SceneObject(Scene& scene, std::string name, uint64_t creationIndex)
-    : scene_(scene), name_(std::move(name)), creationIndex_(creationIndex) {}
+    : sceneActivity_(scene.activityVersion_),
+      scene_(scene),
+      name_(std::move(name)),
+      creationIndex_(creationIndex) {}
 
-bool SceneObject::ActiveInHierarchy() const {
-    if (activeEpoch_ == scene_.activityVersion_) return activeInHierarchy_;
+bool SceneObject::WalkActiveInHierarchy() const {
     bool active = true;
     for (const SceneObject* o = this; o; o = o->parent_)
         if (!o->active_) {
@@ -52,18 +54,24 @@ uint32_t Bits(float f) {
 
 // Bits, not values: -0 and NaN must count as changes too, so that a cached result is always the one a
 // fresh computation would give.
-SceneObject::LocalBits SceneObject::Locals() const {
-    return {{Bits(localPosition.x), Bits(localPosition.y), Bits(localPosition.z), Bits(localRotation),
-             Bits(localScale.x), Bits(localScale.y), Bits(localScale.z)}};
+bool SceneObject::LocalsMatch(const WorldCache& w) const {
+    uint32_t differ =
+        (Bits(w.localPosition.x) ^ Bits(localPosition.x)) |
+        (Bits(w.localPosition.y) ^ Bits(localPosition.y)) |
+        (Bits(w.localPosition.z) ^ Bits(localPosition.z)) | (Bits(w.localRotation) ^ Bits(localRotation)) |
+        (Bits(w.localScale.x) ^ Bits(localScale.x)) | (Bits(w.localScale.y) ^ Bits(localScale.y)) |
+        (Bits(w.localScale.z) ^ Bits(localScale.z));
+    return differ == 0;
 }
 
 const SceneObject::WorldCache& SceneObject::World() const {
-    const WorldCache* p = parent_ ? &parent_->WorldWithTrig() : nullptr;
-    LocalBits locals = Locals();
-    uint64_t parentVersion = p ? p->version : 0;
     WorldCache& w = world_;
-    if (w.version != 0 && w.parent == parent_ && w.parentVersion == parentVersion && w.locals == locals)
-        return w;
+    const uint64_t pass = scene_.frozenPass_;
+    if (pass != 0 && w.frozenPass == pass) return w;
+    const WorldCache* p = parent_ ? &parent_->WorldWithTrig() : nullptr;
+    uint64_t parentVersion = p ? p->version : 0;
+    w.frozenPass = pass;
+    if (w.version != 0 && w.parent == parent_ && w.parentVersion == parentVersion && LocalsMatch(w)) return w;
     // The same expressions, in the same order, as the recursive definitions gave before the cache.
     float oldRotation = w.rotation;
     if (!p) {
@@ -78,7 +86,9 @@ const SceneObject::WorldCache& SceneObject::World() const {
         w.scale = {ps.x * localScale.x, ps.y * localScale.y, ps.z * localScale.z};
     }
     if (Bits(oldRotation) != Bits(w.rotation)) w.trigValid = false;
-    w.locals = locals;
+    w.localPosition = localPosition;
+    w.localRotation = localRotation;
+    w.localScale = localScale;
     w.parent = parent_;
     w.parentVersion = parentVersion;
     w.version = ++scene_.transformVersion_;

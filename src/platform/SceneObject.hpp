@@ -27,7 +27,9 @@ public:
     void SetTag(std::string tag) { tag_ = std::move(tag); }
 
     bool ActiveSelf() const { return active_; }
-    bool ActiveInHierarchy() const;
+    bool ActiveInHierarchy() const {
+        return activeEpoch_ == sceneActivity_ ? activeInHierarchy_ : WalkActiveInHierarchy();
+    }
     // Deactivating ends the tasks of every component that is no longer active in the hierarchy.
     void SetActive(bool active);
 
@@ -87,18 +89,18 @@ private:
     void Attach(std::unique_ptr<Component> c);
     void StopTasksBelow();
 
-    // The world transform, kept with what it was computed from: the locals' bits, the parent and the
-    // parent's version. A read walks up the chain comparing those, which is far cheaper than recomputing
-    // every level (a sine and a cosine each) on every Position(), Rotation() or TransformPoint().
-    struct LocalBits {
-        uint32_t v[7];
-        bool operator==(const LocalBits&) const = default;
-    };
+    // The world transform, kept with what it was computed from: the locals, the parent and the parent's
+    // version. A read walks up the chain comparing those, which is far cheaper than recomputing every level
+    // (a sine and a cosine each) on every Position(), Rotation() or TransformPoint(). Inside a
+    // Scene::FrozenTransforms pass each object checks once.
     struct WorldCache {
-        LocalBits locals{};
+        Vec3 localPosition;  // the locals it was computed from, compared bit for bit
+        float localRotation = 0;
+        Vec3 localScale;
         const SceneObject* parent = nullptr;
         uint64_t parentVersion = 0;
-        uint64_t version = 0;  // unique per computation in the scene; 0 until the first one
+        uint64_t version = 0;     // unique per computation in the scene; 0 until the first one
+        uint64_t frozenPass = 0;  // the FrozenTransforms pass it was last checked in
         Vec3 position;
         float rotation = 0;
         Vec3 scale;
@@ -106,12 +108,15 @@ private:
         bool trigValid = false;
         float cos = 1, sin = 0;
     };
-    LocalBits Locals() const;
+    bool LocalsMatch(const WorldCache& w) const;
     const WorldCache& World() const;
     // World() with its rotation's cos and sin filled in.
     const WorldCache& WorldWithTrig() const;
     mutable WorldCache world_;
-    // ActiveInHierarchy, kept until any object of the scene changes its active flag or parent.
+    // ActiveInHierarchy, kept until any object of the scene changes its active flag or parent (the
+    // scene's activity version, read here through a reference so the check can be inline).
+    bool WalkActiveInHierarchy() const;
+    const uint64_t& sceneActivity_;
     mutable uint64_t activeEpoch_ = 0;
     mutable bool activeInHierarchy_ = true;
 

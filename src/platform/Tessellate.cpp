@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
+#include <iterator>
 
 namespace qvr {
 
@@ -375,12 +377,60 @@ Affine2 Affine2::FromTRS(Vec2 translation, float rotationDeg, Vec2 scale) {
     return {c * scale.x, s * scale.x, -s * scale.y, c * scale.y, translation.x, translation.y};
 }
 
-void AppendTransformed(TriangleSink& sink, std::span<const DrawVertex> local, const Affine2& xf, Color tint) {
-    std::vector<DrawVertex>& out = sink.Vertices();
-    for (const DrawVertex& v : local) {
-        Vec2 p = xf.Apply({v.x, v.y});
-        out.push_back({p.x, p.y, v.color * tint});
+namespace {
+
+// Yields the moved and tinted copies of a vertex array, so vector::insert can size the output once and
+// construct each vertex in place (a push_back per vertex checks the capacity every time; resize would
+// first fill every vertex with a default).
+template <bool kTinted>
+class TransformedVertices {
+public:
+    using iterator_category = std::forward_iterator_tag;
+    using value_type = DrawVertex;
+    using difference_type = std::ptrdiff_t;
+    using pointer = const DrawVertex*;
+    using reference = DrawVertex;
+
+    TransformedVertices(const DrawVertex* at, const Affine2& xf, Color tint)
+        : at_(at), xf_(&xf), tint_(tint) {}
+    DrawVertex operator*() const {
+        Vec2 p = xf_->Apply({at_->x, at_->y});
+        // Multiplying by a white tint changes no colour, so that case skips it.
+        return {p.x, p.y, kTinted ? at_->color * tint_ : at_->color};
     }
+    TransformedVertices& operator++() {
+        ++at_;
+        return *this;
+    }
+    TransformedVertices operator++(int) {
+        TransformedVertices old = *this;
+        ++at_;
+        return old;
+    }
+    bool operator==(const TransformedVertices& o) const { return at_ == o.at_; }
+    bool operator!=(const TransformedVertices& o) const { return at_ != o.at_; }
+
+private:
+    const DrawVertex* at_;
+    const Affine2* xf_;
+    Color tint_;
+};
+
+template <bool kTinted>
+void AppendAll(std::vector<DrawVertex>& out, std::span<const DrawVertex> local, const Affine2& xf,
+               Color tint) {
+    const DrawVertex* begin = local.data();
+    out.insert(out.end(), TransformedVertices<kTinted>(begin, xf, tint),
+               TransformedVertices<kTinted>(begin + local.size(), xf, tint));
+}
+
+}  // namespace
+
+void AppendTransformed(TriangleSink& sink, std::span<const DrawVertex> local, const Affine2& xf, Color tint) {
+    if (tint == colors::White)
+        AppendAll<false>(sink.Vertices(), local, xf, tint);
+    else
+        AppendAll<true>(sink.Vertices(), local, xf, tint);
 }
 
 }  // namespace qvr

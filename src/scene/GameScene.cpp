@@ -7,6 +7,7 @@
 
 #include "audio/AudioManager.hpp"
 #include "generation/PlanetGenerator.hpp"
+#include "planets/CircleRotator.hpp"
 #include "platform/Engine.hpp"
 #include "platform/Graphics.hpp"
 #include "platform/Scene.hpp"
@@ -90,6 +91,13 @@ TextLabel& Label(Scene& scene, SceneObject* parent, const char* name, Vec2 cente
 }  // namespace
 
 void BuildGameScene(Scene& scene) {
+    // The game's statics outlive reloads on purpose, but a new engine's first load starts from what a
+    // program start has, so a second game in one process (tests, in-process runs) plays as the first.
+    if (scene.LoadCount() == 1) {
+        Menu::ShouldShowHome = true;
+        CircleRotator::AllLiveCircleRotators.clear();
+        CircleRotator::latestUniversalIndexNumber = 0;
+    }
     // Published first, so that every start step that reads the settings finds the instance.
     scene.CreateObject("RemoteConfig").AddComponent<RemoteConfigManager>();
 

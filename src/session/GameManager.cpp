@@ -1,5 +1,6 @@
 #include "session/GameManager.hpp"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <stdexcept>
@@ -302,7 +303,10 @@ void GameManager::OnCollision(int32_t targetCircleIndex) {
     auto remote = RemoteConfigManager::Instance();
     int32_t increase = remote ? remote->GetIncreaseSpeed() : RemoteConfigManager::DefaultIncreaseSpeed;
     int32_t cap = remote ? remote->GetMaxSpeed() : RemoteConfigManager::DefaultMaxSpeed;
-    CurrentRotatorSpeed = std::min(CurrentRotatorSpeed + increase, cap);
+    // Summed in 64 bits: remote values may be as large as an int holds, and the sum must not wrap.
+    int64_t ramped = std::min(int64_t{CurrentRotatorSpeed} + increase, int64_t{cap});
+    CurrentRotatorSpeed =
+        static_cast<int32_t>(std::max<int64_t>(ramped, std::numeric_limits<int32_t>::min()));
 }
 
 // ---- Loss, continue and reset -----------------------------------------------------------------------
