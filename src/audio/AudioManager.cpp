@@ -43,28 +43,25 @@ Sound* AudioManager::Find(SoundName name) {
     return nullptr;
 }
 
-void AudioManager::Play(SoundName name, bool withFade, float lerpInSeconds) {
+// Play and UnPause set the volume the same way: at once, or from 0 with a fade up to the entry's volume.
+Sound* AudioManager::ReadyToSound(SoundName name, bool withFade, float lerpInSeconds) {
     Sound* s = Find(name);
-    if (!s || !s->source) return;
+    if (!s || !s->source) return nullptr;
     if (withFade) {
         s->source->SetVolume(0);
         StartTask(LerpVolume(lerpInSeconds, s->source, s->volume));
     } else {
         s->source->SetVolume(s->volume);
     }
-    s->source->Play();
+    return s;
+}
+
+void AudioManager::Play(SoundName name, bool withFade, float lerpInSeconds) {
+    if (Sound* s = ReadyToSound(name, withFade, lerpInSeconds)) s->source->Play();
 }
 
 void AudioManager::UnPause(SoundName name, bool withFade, float lerpInSeconds) {
-    Sound* s = Find(name);
-    if (!s || !s->source) return;
-    if (withFade) {
-        s->source->SetVolume(0);
-        StartTask(LerpVolume(lerpInSeconds, s->source, s->volume));
-    } else {
-        s->source->SetVolume(s->volume);
-    }
-    s->source->UnPause();
+    if (Sound* s = ReadyToSound(name, withFade, lerpInSeconds)) s->source->UnPause();
 }
 
 void AudioManager::Pause(SoundName name, bool withFade, float lerpInSeconds) {

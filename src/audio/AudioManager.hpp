@@ -43,6 +43,7 @@ public:
 
 private:
     Sound* Find(SoundName name);
+    Sound* ReadyToSound(SoundName name, bool withFade, float lerpInSeconds);
     void Play(SoundName name, bool withFade, float lerpInSeconds);
     void Pause(SoundName name, bool withFade, float lerpInSeconds);
     void UnPause(SoundName name, bool withFade, float lerpInSeconds);

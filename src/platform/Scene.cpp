@@ -79,7 +79,10 @@ void Scene::Load(SceneBuilder builder) {
     RunBatch(start);
 }
 
-SceneObject& Scene::Instantiate(const Template& tmpl, SceneObject* parent) {
+// Builds a template's tree, lets `place` put its root, then runs the tree's creation steps. A template
+// that throws leaves no build open.
+template <class Place>
+SceneObject& Scene::BuildTemplate(const Template& tmpl, Place&& place) {
     size_t start = creationBatch_.size();
     ++buildDepth_;
     SceneObject* root = nullptr;
@@ -90,29 +93,24 @@ SceneObject& Scene::Instantiate(const Template& tmpl, SceneObject* parent) {
         creationBatch_.resize(start);
         throw;
     }
-    if (parent) root->SetParent(parent, false);
+    place(*root);
     --buildDepth_;
     RunBatch(start);
     return *root;
 }
 
+SceneObject& Scene::Instantiate(const Template& tmpl, SceneObject* parent) {
+    return BuildTemplate(tmpl, [parent](SceneObject& root) {
+        if (parent) root.SetParent(parent, false);
+    });
+}
+
 SceneObject& Scene::Instantiate(const Template& tmpl, Vec3 position) {
-    size_t start = creationBatch_.size();
-    ++buildDepth_;
-    SceneObject* root = nullptr;
-    try {
-        root = &tmpl(*this);
-    } catch (...) {
-        --buildDepth_;
-        creationBatch_.resize(start);
-        throw;
-    }
-    root->SetParent(nullptr, false);
-    root->localPosition = position;
-    root->localRotation = 0;
-    --buildDepth_;
-    RunBatch(start);
-    return *root;
+    return BuildTemplate(tmpl, [position](SceneObject& root) {
+        root.SetParent(nullptr, false);
+        root.localPosition = position;
+        root.localRotation = 0;
+    });
 }
 
 void Scene::Destroy(SceneObject& object, float delaySeconds) {

@@ -126,6 +126,8 @@ private:
     void Attached(Component& c);
     void RunCreate(Component& c);
     void RunBatch(size_t batchStart);
+    template <class Place>
+    SceneObject& BuildTemplate(const Template& tmpl, Place&& place);
     void RunStarts();
     void RunFrameSteps();
     void EndOfFrame();
