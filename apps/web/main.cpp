@@ -83,6 +83,9 @@ struct WebApp {
     std::unique_ptr<GameHost> host;
     std::unique_ptr<desktop::FrameLoop> loop;
     std::unique_ptr<Bot> bot;  // only with "?bot=1"
+    // The test hook's one-shot aim: Space goes in on the first frame the built-in player's shot lines up.
+    std::unique_ptr<Bot> aim;
+    bool spaceWhenAimed = false;
     // For the test hook: landings and losses as the headless runner counts them, per game session.
     const GameManager* watched = nullptr;
     int32_t lastScore = 0, lastLooseCount = 0;
@@ -189,6 +192,13 @@ void Frame() {
         InputFrame wanted = app.bot->Decide(app.host->GetEngine());
         if (wanted.space || wanted.clickWidget) app.input.PressSpace();
     }
+    if (app.spaceWhenAimed) {
+        if (!app.aim) app.aim = std::make_unique<Bot>(0xA1Dull, 1.0f);
+        if (app.aim->Decide(app.host->GetEngine()).space) {
+            app.input.PressSpace();
+            app.spaceWhenAimed = false;
+        }
+    }
     bool goOn = app.loop->Step(emscripten_get_now() / 1000.0);
     WatchScore(app);
     if (app.loop->Frames() == 1) qvr_mark_first_frame();
@@ -249,6 +259,10 @@ EMSCRIPTEN_KEEPALIVE double qvr_frames() {
 
 EMSCRIPTEN_KEEPALIVE double qvr_landings() {
     return qvr::web::g_app ? static_cast<double>(qvr::web::g_app->landings) : 0;
+}
+
+EMSCRIPTEN_KEEPALIVE void qvr_space_when_aimed() {
+    if (qvr::web::g_app) qvr::web::g_app->spaceWhenAimed = true;
 }
 
 EMSCRIPTEN_KEEPALIVE double qvr_losses() {

@@ -108,13 +108,21 @@ test("a click on TAP TO PLAY starts a run in the sky's colours and its sound, an
   assertColorNear(shot.top, skyTop, "top rows");
   assertColorNear(shot.bottom, skyBottom, "bottom rows");
 
-  // Space until a landing: a run's first rocket starts out aimed at the next planet, and on a game-over
-  // panel Space presses the main button, which starts the next run.
+  // A Space key press fires the rocket (it takes off whichever way it points).
+  const fired = (lines) => lines.some((l) => l.includes("isTowardsTarget:"));
+  await page.keyboard.press("Space");
+  await page.waitForFunction(() => window.qvr.trace(200).some((l) => l.includes("isTowardsTarget:")), null, {
+    timeout: 5000,
+  });
+  assert.ok(fired(await hook(page, () => window.qvr.trace(200))));
+
+  // Then a press timed like a player's who waits for the planet to line up: the rocket lands. (A press at a
+  // random moment hits a planet only about one time in six, which would make the test flaky.)
   const deadline = Date.now() + 20000;
   let score = 0;
   while (score <= 0 && Date.now() < deadline) {
-    await page.keyboard.press("Space");
-    await page.waitForTimeout(250);
+    await hook(page, () => window.qvr.spaceWhenAimed());
+    await page.waitForTimeout(500);
     score = await hook(page, () => window.qvr.score());
   }
   assert.ok(score > 0, `no landing after 20 s of Space (${await hook(page, () => window.qvr.losses())} losses)`);
