@@ -4,12 +4,12 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "CommandLine.hpp"
 #include "platform/Text.hpp"
 #include "platform/Time.hpp"
 
 namespace qvr {
 namespace {
-const char* PlatformWord(RuntimePlatform p) { return Platform::Name(p); }
 
 bool ParseFloat(const std::string& s, float& out) {
     char* end = nullptr;
@@ -78,13 +78,9 @@ std::optional<Recording> Recording::Parse(const std::string& text, std::string& 
             r.seed = std::strtoull(w[1].c_str(), &end, 10);
             if (*end != '\0' || errno != 0) return fail("bad seed");
         } else if (key == "platform") {
-            if (w[1] == "android") r.platform = RuntimePlatform::Android;
-            else if (w[1] == "ios") r.platform = RuntimePlatform::IPhone;
-            else if (w[1] == "other") r.platform = RuntimePlatform::Other;
-            else return fail("unknown platform");
+            if (!ParsePlatformWord(w[1], r.platform)) return fail("unknown platform");
         } else if (key == "flavor") {
-            if (w[1] != "googleplay" && w[1] != "cafebazaar") return fail("unknown flavor");
-            r.cafebazaar = w[1] == "cafebazaar";
+            if (!ParseFlavorWord(w[1], r.cafebazaar)) return fail("unknown flavor");
         } else if (key == "adfill") {
             if (w[1] != "always" && w[1] != "never") return fail("adfill is always or never");
             r.adFillNever = w[1] == "never";
@@ -120,8 +116,8 @@ bool RecordingWriter::Open(const std::string& path, const Recording& h, std::str
         return false;
     }
     std::fprintf(file_, "QVR-REC 1\nseed %llu\nplatform %s\nflavor %s\ndebug %d\ntestads %d\nadfill %s\nadwatch %s\n",
-                 static_cast<unsigned long long>(h.seed), PlatformWord(h.platform),
-                 h.cafebazaar ? "cafebazaar" : "googleplay", h.debugBuild ? 1 : 0, h.testAds ? 1 : 0,
+                 static_cast<unsigned long long>(h.seed), Platform::Name(h.platform),
+                 FlavorWord(h.cafebazaar), h.debugBuild ? 1 : 0, h.testAds ? 1 : 0,
                  h.adFillNever ? "never" : "always", h.adWatchClose ? "close" : "full");
     std::fflush(file_);
     return true;

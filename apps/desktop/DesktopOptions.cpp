@@ -1,20 +1,8 @@
 #include "DesktopOptions.hpp"
 
-#include <cerrno>
-#include <cstdlib>
+#include "CommandLine.hpp"
 
 namespace qvr::desktop {
-namespace {
-bool ToInt(const std::string& s, int64_t& out) {
-    errno = 0;
-    char* end = nullptr;
-    long long v = std::strtoll(s.c_str(), &end, 10);
-    if (s.empty() || *end != '\0' || errno != 0) return false;
-    out = v;
-    return true;
-}
-}  // namespace
-
 std::string DesktopUsage() {
     return "usage: qvr [options]\n"
            "Plays the game in a window. F11 or Alt+Enter toggles full screen.\n"
@@ -46,13 +34,13 @@ std::optional<DesktopOptions> ParseDesktopOptions(const std::vector<std::string>
         if (a == "--help" || a == "-h") {
             o.help = true;
         } else if (a == "--frames") {
-            if (!value(v) || !ToInt(v, o.frames) || o.frames < 0) {
+            if (!value(v) || !ParseWholeNumber(v, o.frames) || o.frames < 0) {
                 if (error.empty()) error = "--frames takes a whole number of frames, 0 or more";
                 return std::nullopt;
             }
         } else if (a == "--seed") {
             int64_t s = 0;
-            if (!value(v) || !ToInt(v, s)) {
+            if (!value(v) || !ParseWholeNumber(v, s)) {
                 if (error.empty()) error = "--seed takes a whole number";
                 return std::nullopt;
             }
@@ -65,13 +53,7 @@ std::optional<DesktopOptions> ParseDesktopOptions(const std::vector<std::string>
             }
         } else if (a == "--platform") {
             if (!value(v)) return std::nullopt;
-            if (v == "android")
-                o.platform = RuntimePlatform::Android;
-            else if (v == "ios")
-                o.platform = RuntimePlatform::IPhone;
-            else if (v == "other")
-                o.platform = RuntimePlatform::Other;
-            else {
+            if (!ParsePlatformWord(v, o.platform)) {
                 error = "--platform takes android, ios or other, not '" + v + "'";
                 return std::nullopt;
             }
@@ -79,11 +61,7 @@ std::optional<DesktopOptions> ParseDesktopOptions(const std::vector<std::string>
             o.debugBuild = true;
         } else if (a == "--flavor") {
             if (!value(v)) return std::nullopt;
-            if (v == "googleplay")
-                o.cafebazaar = false;
-            else if (v == "cafebazaar")
-                o.cafebazaar = true;
-            else {
+            if (!ParseFlavorWord(v, o.cafebazaar)) {
                 error = "--flavor takes googleplay or cafebazaar, not '" + v + "'";
                 return std::nullopt;
             }

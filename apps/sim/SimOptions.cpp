@@ -1,29 +1,8 @@
 #include "SimOptions.hpp"
 
-#include <cerrno>
-#include <cmath>
-#include <cstdlib>
+#include "CommandLine.hpp"
 
 namespace qvr::sim {
-namespace {
-bool ToInt(const std::string& s, int64_t& out) {
-    errno = 0;
-    char* end = nullptr;
-    long long v = std::strtoll(s.c_str(), &end, 10);
-    if (s.empty() || *end != '\0' || errno != 0) return false;
-    out = v;
-    return true;
-}
-bool ToFloat(const std::string& s, float& out) {
-    errno = 0;
-    char* end = nullptr;
-    float v = std::strtof(s.c_str(), &end);
-    if (s.empty() || *end != '\0' || errno != 0 || !std::isfinite(v)) return false;
-    out = v;
-    return true;
-}
-}  // namespace
-
 std::string SimUsage() {
     return "usage: qvr-sim [options]\n"
            "Runs the game headless at a fixed frame time and prints a one-line JSON summary.\n"
@@ -67,18 +46,18 @@ std::optional<SimOptions> ParseSimOptions(const std::vector<std::string>& args, 
         if (a == "--help" || a == "-h") {
             o.help = true;
         } else if (a == "--frames") {
-            if (!value(v) || !ToInt(v, o.frames) || o.frames < 0) {
+            if (!value(v) || !ParseWholeNumber(v, o.frames) || o.frames < 0) {
                 if (error.empty()) error = "--frames takes a whole number of frames, 0 or more";
                 return std::nullopt;
             }
         } else if (a == "--dt") {
-            if (!value(v) || !ToFloat(v, o.dt) || o.dt < 0) {
+            if (!value(v) || !ParseFiniteFloat(v, o.dt) || o.dt < 0) {
                 if (error.empty()) error = "--dt takes a frame time in seconds, 0 or more";
                 return std::nullopt;
             }
         } else if (a == "--seed") {
             int64_t s = 0;
-            if (!value(v) || !ToInt(v, s)) {
+            if (!value(v) || !ParseWholeNumber(v, s)) {
                 if (error.empty()) error = "--seed takes a whole number";
                 return std::nullopt;
             }
@@ -91,13 +70,7 @@ std::optional<SimOptions> ParseSimOptions(const std::vector<std::string>& args, 
             if (!value(o.scriptPath)) return std::nullopt;
         } else if (a == "--platform") {
             if (!value(v)) return std::nullopt;
-            if (v == "android")
-                o.platform = RuntimePlatform::Android;
-            else if (v == "ios")
-                o.platform = RuntimePlatform::IPhone;
-            else if (v == "other")
-                o.platform = RuntimePlatform::Other;
-            else {
+            if (!ParsePlatformWord(v, o.platform)) {
                 error = "--platform takes android, ios or other, not '" + v + "'";
                 return std::nullopt;
             }
@@ -105,11 +78,7 @@ std::optional<SimOptions> ParseSimOptions(const std::vector<std::string>& args, 
             o.debugBuild = true;
         } else if (a == "--flavor") {
             if (!value(v)) return std::nullopt;
-            if (v == "googleplay")
-                o.cafebazaar = false;
-            else if (v == "cafebazaar")
-                o.cafebazaar = true;
-            else {
+            if (!ParseFlavorWord(v, o.cafebazaar)) {
                 error = "--flavor takes googleplay or cafebazaar, not '" + v + "'";
                 return std::nullopt;
             }
@@ -128,7 +97,7 @@ std::optional<SimOptions> ParseSimOptions(const std::vector<std::string>& args, 
         } else if (a == "--bot") {
             o.bot = true;
         } else if (a == "--bot-skill") {
-            if (!value(v) || !ToFloat(v, o.botSkill) || o.botSkill < 0 || o.botSkill > 1) {
+            if (!value(v) || !ParseFiniteFloat(v, o.botSkill) || o.botSkill < 0 || o.botSkill > 1) {
                 if (error.empty()) error = "--bot-skill takes a number from 0 to 1";
                 return std::nullopt;
             }
@@ -136,7 +105,7 @@ std::optional<SimOptions> ParseSimOptions(const std::vector<std::string>& args, 
             if (!value(v)) return std::nullopt;
             auto colon = v.find(':');
             int64_t f = 0;
-            if (colon == std::string::npos || !ToInt(v.substr(0, colon), f) || f < 1 || colon + 1 >= v.size()) {
+            if (colon == std::string::npos || !ParseWholeNumber(v.substr(0, colon), f) || f < 1 || colon + 1 >= v.size()) {
                 error = "--screenshot takes FRAME:PATH with a frame of 1 or more";
                 return std::nullopt;
             }
@@ -145,7 +114,7 @@ std::optional<SimOptions> ParseSimOptions(const std::vector<std::string>& args, 
             if (!value(v)) return std::nullopt;
             auto x = v.find('x');
             int64_t w = 0, h = 0;
-            if (x == std::string::npos || !ToInt(v.substr(0, x), w) || !ToInt(v.substr(x + 1), h) || w < 16 ||
+            if (x == std::string::npos || !ParseWholeNumber(v.substr(0, x), w) || !ParseWholeNumber(v.substr(x + 1), h) || w < 16 ||
                 h < 16 || w > 8192 || h > 8192) {
                 error = "--shot-size takes WIDTHxHEIGHT, each 16 to 8192";
                 return std::nullopt;

@@ -34,7 +34,7 @@ void CircleRotator::SetShown(const Ref<SpriteRenderer>& r, bool shown) {
 }
 
 void CircleRotator::OnStart() {
-    auto gm = GameManager::Instance();
+    const auto& gm = GameManager::Instance();
     int32_t active = gm ? gm->getCurrentActiveCircleRotatorIndex() : 0;
     if (_indexNumber != active) UpdateDistanceToActive(_indexNumber - active);
 
@@ -71,7 +71,7 @@ void CircleRotator::OnStart() {
 
 void CircleRotator::OnFrame() {
     if (plusRocketHolder) plusRocketHolder->SetActive(containsPlusRocket);
-    auto gm = GameManager::Instance();
+    const auto& gm = GameManager::Instance();
     if (!gm) return;
     int32_t a = gm->getCurrentActiveCircleRotatorIndex();
     if (_indexNumber == a) {

@@ -6,7 +6,7 @@
 namespace qvr {
 
 void Disabler::OnFrame() {
-    auto gm = GameManager::Instance();
+    const auto& gm = GameManager::Instance();
     if (!gm || !circleRotator) return;
     int32_t a = gm->getCurrentActiveCircleRotatorIndex();
     if (a == 0) return;

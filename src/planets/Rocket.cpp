@@ -31,7 +31,7 @@ void Rocket::OnStart() {
 void Rocket::OnFrame() {
     if (isSoftlyDestroyed) return;
     Engine& engine = Engine::Current();
-    auto gm = GameManager::Instance();
+    const auto& gm = GameManager::Instance();
     bool menuOpen = gm && gm->IsMenuOpen();
     if (!menuOpen && (engine.input.PointerDown() || engine.input.KeyDown(Key::Space))) {
         // A press meant for the UI neither fires nor lets a flying rocket move this frame.
@@ -125,7 +125,7 @@ void Rocket::OnTriggerEnter(Collider& other) {
     int32_t u = planet->GetUniversalIndexNumber();
     int32_t i = planet->GetIndexNumber();
     Log::Info(target.Tag() + ", collision: " + target.Name() + ", targetIndex: " + std::to_string(u));
-    auto gm = GameManager::Instance();
+    const auto& gm = GameManager::Instance();
     if (u > parentUniversalIndexNumber) {
         OnLand();
         int32_t s = gm ? gm->getScore() : 0;

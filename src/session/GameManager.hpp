@@ -30,7 +30,8 @@ class GameManager : public Component {
 public:
     static constexpr int32_t INCREASE_PER_STEP = 5;
 
-    static Ref<GameManager> Instance() { return instance_; }
+    // A reference, so per-frame readers (every planet, every rocket) need not copy the handle.
+    static const Ref<GameManager>& Instance() { return instance_; }
     bool IsTestApp() const { return isTestApp_; }
     bool IsAnalyticsInitialized() const { return analyticsReady_->load(); }
 
