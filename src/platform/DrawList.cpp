@@ -413,19 +413,38 @@ void DrawList::DrawTiles(const Image& image, Vec2 min, Vec2 max) {
     DrawTileGrid(image, local, tile, x0, y0, columns, rows, min, max);
 }
 
+// Each whole triangle's bounds, and those of each run of kBoundsChunk triangles. A NaN in a chunk makes
+// its bounds NaN, so the chunk settles nothing and its triangles are looked at one by one.
+void DrawList::MeasureTriangles(SpriteInfo& info, const std::vector<DrawVertex>& local) {
+    info.triangleBounds.clear();
+    info.chunkBounds.clear();
+    for (std::size_t i = 0; i + 2 < local.size(); i += 3) {
+        const DrawVertex &a = local[i], &b = local[i + 1], &c = local[i + 2];
+        info.triangleBounds.push_back({std::min({a.x, b.x, c.x}), std::max({a.x, b.x, c.x}),
+                                       std::min({a.y, b.y, c.y}), std::max({a.y, b.y, c.y})});
+    }
+    constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
+    for (std::size_t first = 0; first < info.triangleBounds.size(); first += kBoundsChunk) {
+        std::size_t end = std::min(first + kBoundsChunk, info.triangleBounds.size());
+        Bounds chunk = info.triangleBounds[first];
+        for (std::size_t t = first; t < end; ++t) {
+            const Bounds& b = info.triangleBounds[t];
+            if (std::isnan(b.x0) || std::isnan(b.x1) || std::isnan(b.y0) || std::isnan(b.y1)) {
+                chunk = {kNaN, kNaN, kNaN, kNaN};
+                break;
+            }
+            chunk = {std::min(chunk.x0, b.x0), std::max(chunk.x1, b.x1), std::min(chunk.y0, b.y0),
+                     std::max(chunk.y1, b.y1)};
+        }
+        info.chunkBounds.push_back(chunk);
+    }
+    info.triangleBoundsMeasured = true;
+}
+
 void DrawList::DrawTileGrid(const Image& image, const std::vector<DrawVertex>& local, float tile, float x0,
                             float y0, int columns, int rows, Vec2 min, Vec2 max) {
     SpriteInfo& info = InfoOf(image.sprite);
-    if (!info.triangleBoundsMeasured) {
-        info.triangleBounds.clear();
-        for (std::size_t i = 0; i + 2 < local.size(); i += 3) {
-            const DrawVertex &a = local[i], &b = local[i + 1], &c = local[i + 2];
-            info.triangleBounds.insert(info.triangleBounds.end(),
-                                       {std::min({a.x, b.x, c.x}), std::max({a.x, b.x, c.x}),
-                                        std::min({a.y, b.y, c.y}), std::max({a.y, b.y, c.y})});
-        }
-        info.triangleBoundsMeasured = true;
-    }
+    if (!info.triangleBoundsMeasured) MeasureTriangles(info, local);
     const bool white = image.color == colors::White;  // a white tint changes no colour
     for (int row = 0; row < rows; ++row) {
         for (int column = 0; column < columns; ++column) {
@@ -445,31 +464,50 @@ void DrawList::DrawTileGrid(const Image& image, const std::vector<DrawVertex>& l
             // A tile across an edge: each triangle's bounds, mapped to pixels and widened by the margin,
             // settle most of them without the cutting: wholly off one edge the way AppendClipped drops
             // them, or wholly inside. The rest take the exact path. A NaN bound settles nothing.
-            // Runs of inside triangles go in together.
-            const float* bounds = info.triangleBounds.data();
+            // Runs of inside triangles go in together. A chunk of neighbouring triangles wholly inside or
+            // wholly off settles all of them at once, as each of its triangles would have been.
             std::size_t run = 0;  // first vertex of the current run of inside triangles
             auto flush = [&](std::size_t end) {
                 TriangleSink sink(vertices_);
                 if (end > run)
                     AppendTransformed(sink, std::span(local.data() + run, end - run), xf, image.color);
             };
-            for (std::size_t i = 0; i + 2 < local.size(); i += 3, bounds += 4) {
-                // The triangle's pixel bounds.
-                float px0 = xf.tx + tile * bounds[0] - margin, px1 = xf.tx + tile * bounds[1] + margin;
-                float py0 = xf.ty - tile * bounds[3] - margin, py1 = xf.ty - tile * bounds[2] + margin;
+            enum class Place { Inside, Off, Across };
+            auto place = [&](const Bounds& b) {
+                // The pixel bounds.
+                float px0 = xf.tx + tile * b.x0 - margin, px1 = xf.tx + tile * b.x1 + margin;
+                float py0 = xf.ty - tile * b.y1 - margin, py1 = xf.ty - tile * b.y0 + margin;
                 bool between = px0 >= min.x && px1 <= max.x;
-                if (between && py0 >= min.y && py1 <= max.y) continue;  // extends the run
-                flush(i);
-                run = i + 3;
-                if (px1 < min.x - kClipSlack || px0 > max.x + kClipSlack) continue;
-                if (between && (py1 < min.y - kClipSlack || py0 > max.y + kClipSlack)) continue;
-                DrawVertex v[3];
-                for (int k = 0; k < 3; ++k) {
-                    const DrawVertex& src = local[i + static_cast<std::size_t>(k)];
-                    Vec2 p = xf.Apply({src.x, src.y});
-                    v[k] = {p.x, p.y, white ? src.color : src.color * image.color};
+                if (between && py0 >= min.y && py1 <= max.y) return Place::Inside;
+                if (px1 < min.x - kClipSlack || px0 > max.x + kClipSlack) return Place::Off;
+                if (between && (py1 < min.y - kClipSlack || py0 > max.y + kClipSlack)) return Place::Off;
+                return Place::Across;
+            };
+            const std::size_t triangles = info.triangleBounds.size();
+            for (std::size_t chunk = 0; chunk < info.chunkBounds.size(); ++chunk) {
+                const std::size_t first = chunk * kBoundsChunk, end = std::min(first + kBoundsChunk, triangles);
+                Place chunkPlace = place(info.chunkBounds[chunk]);
+                if (chunkPlace == Place::Inside) continue;  // extends the run
+                if (chunkPlace == Place::Off) {
+                    flush(3 * first);
+                    run = 3 * end;
+                    continue;
                 }
-                AppendClipped(v, min, max);
+                for (std::size_t t = first; t < end; ++t) {
+                    Place p = place(info.triangleBounds[t]);
+                    if (p == Place::Inside) continue;
+                    const std::size_t i = 3 * t;
+                    flush(i);
+                    run = i + 3;
+                    if (p == Place::Off) continue;
+                    DrawVertex v[3];
+                    for (int k = 0; k < 3; ++k) {
+                        const DrawVertex& src = local[i + static_cast<std::size_t>(k)];
+                        Vec2 q = xf.Apply({src.x, src.y});
+                        v[k] = {q.x, q.y, white ? src.color : src.color * image.color};
+                    }
+                    AppendClipped(v, min, max);
+                }
             }
             flush(local.size() - local.size() % 3);
         }

@@ -100,6 +100,11 @@ private:
     // DrawText for `label`, from the label's cached triangles when they still fit.
     void AppendText(const TextLabel& label, Vec2 origin, float size, TextAlign align, bool yUp);
 
+    struct Bounds {
+        float x0, x1, y0, y1;  // min x, max x, min y, max y
+    };
+    static constexpr std::size_t kBoundsChunk = 16;  // triangles
+
     // A sprite's extent in its own units.
     struct SpriteInfo {
         std::weak_ptr<const Sprite> sprite;  // expired once the sprite is gone, so an address is not mistaken
@@ -108,10 +113,12 @@ private:
         std::size_t size = 0;
         float radius = 0;  // farthest vertex from the origin
         Vec2 min, max;     // bounds of the vertices
-        // Each whole triangle's bounds (min x, max x, min y, max y), measured for tiled sprites only.
-        std::vector<float> triangleBounds;
+        // Measured for tiled sprites only.
+        std::vector<Bounds> triangleBounds;  // each whole triangle's
+        std::vector<Bounds> chunkBounds;     // each run of kBoundsChunk triangles'
         bool triangleBoundsMeasured = false;
     };
+    static void MeasureTriangles(SpriteInfo& info, const std::vector<DrawVertex>& local);
     SpriteInfo& InfoOf(const std::shared_ptr<const Sprite>& sprite);
     void RehashSprites(std::size_t capacity);
 

@@ -145,8 +145,8 @@ constexpr float kStroke = 0.9f;        // designed stroke width
 constexpr float kGap = 1.0f;           // ink gap between neighbouring glyphs
 constexpr float kSpaceAdvance = 2.4f;  // pen advance of ' ' (the gap around it comes on top)
 constexpr float kLineHeight = 10;
-constexpr float kMaxArcStepDeg = 7.5f;
-constexpr int kRoundSegments = 10;  // per half turn, for caps and joins
+constexpr float kMaxArcStepDeg = 10;
+constexpr int kRoundSegments = 6;  // per half turn, for caps and joins
 
 const GlyphDef& Def(int index) { return index == kMissingIndex ? kMissingGlyph : kGlyphs[index]; }
 

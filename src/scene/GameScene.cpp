@@ -70,7 +70,7 @@ SpritePtr StarfieldTile() {
                 Affine2 xf = Affine2::Translate(p) * Affine2::Scale(size * 3);
                 AppendTransformed(sink, star->triangles, xf, Color(1, 1, 1, alpha));
             } else {
-                FillCircle(sink, p, size * 0.5f, Color(0.85f, 0.88f, 1, alpha), 6);
+                FillCircle(sink, p, size * 0.5f, Color(0.85f, 0.88f, 1, alpha), 5);  // a few pixels wide
             }
         }
         return s;

@@ -350,7 +350,7 @@ void Crescent(TriangleSink& out, float alpha, float softness) {
     Vec2 toCross = cross - c;
     float half = std::acos(std::clamp(Dot(toCross.Normalized(), away.Normalized()), -1.0f, 1.0f));
     const Color clear = Black(0), full = Black(alpha);
-    constexpr int kSteps = 40;
+    constexpr int kSteps = 24;  // under a quarter pixel off the arc on a phone-sized planet
     OnPlanet(out, [&](TriangleSink& s) {
         struct Spoke {
             Vec2 p0, p1, p2;
@@ -409,7 +409,8 @@ SpritePtr MakeGlow() {
     return Build("glow", [](TriangleSink& s) {
         // Zero slope at the rim, so the glow has no visible edge.
         auto alpha = [](float t) { return 0.45f * (1 - SmoothStep(t)); };
-        RadialProfile(s, kR, alpha, 40, 7);
+        // A few hundred pixels across on a phone: 28 sides and 5 bands show no facets under its soft alpha.
+        RadialProfile(s, kR, alpha, 28, 5);
     });
 }
 
@@ -752,7 +753,7 @@ SpritePtr MakeFlash() {
 SpritePtr MakeStar() {
     return Build("star", [](TriangleSink& s) {
         auto alpha = [](float t) { return 0.3f * (1 - SmoothStep(t)); };
-        RadialProfile(s, 0.3f, alpha, 20, 3);
+        RadialProfile(s, 0.3f, alpha, 10, 2);  // a few pixels of faint halo
         std::vector<DrawVertex> ring;
         for (int i = 0; i < 8; ++i) {
             bool tip = i % 2 == 0;

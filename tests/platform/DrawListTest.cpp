@@ -361,8 +361,9 @@ bool Covers(const std::vector<DrawVertex>& v, Color color, Vec2 p) {
     return false;
 }
 
-float TotalArea(const std::vector<DrawVertex>& v) {
-    float area = 0;
+// Summed in double: thousands of small triangles would drift in float.
+double TotalArea(const std::vector<DrawVertex>& v) {
+    double area = 0;
     for (std::size_t i = 0; i + 2 < v.size(); i += 3)
         area += 0.5f * std::abs(Cross(Vec2{v[i + 1].x - v[i].x, v[i + 1].y - v[i].y},
                                       Vec2{v[i + 2].x - v[i].x, v[i + 2].y - v[i].y}));
@@ -398,23 +399,40 @@ TEST_F(DrawListTest, TiledImagesRepeatTheSpriteShiftedByTheTextureOffset) {
     }
 }
 
+// The unit square in a grid of n x n small squares: enough triangles for the cull to settle some in groups.
+SpritePtr SquareGrid(int n) {
+    auto s = std::make_shared<Sprite>();
+    TriangleSink sink(s->triangles);
+    float step = 1.0f / static_cast<float>(n);
+    for (int row = 0; row < n; ++row)
+        for (int column = 0; column < n; ++column) {
+            Vec2 lo{-0.5f + step * static_cast<float>(column), -0.5f + step * static_cast<float>(row)};
+            FillRect(sink, lo, lo + Vec2{step, step}, colors::White);
+        }
+    return s;
+}
+
 TEST_F(DrawListTest, TiledImagesAreCutToTheirRectangle) {
-    auto& tiled = AddImage("Tiled", kYellow, 0, false);
-    tiled.fill = Image::Fill::TiledSprite;
-    tiled.sprite = square;
-    tiled.tileSize = 300;
-    tiled.center = {540, 960};
-    tiled.size = {700, 900};
-    tiled.material = std::make_shared<Material>();
-    tiled.material->textureOffset = {0.3f, 0.7f};
-    list.Build(engine, 1080, 1920);
-    Box b = BoundsOf(list.Vertices(), kYellow);
-    EXPECT_NEAR(b.minX, 190, 1e-2f);
-    EXPECT_NEAR(b.maxX, 890, 1e-2f);
-    EXPECT_NEAR(b.minY, 510, 1e-2f);
-    EXPECT_NEAR(b.maxY, 1410, 1e-2f);
-    // Whole, with no gap and no overlap.
-    EXPECT_NEAR(TotalArea(list.Vertices()), 700.0f * 900.0f, 1.0f);
+    for (const SpritePtr& sprite : {square, SquareGrid(13)}) {
+        SCOPED_TRACE(::testing::Message() << sprite->triangles.size() / 3 << " triangles a tile");
+        auto& tiled = AddImage("Tiled", kYellow, 0, false);
+        tiled.fill = Image::Fill::TiledSprite;
+        tiled.sprite = sprite;
+        tiled.tileSize = 300;
+        tiled.center = {540, 960};
+        tiled.size = {700, 900};
+        tiled.material = std::make_shared<Material>();
+        tiled.material->textureOffset = {0.3f, 0.7f};
+        list.Build(engine, 1080, 1920);
+        Box b = BoundsOf(list.Vertices(), kYellow);
+        EXPECT_NEAR(b.minX, 190, 1e-2f);
+        EXPECT_NEAR(b.maxX, 890, 1e-2f);
+        EXPECT_NEAR(b.minY, 510, 1e-2f);
+        EXPECT_NEAR(b.maxY, 1410, 1e-2f);
+        // Whole, with no gap and no overlap.
+        EXPECT_NEAR(TotalArea(list.Vertices()), 700.0f * 900.0f, 1.0f);
+        tiled.Object().SetActive(false);
+    }
 }
 
 TEST_F(DrawListTest, CanvasLabelsAreCentredAndAlignedInTheirRectangle) {
