@@ -22,6 +22,13 @@ SpriteRenderer& Renderer(Scene& scene, SceneObject* parent, const char* name, Sp
     return r;
 }
 
+// The shade's crescent shows light from one side of the screen, so it must not turn with its planet. Made
+// after the planet's rotator, so its per-frame step follows the turn of the same frame.
+class FixedLight : public Component {
+public:
+    void OnFrame() override { Object().localRotation -= Object().Rotation(); }
+};
+
 CircleCollider& Trigger(SceneObject& o, float radius) {
     auto& c = o.AddComponent<CircleCollider>();
     c.radius = radius;
@@ -52,6 +59,7 @@ SceneObject& BuildPlanet(Scene& scene) {
     auto& pattern = Renderer(scene, &gfx, "Pattern", art.patterns.front(), d, 2);
     pattern.color = Color(1, 1, 1, 0.9f);
     auto& shade = Renderer(scene, &gfx, "Shade", art.shade, d, 3);
+    shade.Object().AddComponent<FixedLight>();
     auto& ring = Renderer(scene, &gfx, "Ring", art.ring, d * 1.45f, 4);
     ring.drawEnabled = false;
     auto& flash = Renderer(scene, &gfx, "Flash", art::FlashSprite(), d * 1.6f, 6);

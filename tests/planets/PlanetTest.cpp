@@ -215,6 +215,14 @@ TEST_F(Planets, LandingRefillsTheRocketDisarmsAndMovesTheCamera) {
     EXPECT_NEAR(at.y, target.y, 1e-3f);
     EXPECT_NEAR(at.z, target.z, 1e-3f);
     EXPECT_EQ(Planet(2).rocketHolder->Children().size(), 1u);
+
+    // Now it turns, and its shade keeps the light where it was: a crescent turning with the planet would
+    // move the sun.
+    ASSERT_TRUE(Planet(2).planetShadeGFX);
+    const SceneObject& shade = Planet(2).planetShadeGFX->Object();
+    ASSERT_TRUE(shade.ActiveInHierarchy());
+    EXPECT_GT(std::abs(std::remainder(Planet(2).Object().Rotation(), 360.0f)), 5);
+    EXPECT_NEAR(std::remainder(shade.Rotation(), 360.0f), 0, 1e-3f);
 }
 
 // ---- Freezing ---------------------------------------------------------------------------------------
