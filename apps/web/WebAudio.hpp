@@ -4,13 +4,8 @@
 // sound starts with what is happening, not with a backlog.
 #pragma once
 
-#include <AL/al.h>
-#include <AL/alc.h>
-
-#include <cstdint>
-#include <vector>
-
 #include "FrameLoop.hpp"
+#include "OpenAlStream.hpp"
 
 namespace qvr::web {
 
@@ -18,18 +13,11 @@ class WebAudio : public desktop::AudioOutput {
 public:
     // 5 x 20 ms keeps ~100 ms queued: animation frames come every 16.7 ms, but a busy page skips some.
     static constexpr int kBufferCount = 5;
-    static constexpr int kChannels = 2;
-    static constexpr int kFallbackRate = 48000;
-
-    WebAudio() = default;
-    ~WebAudio() override;
-    WebAudio(const WebAudio&) = delete;
-    WebAudio& operator=(const WebAudio&) = delete;
 
     // False (one log line) when the browser has no WebAudio; the game then runs silent.
     bool Open();
-    bool IsOpen() const { return source_ != 0; }
-    int SampleRate() const { return rate_; }
+    bool IsOpen() const { return stream_.IsOpen(); }
+    int SampleRate() const { return stream_.SampleRate(); }
 
     // Asks the browser to start (or restart) the sound; only works inside a user gesture's event.
     static void Resume();
@@ -37,24 +25,10 @@ public:
 
     void Pump(AudioMixer& mixer) override;
     // Buffers waiting to play on the stream (0 when silent or not started).
-    int QueuedBuffers() const;
+    int QueuedBuffers() const { return stream_.QueuedBuffers(); }
 
 private:
-    void Close();
-    void Fill(ALuint buffer, AudioMixer& mixer);
-
-    ALCdevice* device_ = nullptr;
-    ALCcontext* context_ = nullptr;
-    ALuint source_ = 0;
-    ALuint buffers_[kBufferCount] = {};
-    ALuint free_[kBufferCount] = {};
-    int freeCount_ = 0;
-    int rate_ = kFallbackRate;
-    int bufferFrames_ = kFallbackRate / 50;
-    ALenum format_ = AL_FORMAT_STEREO16;
-    bool floatFormat_ = false;
-    std::vector<float> mix_;
-    std::vector<int16_t> pcm16_;
+    OpenAlStream stream_;  // at the AudioContext's own rate
     double lastPumpMs_ = 0;
     double skipFrames_ = 0;  // mix owed to the voices while the sound is held
 };
