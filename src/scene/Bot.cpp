@@ -1,6 +1,8 @@
 #include "scene/Bot.hpp"
 
+#include <algorithm>
 #include <cmath>
+#include <limits>
 
 #include "planets/CircleRotator.hpp"
 #include "planets/Rocket.hpp"
@@ -93,6 +95,9 @@ InputFrame Bot::Decide(const Engine& engine) {
         // A new rocket: let the planets ahead finish gliding into place before aiming.
         plannedRocket_ = RefTo(rocket);
         readyAt_ = now + 0.35f;
+        turned_ = 0;
+        bestMiss_ = std::numeric_limits<float>::infinity();
+        takeBest_ = false;
         if (!ChoosePlan(engine)) plannedRocket_ = {};
         return in;
     }
@@ -110,7 +115,24 @@ InputFrame Bot::Decide(const Engine& engine) {
     int32_t distance = plan_.target - a;
     float tolerance = (distance >= 1 && distance <= 3 ? kTriggerRadius[distance] : 1.5f) * 0.7f;
     if (plan_.offsetDegrees != 0) tolerance = 1.0f;
-    if (missNow >= 0 && missNow < tolerance && (missNext < 0 || missNow <= missNext)) in.space = true;
+    const bool closest = missNow >= 0 && (missNext < 0 || missNow <= missNext);
+    if (closest && (missNow < tolerance || (takeBest_ && missNow <= bestMiss_ + 1e-3f))) {
+        in.space = true;
+        return in;
+    }
+    if (closest) bestMiss_ = std::min(bestMiss_, missNow);
+    // A whole turn without the shot lining up: the frame time turns the rocket past it in steps too coarse.
+    // A nearer planet misses by less for the same angle; on the nearest, take the best line a turn gives.
+    turned_ += std::abs(step);
+    if (turned_ >= 360) {
+        turned_ = 0;
+        if (plan_.target > a + 1) {
+            plan_.target = a + 1;
+            bestMiss_ = std::numeric_limits<float>::infinity();
+        } else {
+            takeBest_ = true;
+        }
+    }
     return in;
 }
 

@@ -32,6 +32,11 @@ private:
     Plan plan_;
     Ref<Rocket> plannedRocket_;  // a weak handle: a new rocket may reuse a gone one's address
     float readyAt_ = 0;
+    // Aiming at coarse frame times: how far the rocket has turned without a shot, the closest line seen
+    // since, and whether the bot now takes that line.
+    float turned_ = 0;
+    float bestMiss_ = 0;
+    bool takeBest_ = false;
     // Panels: the bot presses the panel's main button a moment after it appears.
     Ref<Button> seenButton_;
     float clickAt_ = 0;

@@ -160,6 +160,18 @@ TEST(SimBot, TwentySeedsAverageAHundredPointsBeforeTheFirstRealLoss) {
     EXPECT_GE(total / 20, 100);
 }
 
+// At coarse frame times the rocket turns past the line in steps of 10 degrees or more, often the same
+// steps every turn; the bot still has to land its shots.
+TEST(SimBot, LandsItsShotsAtCoarseFrameTimes) {
+    for (const char* dt : {"0.05", "0.1"}) {
+        SCOPED_TRACE(std::string("dt ") + dt);
+        auto s = RunSim(std::string("--bot --seed 2 --frames 6000 --dt ") + dt);
+        EXPECT_GT(s["landings"].get<int>(), 50);
+        EXPECT_EQ(s["losses"], 0);
+        EXPECT_EQ(s["errors"], 0);
+    }
+}
+
 TEST(SimRemoteConfig, RaisedCapLetsTheSpeedClimbPastTheDefaultAndABrokenFileKeepsTheDefaults) {
     TempDir dir;
     std::ofstream(dir.File("fast.json")) << R"({"MaxSpeed": 300})";
