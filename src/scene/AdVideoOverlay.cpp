@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "platform/Engine.hpp"
+#include "scene/CanvasLabel.hpp"
 
 namespace qvr {
 
@@ -29,14 +30,7 @@ AdVideoOverlay& BuildAdVideoOverlay(Scene& scene, SceneObject& canvas) {
     bg.color = Color(0.01f, 0.01f, 0.03f, 1);
     bg.sortingOrder = 200;
     auto label = [&](const char* name, Vec2 c, float size, const char* text, Color color) -> TextLabel& {
-        auto& l = scene.CreateObject(name, &card).AddComponent<TextLabel>();
-        l.center = c;
-        l.size = {1000, size * 1.5f};
-        l.fontSize = size;
-        l.text = text;
-        l.color = color;
-        l.sortingOrder = 201;
-        return l;
+        return AddCanvasLabel(scene, &card, name, c, size, text, color, 201);
     };
     label("adVideoTitle", {540, 820}, 90, "VIDEO AD", colors::White);
     label("adVideoHint", {540, 940}, 42, "WATCH TO THE END TO CONTINUE", Color(0.78f, 0.74f, 0.95f, 1));

@@ -18,6 +18,7 @@
 #include "presentation/ScrollingBg.hpp"
 #include "presentation/TransitionManager.hpp"
 #include "scene/AdVideoOverlay.hpp"
+#include "scene/CanvasLabel.hpp"
 #include "scene/LeaderboardScreen.hpp"
 #include "scene/MenuLayout.hpp"
 #include "scene/ProceduralArt.hpp"
@@ -78,16 +79,6 @@ SpritePtr StarfieldTile() {
     return tile;
 }
 
-TextLabel& Label(Scene& scene, SceneObject* parent, const char* name, Vec2 center, float size, std::string text) {
-    auto& o = scene.CreateObject(name, parent);
-    auto& l = o.AddComponent<TextLabel>();
-    l.center = center;
-    l.size = {900, size * 1.4f};
-    l.fontSize = size;
-    l.text = std::move(text);
-    l.sortingOrder = 10;
-    return l;
-}
 }  // namespace
 
 void BuildGameScene(Scene& scene) {
@@ -145,8 +136,8 @@ void BuildGameScene(Scene& scene) {
 
     auto& fpsObject = scene.CreateObject("FPSLogger", &canvas);
     auto& fps = fpsObject.AddComponent<FPSLogger>();
-    fps.currentFPS = RefTo(Label(scene, &fpsObject, "currentFPS", {930, 60}, 34, ""));
-    fps.avgFPS = RefTo(Label(scene, &fpsObject, "avgFPS", {930, 105}, 34, ""));
+    fps.currentFPS = RefTo(AddCanvasLabel(scene, &fpsObject, "currentFPS", {930, 60}, 34, "", colors::White, 10, 900));
+    fps.avgFPS = RefTo(AddCanvasLabel(scene, &fpsObject, "avgFPS", {930, 105}, 34, "", colors::White, 10, 900));
 
     auto& adsObject = scene.CreateObject("Ads");
     auto& ads = adsObject.AddComponent<Ads>();

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "platform/Engine.hpp"
+#include "scene/CanvasLabel.hpp"
 #include "services/GameServiceIds.hpp"
 
 namespace qvr {
@@ -44,15 +45,7 @@ LeaderboardScreen& BuildLeaderboardScreen(Scene& scene, SceneObject& canvas) {
     bg.color = Color(0.02f, 0.02f, 0.08f, 0.93f);
     bg.sortingOrder = 80;
     auto label = [&](const char* name, Vec2 c, float size, const char* text, Color color) -> TextLabel& {
-        auto& o = scene.CreateObject(name, &panel);
-        auto& l = o.AddComponent<TextLabel>();
-        l.center = c;
-        l.size = {900, size * 1.5f};
-        l.fontSize = size;
-        l.text = text;
-        l.color = color;
-        l.sortingOrder = 81;
-        return l;
+        return AddCanvasLabel(scene, &panel, name, c, size, text, color, 81, 900);
     };
     label("LeaderboardTitle", {540, 330}, 96, "TOP SCORES", Color(1, 0.76f, 0.18f, 1));
     for (int i = 0; i < 10; ++i)

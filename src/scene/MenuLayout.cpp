@@ -5,6 +5,7 @@
 
 #include "platform/SceneObject.hpp"
 #include "presentation/Menu.hpp"
+#include "scene/CanvasLabel.hpp"
 #include "scene/ProceduralArt.hpp"
 
 namespace qvr {
@@ -32,15 +33,7 @@ struct Builder {
 
     TextLabel& Label(SceneObject* parent, const char* name, Vec2 center, float size, std::string text,
                      Color color = kText, int order = 30) {
-        auto& o = scene.CreateObject(name, parent);
-        auto& l = o.AddComponent<TextLabel>();
-        l.center = center;
-        l.size = {1000, size * 1.5f};
-        l.fontSize = size;
-        l.text = std::move(text);
-        l.color = color;
-        l.sortingOrder = order;
-        return l;
+        return AddCanvasLabel(scene, parent, name, center, size, std::move(text), color, order);
     }
 
     Image& Panel(SceneObject* parent, const char* name, Color color, int order) {
