@@ -65,9 +65,10 @@ async function screenshotColors(page) {
   };
 }
 
+const colorNear = (actual, expected) => Math.max(...actual.map((v, i) => Math.abs(v - expected[i]))) <= colorTolerance;
+
 function assertColorNear(actual, expected, what) {
-  const off = Math.max(...actual.map((v, i) => Math.abs(v - expected[i])));
-  assert.ok(off <= colorTolerance, `${what}: (${actual.map((v) => v.toFixed(3))}) is not near (${expected})`);
+  assert.ok(colorNear(actual, expected), `${what}: (${actual.map((v) => v.toFixed(3))}) is not near (${expected})`);
 }
 
 test("the home screen draws at the device's pixel ratio, without errors", async (t) => {
@@ -104,7 +105,12 @@ test("a click on TAP TO PLAY starts a run in the sky's colours and its sound, an
   await page.waitForFunction(() => window.qvr.audio().running && window.qvr.audio().queued >= 3, null, { timeout: 5000 });
   await page.waitForFunction(() => window.qvr.audio().peak > 0, null, { timeout: 5000 });
 
-  const shot = await screenshotColors(page);
+  // The home panel fades out over a moment after the press; the sky shows once it is gone.
+  let shot = await screenshotColors(page);
+  for (const deadline = Date.now() + 5000; Date.now() < deadline; shot = await screenshotColors(page)) {
+    if (colorNear(shot.top, skyTop) && colorNear(shot.bottom, skyBottom)) break;
+    await page.waitForTimeout(100);
+  }
   assertColorNear(shot.top, skyTop, "top rows");
   assertColorNear(shot.bottom, skyBottom, "bottom rows");
 
