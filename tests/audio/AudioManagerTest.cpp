@@ -6,12 +6,12 @@
 #include <fstream>
 #include <iomanip>
 #include <map>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "platform/KeyValueStore.hpp"
 #include "session/FlowFixture.hpp"
+#include "support/StoreFile.hpp"
 
 namespace qvr {
 namespace {
@@ -32,13 +32,7 @@ protected:
         return path;
     }
     static std::map<std::string, int32_t> Stored(const std::string& path) {
-        std::ifstream f(path, std::ios::binary);
-        std::stringstream ss;
-        ss << f.rdbuf();
-        std::map<std::string, int32_t> values;
-        std::string reason;
-        EXPECT_TRUE(FileKeyValueStore::Parse(ss.str(), values, reason)) << reason;
-        return values;
+        return test::ReadStoreFile(path);
     }
     Strings MuteEvents(bool sinceMark = true) {
         Strings out;

@@ -23,32 +23,12 @@
 #include "presentation/CameraController.hpp"
 #include "services/RemoteConfigManager.hpp"
 #include "session/GameManager.hpp"
+#include "support/InstantRemoteConfig.hpp"
 
 namespace qvr::test {
 namespace {
 
 constexpr float kEps = 2e-3f;  // world units or degrees
-
-// Remote settings that arrive as soon as they are asked for.
-class InstantRemoteConfig : public RemoteConfigService {
-public:
-    int SubscribeFetchCompleted(std::function<void()> handler) override {
-        handler_ = std::move(handler);
-        return 1;
-    }
-    void Unsubscribe(int) override { handler_ = nullptr; }
-    void FetchAsync() override {
-        if (handler_) handler_();
-    }
-    int GetInt(const std::string& key, int defaultValue) const override {
-        auto it = values.find(key);
-        return it == values.end() ? defaultValue : it->second;
-    }
-    std::map<std::string, int> values;
-
-private:
-    std::function<void()> handler_;
-};
 
 float Degrees(Vec3 from, Vec3 to) { return std::atan2(to.y - from.y, to.x - from.x) * kRad2Deg; }
 float Distance(Vec3 a, Vec3 b) { return std::hypot(b.x - a.x, b.y - a.y); }

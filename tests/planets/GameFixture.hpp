@@ -1,63 +1,43 @@
 // A running game for tests: the engine with the local outside services, the real game scene and an
-// in-memory trace, plus helpers that score landings the way the rocket does, add planets, aim the
-// waiting rocket and read the trace.
+// in-memory trace (see GameHostFixture), started on the home panel and by default past tap-to-play, plus
+// helpers that land, add planets, aim the waiting rocket and watch the sounds.
 #pragma once
 
-#include <gtest/gtest.h>
-
+#include <algorithm>
 #include <cmath>
-#include <memory>
+#include <cstdint>
 #include <nlohmann/json.hpp>
 #include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
-#include "GameHost.hpp"
 #include "audio/AudioManager.hpp"
-#include "generation/GameColors.hpp"
 #include "planets/CircleRotator.hpp"
 #include "planets/Disabler.hpp"
 #include "planets/Rocket.hpp"
-#include "platform/Log.hpp"
-#include "presentation/Menu.hpp"
 #include "scene/Templates.hpp"
-#include "session/GameManager.hpp"
+#include "support/GameHostFixture.hpp"
 
 namespace qvr::test {
 
 using nlohmann::json;
 
-class GameFixture : public ::testing::Test {
+class GameFixture : public GameHostFixture<json> {
 protected:
-    static constexpr float kDt = 1.0f / 60.0f;
     // Start steps have run, the first planets exist and the first analytics back-end is ready.
     static constexpr int kWarmUpFrames = 5;
     static inline const std::string kTapToPlay = "tapToPlayBtn";
 
     void SetUp() override { Start(); }
-    void TearDown() override {
-        if (host_) {
-            EXPECT_EQ(host_->ErrorLines(), expectedErrorLines) << "unexpected error lines in the log";
-        }
-        Stop();
-    }
 
     // A new game (the previous one goes first) as the program starts it, on the home panel; unless `play`
     // is false, the tap-to-play button is pressed after the warm-up. The trace is marked after that.
     void Start(uint64_t seed = 1, std::string storePath = {}, bool play = true) {
-        Stop();
-        // A reset sets these in play; a new engine in the same process must do the same.
-        CircleRotator::AllLiveCircleRotators.clear();
-        CircleRotator::latestUniversalIndexNumber = 0;
-        Menu::ShouldShowHome = true;
-        Log::SetEcho(false);
         HostConfig config;
         config.seed = seed;
-        config.keepTrace = true;
         config.storePath = std::move(storePath);
-        host_ = std::make_unique<GameHost>(config);
-        std::string error;
-        if (!host_->Init(error)) throw std::runtime_error("the game did not start: " + error);
+        Launch(std::move(config));
         Step(kWarmUpFrames);
         if (play) {
             InputFrame tap;
@@ -69,32 +49,8 @@ protected:
         MarkTrace();
     }
 
-    void Stop() {
-        host_.reset();
-        GameColors::AvailablePlanetPatterns = nullptr;  // pointed into the session that just went
-        Log::SetEcho(true);
-    }
-
-    Engine& E() { return host_->GetEngine(); }
-    GameManager& Gm() {
-        auto gm = GameManager::Instance();
-        if (!gm) throw std::logic_error("no live GameManager");
-        return *gm;
-    }
-    static std::vector<CircleRotator*>& Registry() { return CircleRotator::AllLiveCircleRotators; }
-    static int32_t Count() { return static_cast<int32_t>(Registry().size()); }
-    static CircleRotator& Planet(int32_t index) { return *Registry().at(static_cast<size_t>(index)); }
-    int32_t Active() { return Gm().getCurrentActiveCircleRotatorIndex(); }
     static Disabler& DisablerOf(CircleRotator& planet) { return *planet.Object().GetComponent<Disabler>(); }
 
-    void Step(int frames = 1, const InputFrame& input = {}) {
-        for (int i = 0; i < frames; ++i) host_->Frame(kDt, input);
-    }
-    static InputFrame Space() {
-        InputFrame f;
-        f.space = true;
-        return f;
-    }
     static InputFrame TapAt(Vec2 canvasPoint) {
         InputFrame f;
         f.pointerDown = true;
@@ -104,18 +60,6 @@ protected:
 
     // ---- Landings -----------------------------------------------------------------------------------
 
-    // What the rocket's contact step does on a landing on the planet at `target`: the rocket that made
-    // the jump leaves the active planet, the session scores, then the landed planet reacts. No frame runs.
-    int32_t ScoreLanding(int32_t target) {
-        CircleRotator& from = Planet(Active());
-        if (from.rocketHolder)
-            for (auto* child : from.rocketHolder->Children()) E().scene.Destroy(*child);
-        int32_t before = Gm().getScore();
-        Gm().OnCollision(target);
-        int32_t gained = Gm().getScore() - before;
-        Planet(target).OnRocketLanded(nullptr, gained);
-        return gained;
-    }
     // A landing `distance` planets ahead, then one frame (new planets take their start steps).
     int32_t Land(int32_t distance) {
         int32_t gained = ScoreLanding(Active() + distance);
@@ -131,15 +75,6 @@ protected:
     }
 
     // ---- Rockets ------------------------------------------------------------------------------------
-
-    static Rocket* WaitingRocketOn(CircleRotator& planet) {
-        if (!planet.rocketHolder) return nullptr;
-        for (auto* child : planet.rocketHolder->Children())
-            if (auto* r = child->GetComponent<Rocket>(); r && !r->IsFired() && !child->IsDestroyed())
-                return r;
-        return nullptr;
-    }
-    Rocket* WaitingRocket() { return WaitingRocketOn(Planet(Active())); }
 
     // Steps until the waiting rocket, once the next frame has turned its planet, points at `point` (world)
     // as closely as it will; the caller's next frame is the one to press on. False if that never happens.
@@ -210,52 +145,6 @@ protected:
         return out;
     }
 
-    // ---- Trace --------------------------------------------------------------------------------------
-
-    void MarkTrace() { mark_ = host_->GetTrace()->Lines().size(); }
-    // Every trace line after the mark (or from the start).
-    std::vector<json> TraceLines(bool sinceMark = true) {
-        std::vector<json> out;
-        auto lines = host_->GetTrace()->Lines();
-        for (size_t i = sinceMark ? mark_ : 0; i < lines.size(); ++i) out.push_back(json::parse(lines[i]));
-        return out;
-    }
-    std::vector<json> OfKind(const std::string& kind) {
-        std::vector<json> out;
-        for (auto& l : TraceLines())
-            if (l.value("kind", "") == kind) out.push_back(l);
-        return out;
-    }
-    // Events of the second back-end, which gets every event of a non-test build.
-    std::vector<json> Events(const std::string& name) {
-        std::vector<json> out;
-        for (auto& e : OfKind("event"))
-            if (e.value("backend", 0) == 2 && e.value("name", "") == name) out.push_back(e);
-        return out;
-    }
-    std::vector<std::string> Logs() {
-        std::vector<std::string> out;
-        for (auto& l : OfKind("log")) out.push_back(l.value("text", ""));
-        return out;
-    }
-    int CountLogs(const std::string& text) {
-        int n = 0;
-        for (auto& l : Logs()) n += l == text ? 1 : 0;
-        return n;
-    }
-    int CountLogsStartingWith(const std::string& prefix) {
-        int n = 0;
-        for (auto& l : Logs()) n += l.rfind(prefix, 0) == 0 ? 1 : 0;
-        return n;
-    }
-    std::vector<std::string> Achievements() {
-        std::vector<std::string> out;
-        for (auto& a : OfKind("achievement")) out.push_back(a.value("id", ""));
-        return out;
-    }
-
-    int expectedErrorLines = 0;
-
 private:
     static float ArmedRadius(const CircleRotator& p) {
         for (auto* c : {&p.circleCollider1, &p.circleCollider2, &p.circleCollider3})
@@ -268,9 +157,6 @@ private:
         if (Dot(v, dir) <= 0) return -1;
         return std::abs(Cross(dir, v));
     }
-
-    std::unique_ptr<GameHost> host_;
-    size_t mark_ = 0;
 };
 
 }  // namespace qvr::test

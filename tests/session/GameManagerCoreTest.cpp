@@ -28,6 +28,7 @@
 #include "services/GameServicesManager.hpp"
 #include "services/RemoteConfigManager.hpp"
 #include "session/GameManager.hpp"
+#include "support/InstantRemoteConfig.hpp"
 
 namespace qvr {
 
@@ -222,26 +223,7 @@ private:
     Journal& j_;
 };
 
-// Remote settings that arrive as soon as the fetch is asked for.
-class InstantRemoteConfig : public RemoteConfigService {
-public:
-    int SubscribeFetchCompleted(std::function<void()> handler) override {
-        handler_ = std::move(handler);
-        return 1;
-    }
-    void Unsubscribe(int) override { handler_ = nullptr; }
-    void FetchAsync() override {
-        if (handler_) handler_();
-    }
-    int GetInt(const std::string& key, int defaultValue) const override {
-        auto it = values.find(key);
-        return it == values.end() ? defaultValue : it->second;
-    }
-    std::map<std::string, int> values;
-
-private:
-    std::function<void()> handler_;
-};
+using test::InstantRemoteConfig;  // remote settings that arrive as soon as the fetch is asked for
 
 // ---- Fixture ----------------------------------------------------------------------------------------
 

@@ -9,7 +9,6 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
-#include <sstream>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -17,6 +16,7 @@
 #include "planets/GameFixture.hpp"
 #include "platform/KeyValueStore.hpp"
 #include "services/GameServiceIds.hpp"
+#include "support/StoreFile.hpp"
 
 namespace qvr {
 namespace {
@@ -168,15 +168,7 @@ protected:
         test::GameFixture::TearDown();
         std::filesystem::remove_all(dir_);
     }
-    std::map<std::string, int32_t> Stored() {
-        std::ifstream f(store_, std::ios::binary);
-        std::stringstream ss;
-        ss << f.rdbuf();
-        std::map<std::string, int32_t> values;
-        std::string reason;
-        EXPECT_TRUE(FileKeyValueStore::Parse(ss.str(), values, reason)) << reason;
-        return values;
-    }
+    std::map<std::string, int32_t> Stored() { return test::ReadStoreFile(store_); }
     std::filesystem::path dir_;
     std::string store_;
 };
