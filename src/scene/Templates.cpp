@@ -23,10 +23,20 @@ SpriteRenderer& Renderer(Scene& scene, SceneObject* parent, const char* name, Sp
 }
 
 // The shade's crescent shows light from one side of the screen, so it must not turn with its planet. Made
-// after the planet's rotator, so its per-frame step follows the turn of the same frame.
+// after the planet's rotator, so its per-frame step follows the turn of the same frame. Only the planet
+// turns (and only while active), so a frame where it did not costs one comparison.
 class FixedLight : public Component {
 public:
-    void OnFrame() override { Object().localRotation -= Object().Rotation(); }
+    const SceneObject* turning = nullptr;  // an ancestor, so it outlives this
+
+    void OnFrame() override {
+        if (!turning || turning->localRotation == seen_) return;
+        seen_ = turning->localRotation;
+        Object().localRotation -= Object().Rotation();
+    }
+
+private:
+    float seen_ = 0;
 };
 
 CircleCollider& Trigger(SceneObject& o, float radius) {
@@ -59,7 +69,7 @@ SceneObject& BuildPlanet(Scene& scene) {
     auto& pattern = Renderer(scene, &gfx, "Pattern", art.patterns.front(), d, 2);
     pattern.color = Color(1, 1, 1, 0.9f);
     auto& shade = Renderer(scene, &gfx, "Shade", art.shade, d, 3);
-    shade.Object().AddComponent<FixedLight>();
+    shade.Object().AddComponent<FixedLight>().turning = &planet;
     auto& ring = Renderer(scene, &gfx, "Ring", art.ring, d * 1.45f, 4);
     ring.drawEnabled = false;
     auto& flash = Renderer(scene, &gfx, "Flash", art::FlashSprite(), d * 1.6f, 6);
