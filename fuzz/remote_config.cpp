@@ -4,15 +4,14 @@
 #include <string>
 
 #include "FuzzCheck.hpp"
-#include "platform/services/LocalRemoteConfig.hpp"
+#include "platform/services/RemoteConfigText.hpp"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    using qvr::LocalRemoteConfig;
-    if (size > LocalRemoteConfig::kMaxFileBytes) return 0;  // refused before parsing
+    if (size > qvr::kMaxRemoteConfigBytes) return 0;  // refused before parsing
     std::string text(reinterpret_cast<const char*>(data), size);
-    LocalRemoteConfig::Settings s;
+    qvr::RemoteConfigSettings s;
     try {
-        s = LocalRemoteConfig::Parse(text);
+        s = qvr::ParseRemoteConfig(text);
     } catch (...) {
         QVR_FUZZ_CHECK(!"Parse threw");
     }
