@@ -4,7 +4,6 @@
 
 #include <cerrno>
 #include <cstdio>
-#include <exception>
 #include <optional>
 #include <system_error>
 #include <utility>
@@ -204,15 +203,7 @@ void LocalRemoteConfig::RunFetch() {
         for (auto& [id, handler] : handlers_) handlers.push_back(handler);
     }
     ReportRemoteConfig(source_, result);
-    for (auto& handler : handlers) {
-        try {
-            if (handler) handler();
-        } catch (const std::exception& e) {
-            Log::Error(std::string("Remote config: a fetch-completed handler failed: ") + e.what());
-        } catch (...) {
-            Log::Error("Remote config: a fetch-completed handler failed with an unknown error");
-        }
-    }
+    RunFetchCompletedHandlers(handlers);
     t_fetching = nullptr;
 }
 

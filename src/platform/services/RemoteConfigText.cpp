@@ -1,6 +1,7 @@
 #include "platform/services/RemoteConfigText.hpp"
 
 #include <cmath>
+#include <exception>
 #include <cstdint>
 #include <limits>
 #include <nlohmann/json.hpp>
@@ -111,6 +112,18 @@ void ReportRemoteConfig(const std::string& source, const RemoteConfigResult& r) 
         if (r.fromCache) fields.Bool("cached", true);
     }
     trace->Record("remote_config", fields);
+}
+
+void RunFetchCompletedHandlers(const std::vector<std::function<void()>>& handlers) {
+    for (auto& handler : handlers) {
+        try {
+            if (handler) handler();
+        } catch (const std::exception& e) {
+            Log::Error(std::string("Remote config: a fetch-completed handler failed: ") + e.what());
+        } catch (...) {
+            Log::Error("Remote config: a fetch-completed handler failed with an unknown error");
+        }
+    }
 }
 
 }  // namespace qvr

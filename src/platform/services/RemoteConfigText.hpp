@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstddef>
+#include <functional>
 #include <map>
 #include <string>
 #include <utility>
@@ -37,5 +38,8 @@ RemoteConfigResult AcceptRemoteConfig(const std::string& source, const std::stri
 // The completion's log line for a failed fetch ("...; the defaults are used") and its "remote_config" trace
 // record, the same for every kind of source.
 void ReportRemoteConfig(const std::string& source, const RemoteConfigResult& result);
+
+// Runs each fetch-completed handler; one that throws is logged and the others still run.
+void RunFetchCompletedHandlers(const std::vector<std::function<void()>>& handlers);
 
 }  // namespace qvr
