@@ -51,7 +51,10 @@ const kept = (page, name = null) =>
     page,
     async (name) => {
       const names = await caches.keys();
-      if (!navigator.serviceWorker.controller || names.length !== 1 || (name && names[0] !== name)) return null;
+      const registration = await navigator.serviceWorker.getRegistration();
+      const active = registration && registration.active && registration.active.state === "activated";
+      if (!active || !navigator.serviceWorker.controller || names.length !== 1 || (name && names[0] !== name))
+        return null;
       const files = await (await caches.open(names[0])).keys();
       return files.length === 8 ? names[0] : null;
     },
