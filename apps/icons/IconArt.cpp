@@ -65,7 +65,8 @@ public:
                 float sum[4] = {0, 0, 0, 0};
                 for (int sy = 0; sy < kSamples; ++sy)
                     for (int sx = 0; sx < kSamples; ++sx) {
-                        const float* p = &px_[(static_cast<size_t>(y * kSamples + sy) * size_ + x * kSamples + sx) * 4];
+                        const float* p =
+                            &px_[(static_cast<size_t>(y * kSamples + sy) * size_ + x * kSamples + sx) * 4];
                         for (int i = 0; i < 4; ++i) sum[i] += p[i];
                     }
                 constexpr float n = kSamples * kSamples;
@@ -81,7 +82,9 @@ private:
     static float Edge(const DrawVertex& p, const DrawVertex& q, float x, float y) {
         return (q.x - p.x) * (y - p.y) - (q.y - p.y) * (x - p.x);
     }
-    static uint8_t ToByte(float v) { return static_cast<uint8_t>(std::lround(std::clamp(v, 0.0f, 1.0f) * 255.0f)); }
+    static uint8_t ToByte(float v) {
+        return static_cast<uint8_t>(std::lround(std::clamp(v, 0.0f, 1.0f) * 255.0f));
+    }
     void Over(int x, int y, const Color& c) {
         float* p = &px_[(static_cast<size_t>(y) * size_ + x) * 4];
         float a = std::clamp(c.a, 0.0f, 1.0f);
@@ -101,7 +104,8 @@ void Place(std::vector<DrawVertex>& out, const SpritePtr& sprite, float side, Ve
            float degrees, Color tint = colors::White) {
     TriangleSink sink(out);
     Affine2 toSamples{side, 0, 0, -side, center.x * side, center.y * side};  // y flips to point down
-    AppendTransformed(sink, sprite->triangles, toSamples * Affine2::FromTRS({}, degrees, {scale, scale}), tint);
+    AppendTransformed(sink, sprite->triangles, toSamples * Affine2::FromTRS({}, degrees, {scale, scale}),
+                      tint);
 }
 
 }  // namespace

@@ -182,8 +182,8 @@ int WebRemoteConfig::GetInt(const std::string& key, int defaultValue) const {
 
 // The page's answer (see qvr_fetch_remote_config).
 extern "C" EMSCRIPTEN_KEEPALIVE void qvr_remote_config_answer(int generation, const char* error, int status,
-                                                               const char* body, int bodyLength,
-                                                               const char* etag, const char* lastModified) {
+                                                              const char* body, int bodyLength,
+                                                              const char* etag, const char* lastModified) {
     if (!qvr::web::g_service) return;
     qvr::HttpAnswer answer;
     answer.error = error ? error : "";

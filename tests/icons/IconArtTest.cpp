@@ -7,10 +7,9 @@
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
+#include <nlohmann/json.hpp>
 #include <set>
 #include <string>
-
-#include <nlohmann/json.hpp>
 
 #include "IconArt.hpp"
 #include "generation/GameColors.hpp"
@@ -32,7 +31,8 @@ Pixel At(const IconImage& image, int x, int y) {
 Color SkyAt(const IconImage& image, int y) {
     const BgRangeColor sky = *GameColors::getCurrentBgColor(0);
     float t = (y + 0.5f) / image.size;
-    return {sky.topColor.r + (sky.botColor.r - sky.topColor.r) * t, sky.topColor.g + (sky.botColor.g - sky.topColor.g) * t,
+    return {sky.topColor.r + (sky.botColor.r - sky.topColor.r) * t,
+            sky.topColor.g + (sky.botColor.g - sky.topColor.g) * t,
             sky.topColor.b + (sky.botColor.b - sky.topColor.b) * t, 1};
 }
 
@@ -78,7 +78,8 @@ TEST(IconArt, TheRoundedFormIsClearInItsCornersAndTheMaskableOneKeepsItsArtInThe
             Pixel p = At(maskable, x, y);
             ASSERT_EQ(p.a, 1.0f) << "a maskable icon is opaque to every edge (" << x << "," << y << ")";
             float dx = x + 0.5f - size / 2.0f, dy = y + 0.5f - size / 2.0f;
-            if (std::sqrt(dx * dx + dy * dy) > kMaskableSafeRadius * size) worst = std::max(worst, Distance(p, SkyAt(maskable, y)));
+            if (std::sqrt(dx * dx + dy * dy) > kMaskableSafeRadius * size)
+                worst = std::max(worst, Distance(p, SkyAt(maskable, y)));
         }
     EXPECT_LT(worst, 0.03f) << "outside the circle a mask keeps there is only sky";
 }
@@ -108,12 +109,16 @@ TEST(WebManifest, ItsColoursAreTheScoreZeroSkyAndItNamesTheIcons) {
     EXPECT_EQ(manifest["background_color"], Hex(sky.botColor));
     EXPECT_EQ(manifest["orientation"], "portrait");
     std::set<std::string> icons;
-    for (auto& icon : manifest["icons"]) icons.insert(icon["src"].get<std::string>() + " " + icon["sizes"].get<std::string>() + " " + icon.value("purpose", "any"));
+    for (auto& icon : manifest["icons"])
+        icons.insert(icon["src"].get<std::string>() + " " + icon["sizes"].get<std::string>() + " " +
+                     icon.value("purpose", "any"));
     EXPECT_EQ(icons, (std::set<std::string>{"icon-192.png 192x192 any", "icon-512.png 512x512 any",
-                                            "icon-maskable-192.png 192x192 maskable", "icon-maskable-512.png 512x512 maskable"}));
+                                            "icon-maskable-192.png 192x192 maskable",
+                                            "icon-maskable-512.png 512x512 maskable"}));
 
     ASSERT_TRUE(ReadFileText(QVR_SOURCE_DIR "/apps/web/index.html", text, 1 << 20));
-    EXPECT_NE(text.find("<meta name=\"theme-color\" content=\"" + Hex(sky.topColor) + "\">"), std::string::npos);
+    EXPECT_NE(text.find("<meta name=\"theme-color\" content=\"" + Hex(sky.topColor) + "\">"),
+              std::string::npos);
     EXPECT_NE(text.find("background: " + Hex(sky.topColor)), std::string::npos);
 }
 

@@ -131,7 +131,8 @@ TEST_F(RemoteConfigHttpTest, EveryFailureFallsBackToTheCopyElseTheDefaultsWithOn
             fs::remove(Options().cachePath);
             if (haveCopy) {
                 // The copy of this case's URL, as a good answer left it.
-                std::ofstream(Options().cachePath) << RemoteConfigCopy{own.Url(), kGood, "\"v1\"", ""}.Encode();
+                std::ofstream(Options().cachePath)
+                    << RemoteConfigCopy{own.Url(), kGood, "\"v1\"", ""}.Encode();
             }
             own.Reply(c.reply);
             if (c.stopServer) own.Stop();
@@ -149,7 +150,8 @@ TEST_F(RemoteConfigHttpTest, EveryFailureFallsBackToTheCopyElseTheDefaultsWithOn
             ASSERT_EQ(said.size(), 1u);
             EXPECT_NE(said[0].find(c.says), std::string::npos) << said[0];
             EXPECT_NE(said[0].find(own.Url()), std::string::npos) << said[0];
-            EXPECT_NE(said[0].find(copyServes ? "last good copy is used" : "defaults are used"), std::string::npos)
+            EXPECT_NE(said[0].find(copyServes ? "last good copy is used" : "defaults are used"),
+                      std::string::npos)
                 << said[0];
             if (copyServes) {
                 std::string text;
@@ -199,7 +201,8 @@ TEST_F(RemoteConfigHttpTest, ACopyOfAnotherUrlOrAGarbledCopyIsNeverUsed) {
         {"another URL", RemoteConfigCopy{"http://127.0.0.1:1/other.json", kGood, "\"v1\"", ""}.Encode()},
         {"garbled", "{\"format\": \"qvr-remote-config-copy 1\", \"url\": "},
         {"a plain settings file", kGood},
-        {"a copy whose body is no settings object", RemoteConfigCopy{server.Url(), "[1]", "\"v1\"", ""}.Encode()},
+        {"a copy whose body is no settings object",
+         RemoteConfigCopy{server.Url(), "[1]", "\"v1\"", ""}.Encode()},
     };
     server.Reply({404, "", {}});
     for (auto& [name, text] : copies) {
@@ -227,7 +230,8 @@ TEST_F(RemoteConfigHttpTest, WithoutWaitingTheReleaseReturnsAndANewFetchCancelsT
     config.FetchAsync();
     config.ReleaseFetch();  // returns with the request still waiting for its answer
     auto deadline = std::chrono::steady_clock::now() + 10s;
-    while (server.Requests().empty() && std::chrono::steady_clock::now() < deadline) std::this_thread::sleep_for(5ms);
+    while (server.Requests().empty() && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(5ms);
     ASSERT_EQ(server.Requests().size(), 1u);
     EXPECT_EQ(runs, 0);
 
@@ -244,7 +248,8 @@ TEST_F(RemoteConfigHttpTest, WithoutWaitingTheReleaseReturnsAndANewFetchCancelsT
 }
 
 TEST(RemoteConfigUrl, OnlyHttpAndHttpsAreUrls) {
-    for (const char* url : {"http://x/rc.json", "https://x/rc.json", "HTTPS://X/RC.JSON"}) EXPECT_TRUE(IsRemoteConfigUrl(url)) << url;
+    for (const char* url : {"http://x/rc.json", "https://x/rc.json", "HTTPS://X/RC.JSON"})
+        EXPECT_TRUE(IsRemoteConfigUrl(url)) << url;
     for (const char* path : {"rc.json", "/tmp/http://x", "file:///rc.json", "ftp://x/rc.json", "http:/x", ""})
         EXPECT_FALSE(IsRemoteConfigUrl(path)) << path;
 }

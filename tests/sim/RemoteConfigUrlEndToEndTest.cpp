@@ -7,9 +7,8 @@
 #include <array>
 #include <cstdio>
 #include <filesystem>
-#include <string>
-
 #include <nlohmann/json.hpp>
+#include <string>
 
 #include "support/LoopbackHttpServer.hpp"
 
@@ -29,8 +28,9 @@ protected:
 
     // 6000 frames of the bot: about 40 landings, past the 35 that a step of 3 needs to pass 222.
     nlohmann::json Run() {
-        std::string command = "XDG_DATA_HOME='" + dir_.string() + "' '" QVR_SIM_PATH "' --bot --frames 6000 " +
-                              "--remote-config " + server_.Url() + " --trace '" + (dir_ / "t.jsonl").string() + "'";
+        std::string command = "XDG_DATA_HOME='" + dir_.string() +
+                              "' '" QVR_SIM_PATH "' --bot --frames 6000 " + "--remote-config " +
+                              server_.Url() + " --trace '" + (dir_ / "t.jsonl").string() + "'";
         std::FILE* pipe = popen(command.c_str(), "r");
         EXPECT_NE(pipe, nullptr);
         std::string out;

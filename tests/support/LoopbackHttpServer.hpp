@@ -24,7 +24,7 @@ struct HttpReply {
     int status = 200;
     std::string body;
     std::vector<std::pair<std::string, std::string>> headers;
-    std::chrono::milliseconds delay{0};       // before anything is sent (Stop ends it early)
+    std::chrono::milliseconds delay{0};         // before anything is sent (Stop ends it early)
     std::size_t dropAfter = std::string::npos;  // send only this many body bytes, then close
 };
 
@@ -116,7 +116,8 @@ private:
             reply = reply_;
         }
         // The delay, in slices: it ends early when the server stops or the client hangs up.
-        for (auto due = std::chrono::steady_clock::now() + reply.delay; std::chrono::steady_clock::now() < due;) {
+        for (auto due = std::chrono::steady_clock::now() + reply.delay;
+             std::chrono::steady_clock::now() < due;) {
             std::unique_lock lock(mutex_);
             if (cv_.wait_for(lock, std::chrono::milliseconds(10), [this] { return stopping_; })) return;
             pollfd p{client, POLLIN, 0};

@@ -106,7 +106,8 @@ HttpAnswer HttpFetcher::Get(const HttpRequest& request) {
     curl_easy_setopt(c, CURLOPT_TIMEOUT_MS, timeoutMs);
     curl_easy_setopt(c, CURLOPT_CONNECTTIMEOUT_MS, timeoutMs);
     curl_easy_setopt(c, CURLOPT_NOSIGNAL, 1L);  // no SIGALRM for the resolver's time limit: threads
-    curl_easy_setopt(c, CURLOPT_ACCEPT_ENCODING, "");  // whatever libcurl can decode; the cap is on the result
+    curl_easy_setopt(c, CURLOPT_ACCEPT_ENCODING,
+                     "");  // whatever libcurl can decode; the cap is on the result
     curl_easy_setopt(c, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(request.maxBodyBytes));
     curl_easy_setopt(c, CURLOPT_USERAGENT, "qvr");
     curl_easy_setopt(c, CURLOPT_HTTPHEADER, headers.get());
@@ -154,7 +155,8 @@ HttpAnswer HttpFetcher::Get(const HttpRequest& request) {
     }
     if (t.tooLarge || result == CURLE_FILESIZE_EXCEEDED) {
         t.answer = HttpAnswer{};
-        t.answer.error = "the answer is larger than " + SizeText(request.maxBodyBytes) + ", too large for settings";
+        t.answer.error =
+            "the answer is larger than " + SizeText(request.maxBodyBytes) + ", too large for settings";
         return t.answer;
     }
     if (result != CURLE_OK) {

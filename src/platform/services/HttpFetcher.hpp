@@ -35,7 +35,7 @@ public:
 
 private:
     std::atomic<bool> cancelled_{false};
-    std::mutex mutex_;     // guards multi_, which Cancel wakes
+    std::mutex mutex_;       // guards multi_, which Cancel wakes
     void* multi_ = nullptr;  // the CURLM of the request in progress
 };
 

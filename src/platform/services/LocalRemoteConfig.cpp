@@ -91,7 +91,8 @@ void StoreCopy(const std::string& path, const RemoteConfigCopy& copy) {
 }
 
 bool SameCopy(const std::optional<RemoteConfigCopy>& a, const RemoteConfigCopy& b) {
-    return a && a->url == b.url && a->body == b.body && a->etag == b.etag && a->lastModified == b.lastModified;
+    return a && a->url == b.url && a->body == b.body && a->etag == b.etag &&
+           a->lastModified == b.lastModified;
 }
 
 }  // namespace

@@ -22,7 +22,7 @@ namespace qvr {
 class HttpFetcher;
 
 struct RemoteConfigOptions {
-    std::string cachePath;  // where a URL's last good copy is kept; empty: none is kept
+    std::string cachePath;                    // where a URL's last good copy is kept; empty: none is kept
     std::chrono::milliseconds timeout{5000};  // for a whole HTTP request
     // ReleaseFetch waits for a request still running, so a headless run completes at a fixed frame; a game
     // that must not stall turns this off and the completion lands when the answer does (never earlier).

@@ -24,7 +24,10 @@ bool IsRemoteConfigUrl(const std::string& source) {
 }
 
 std::string RemoteConfigCopy::Encode() const {
-    nlohmann::json j = {{"format", kCopyFormat}, {"url", url}, {"etag", etag}, {"lastModified", lastModified},
+    nlohmann::json j = {{"format", kCopyFormat},
+                        {"url", url},
+                        {"etag", etag},
+                        {"lastModified", lastModified},
                         {"body", body}};
     // Replacement characters for bytes that are not UTF-8: the copy is written whatever the server sent.
     return j.dump(1, ' ', false, nlohmann::json::error_handler_t::replace) + "\n";

@@ -17,7 +17,7 @@ struct HttpAnswer {
     std::string error;  // the request failed without an answer (timeout, refused, dropped, too large)
     int status = 0;
     std::string body;
-    std::string etag;          // validators of a 200 answer, for the next conditional request
+    std::string etag;  // validators of a 200 answer, for the next conditional request
     std::string lastModified;
 };
 

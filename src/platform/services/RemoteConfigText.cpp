@@ -1,8 +1,8 @@
 #include "platform/services/RemoteConfigText.hpp"
 
 #include <cmath>
-#include <exception>
 #include <cstdint>
+#include <exception>
 #include <limits>
 #include <nlohmann/json.hpp>
 #include <optional>

@@ -27,8 +27,8 @@ RemoteConfigSettings ParseRemoteConfig(const std::string& text);
 struct RemoteConfigResult {
     std::map<std::string, int> values;
     std::vector<std::string> ignored;
-    std::string error;      // empty on success
-    bool fromCache = false; // served from the last good copy of a URL
+    std::string error;       // empty on success
+    bool fromCache = false;  // served from the last good copy of a URL
 };
 
 // Parses `text` from `source` (a path or URL, for the log and the trace): one warning per ignored key,
