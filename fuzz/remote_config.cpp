@@ -1,18 +1,20 @@
-// The remote settings reader: any text gives values, ignored keys or an error, never an exception.
+// The remote settings reader and the reader of a URL's kept copy: any text gives values, ignored keys or an
+// error (or no copy), never an exception; a copy read back is settings and survives being written again.
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 
 #include "FuzzCheck.hpp"
-#include "platform/services/LocalRemoteConfig.hpp"
+#include "platform/services/RemoteConfigHttp.hpp"
+#include "platform/services/RemoteConfigText.hpp"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    using qvr::LocalRemoteConfig;
-    if (size > LocalRemoteConfig::kMaxFileBytes) return 0;  // refused before parsing
+    if (size > qvr::kMaxRemoteConfigBytes) return 0;  // refused before parsing
     std::string text(reinterpret_cast<const char*>(data), size);
-    LocalRemoteConfig::Settings s;
+    qvr::RemoteConfigSettings s;
     try {
-        s = LocalRemoteConfig::Parse(text);
+        s = qvr::ParseRemoteConfig(text);
     } catch (...) {
         QVR_FUZZ_CHECK(!"Parse threw");
     }
@@ -20,6 +22,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     for (auto& [key, why] : s.ignored) {
         QVR_FUZZ_CHECK(!why.empty());
         QVR_FUZZ_CHECK(s.values.count(key) == 0);
+    }
+    std::optional<qvr::RemoteConfigCopy> copy;
+    try {
+        copy = qvr::RemoteConfigCopy::Decode(text);
+    } catch (...) {
+        QVR_FUZZ_CHECK(!"Decode threw");
+    }
+    if (copy) {
+        QVR_FUZZ_CHECK(qvr::ParseRemoteConfig(copy->body).error.empty());
+        auto again = qvr::RemoteConfigCopy::Decode(copy->Encode());
+        QVR_FUZZ_CHECK(again && again->body == copy->body && again->url == copy->url && again->etag == copy->etag);
     }
     return 0;
 }

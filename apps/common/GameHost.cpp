@@ -4,6 +4,9 @@
 #include "platform/MainThread.hpp"
 #include "scene/GameScene.hpp"
 #include "services/Flavor.hpp"
+#ifndef __EMSCRIPTEN__
+#include "platform/services/LocalRemoteConfig.hpp"
+#endif
 
 namespace qvr {
 
@@ -12,10 +15,9 @@ GameHost::GameHost(HostConfig config) : config_(std::move(config)) {}
 GameHost::~GameHost() {
     // Worker threads end before the engine and services they use.
     if (analytics1_) analytics1_->ReleaseCheck();
-#ifndef __EMSCRIPTEN__
     if (remoteConfig_) remoteConfig_->ReleaseFetch();
-#endif
     engine_.reset();
+    remoteConfig_.reset();  // a request the game did not wait for is cancelled and joined here
     MainThread::Clear();
     if (logSink_) Log::RemoveSink(logSink_);
     if (trace_) {
@@ -26,6 +28,20 @@ GameHost::~GameHost() {
 
 std::string GameHost::DataFile(const char* name) const {
     return config_.dataDir.empty() ? std::string() : config_.dataDir + "/" + name;
+}
+
+std::unique_ptr<HeldRemoteConfigService> GameHost::MakeRemoteConfig() const {
+    if (config_.makeRemoteConfig) return config_.makeRemoteConfig();
+#ifndef __EMSCRIPTEN__
+    if (config_.remoteConfigPath.empty()) return nullptr;
+    RemoteConfigOptions options;
+    options.cachePath = config_.remoteConfigCachePath.empty() ? DataFile("remote-config-cache.json")
+                                                              : config_.remoteConfigCachePath;
+    options.waitForNetwork = config_.waitForRemoteConfig;
+    return std::make_unique<LocalRemoteConfig>(config_.remoteConfigPath, options);
+#else
+    return nullptr;
+#endif
 }
 
 bool GameHost::Init(std::string& error) {
@@ -93,14 +109,12 @@ bool GameHost::Init(std::string& error) {
     e.services.adNetwork1 = adNetwork1_.get();
     e.services.adNetwork2 = adNetwork2_.get();
     videoSurface_.host = this;
-#ifndef __EMSCRIPTEN__
-    // The remote settings file; like every worker-thread completion, held until a fixed frame.
-    if (!config_.remoteConfigPath.empty()) {
-        remoteConfig_ = std::make_unique<LocalRemoteConfig>(config_.remoteConfigPath);
+    // The remote settings; like every worker-thread completion, held until a fixed frame.
+    remoteConfig_ = MakeRemoteConfig();
+    if (remoteConfig_) {
         remoteConfig_->HoldFetch(true);
         e.services.remoteConfig = remoteConfig_.get();
     }
-#endif
     e.services.adVideo = &videoSurface_;
 
     e.scene.Load(BuildGameScene);
@@ -115,9 +129,7 @@ void GameHost::Frame(float dt, const InputFrame& input) {
     if (!servicesReleased_ && frame - loadFrame_ >= kServicesReadyFrame) {
         if (auto* t = trace_.get()) t->SetFrame(frame);
         analytics1_->ReleaseCheck();
-#ifndef __EMSCRIPTEN__
         if (remoteConfig_) remoteConfig_->ReleaseFetch();
-#endif
         servicesReleased_ = true;
     }
     // Ad answers that are due run on the networks' worker threads now; the game sees them this frame.

@@ -15,9 +15,7 @@
 #include "platform/services/LocalAnalytics.hpp"
 #include "platform/services/LocalGameServices.hpp"
 #include "platform/services/Share.hpp"
-#ifndef __EMSCRIPTEN__
-#include "platform/services/LocalRemoteConfig.hpp"
-#endif
+#include "platform/services/RemoteConfig.hpp"
 
 namespace qvr {
 
@@ -32,7 +30,13 @@ struct HostConfig {
     // A front-end's own store (the browser's localStorage); used instead of storePath when set.
     std::function<std::unique_ptr<KeyValueStore>()> makeStore;
     std::string dataDir;           // analytics event files and crash reports; empty: trace only
-    std::string remoteConfigPath;  // empty: no remote values, the defaults apply
+    std::string remoteConfigPath;  // a JSON file or an http(s) URL; empty: no remote values, the defaults apply
+    // Where a URL's last good answer is kept; empty: "remote-config-cache.json" in dataDir, if there is one.
+    std::string remoteConfigCachePath;
+    // The release frame waits for a URL's answer (reproducible runs); off, the game never stalls on it.
+    bool waitForRemoteConfig = true;
+    // A front-end's own service (the browser's fetch); used instead of remoteConfigPath when set.
+    std::function<std::unique_ptr<HeldRemoteConfigService>()> makeRemoteConfig;
     std::string tracePath;         // empty: no trace file
     bool keepTrace = false;        // keep the trace in memory when there is no file
     std::string recordPath;        // write a recording of the session
@@ -70,6 +74,7 @@ public:
 
 private:
     std::string DataFile(const char* name) const;
+    std::unique_ptr<HeldRemoteConfigService> MakeRemoteConfig() const;
 
     HostConfig config_;
     std::unique_ptr<Trace> trace_;
@@ -89,9 +94,7 @@ private:
             return {s.showing, s.secondsLeft};
         }
     } videoSurface_;
-#ifndef __EMSCRIPTEN__
-    std::unique_ptr<LocalRemoteConfig> remoteConfig_;
-#endif
+    std::unique_ptr<HeldRemoteConfigService> remoteConfig_;
     std::unique_ptr<LocalFirstAdNetwork> adNetwork1_;
     std::unique_ptr<LocalSecondAdNetwork> adNetwork2_;
     std::unique_ptr<Engine> engine_;

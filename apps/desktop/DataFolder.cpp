@@ -3,15 +3,16 @@
 #include <filesystem>
 #include <system_error>
 
+#include "UserDataFolder.hpp"
 #include "platform/Log.hpp"
+#include "platform/Text.hpp"
+#include "platform/services/RemoteConfigHttp.hpp"
 
 namespace qvr::desktop {
 namespace fs = std::filesystem;
 
 std::string DataFolder::Locate(const char* xdgDataHome, const char* home) {
-    if (xdgDataHome && xdgDataHome[0] == '/') return (fs::path(xdgDataHome) / "qvr").string();
-    if (home && home[0] != '\0') return (fs::path(home) / ".local" / "share" / "qvr").string();
-    return {};
+    return LocateUserDataFolder(xdgDataHome, home);
 }
 
 DataFolder DataFolder::Prepare(const char* xdgDataHome, const char* home) {
@@ -38,6 +39,25 @@ void DataFolder::Apply(HostConfig& config) const {
     std::error_code ec;
     fs::path remote = fs::path(path) / "remote-config.json";
     if (fs::is_regular_file(remote, ec)) config.remoteConfigPath = remote.string();
+    if (std::string url = RemoteConfigUrl(); !url.empty()) config.remoteConfigPath = url;
+}
+
+std::string DataFolder::RemoteConfigUrl() const {
+    fs::path file = fs::path(path) / "remote-config-url";
+    std::error_code ec;
+    std::string text;
+    if (path.empty() || !fs::is_regular_file(file, ec) || !ReadFileText(file.string(), text, 4096)) return {};
+    std::string line;
+    LineReader lines(text);
+    while (lines.Next(line)) {
+        size_t begin = line.find_first_not_of(" \t\r"), end = line.find_last_not_of(" \t\r");
+        if (begin == std::string::npos) continue;
+        line = line.substr(begin, end - begin + 1);
+        if (IsRemoteConfigUrl(line)) return line;
+        break;
+    }
+    Log::Warning(file.string() + " holds no http:// or https:// URL on its first line; it is ignored");
+    return {};
 }
 
 }  // namespace qvr::desktop

@@ -18,9 +18,13 @@ struct DataFolder {
     // one, so the game runs on an in-memory store rather than not at all.
     static DataFolder Prepare(const char* xdgDataHome, const char* home);
 
-    // Points the host's store, event files and crash reports here, and its remote configuration at
-    // "remote-config.json" when that file exists. An empty folder leaves the config as it is.
+    // Points the host's store, event files and crash reports here, and its remote configuration at the
+    // URL on the first line of "remote-config-url", else at "remote-config.json", when that file exists
+    // (a URL's last good copy is kept here as "remote-config-cache.json"). An empty folder leaves the
+    // config as it is.
     void Apply(HostConfig& config) const;
+    // The URL of "remote-config-url", or empty (with a warning when the file holds something else).
+    std::string RemoteConfigUrl() const;
 };
 
 }  // namespace qvr::desktop

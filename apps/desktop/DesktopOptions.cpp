@@ -13,14 +13,23 @@ std::string DesktopUsage() {
            "  --debug-build      run as a debug build\n"
            "  --flavor F         googleplay | cafebazaar (default googleplay)\n"
            "  --test-ads         the flavour's test-ad switch\n"
+           "  --remote-config S  remote settings from the JSON file or http(s) URL S (default: the URL in\n"
+           "                     the data folder's remote-config-url, else its remote-config.json)\n"
+           "  --version          print the version\n"
            "  --help             this text\n"
            "Files (store, analytics events, crash reports, remote-config.json) live in $XDG_DATA_HOME/qvr,\n"
            "else ~/.local/share/qvr.\n";
 }
 
+std::string DesktopVersion() { return std::string("qvr ") + QVR_VERSION; }
+
 namespace {
 
 bool ReadDesktopOption(OptionReader& in, DesktopOptions& o) {
+    if (in.Option() == "--version") return o.version = true;
+    if (in.Option() == "--remote-config")
+        return in.Value(o.remoteConfig) &&
+               (!o.remoteConfig.empty() || in.Refuse("--remote-config needs a file path or a URL"));
     if (in.Option() != "--record") return in.Unknown();
     return in.Value(o.recordPath) && (!o.recordPath.empty() || in.Refuse("--record needs a file path"));
 }

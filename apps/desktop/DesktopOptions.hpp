@@ -14,15 +14,18 @@ struct DesktopOptions {
     int64_t frames = -1;           // quit after this many frames; -1 runs until the window closes
     std::optional<uint64_t> seed;  // none: taken from the clock
     std::string recordPath;
+    std::string remoteConfig;  // a JSON file or an http(s) URL; empty: what the data folder names
     RuntimePlatform platform = RuntimePlatform::Android;
     bool debugBuild = false;
     bool cafebazaar = false;
     bool testAds = false;
     bool help = false;
+    bool version = false;
 };
 
 // Parses argv (without the program name). On a bad argument returns nullopt and sets `error`.
 std::optional<DesktopOptions> ParseDesktopOptions(const std::vector<std::string>& args, std::string& error);
 std::string DesktopUsage();
+std::string DesktopVersion();  // "qvr 1.0.0"
 
 }  // namespace qvr::desktop

@@ -66,6 +66,8 @@ int Run(const DesktopOptions& options) {
     config.recordPath = options.recordPath;
     if (width > 0 && height > 0) config.viewAspect = static_cast<float>(width) / static_cast<float>(height);
     DataFolder::Prepare(std::getenv("XDG_DATA_HOME"), std::getenv("HOME")).Apply(config);
+    if (!options.remoteConfig.empty()) config.remoteConfigPath = options.remoteConfig;
+    config.waitForRemoteConfig = false;  // a slow settings server never stalls the window
 
     GameHost host(config);
     if (!host.Init(error)) {
@@ -113,6 +115,10 @@ int main(int argc, char** argv) {
         }
         if (options->help) {
             std::fputs(DesktopUsage().c_str(), stdout);
+            return 0;
+        }
+        if (options->version) {
+            std::printf("%s\n", DesktopVersion().c_str());
             return 0;
         }
         int code = Run(*options);

@@ -2,13 +2,31 @@
 
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <system_error>
 
 #include "Screenshot.hpp"
+#include "UserDataFolder.hpp"
 #include "platform/DrawList.hpp"
 #include "platform/Log.hpp"
+#include "platform/services/RemoteConfigHttp.hpp"
 #include "session/GameManager.hpp"
 
 namespace qvr::sim {
+
+namespace {
+
+// The game's own copy: a run with the network down is served what the game would be.
+std::string RemoteConfigCopyPath() {
+    std::string folder = LocateUserDataFolder(std::getenv("XDG_DATA_HOME"), std::getenv("HOME"));
+    if (folder.empty()) return {};
+    std::error_code ec;
+    std::filesystem::create_directories(folder, ec);
+    return folder + "/remote-config-cache.json";
+}
+
+}  // namespace
 
 SimRunner::SimRunner(SimOptions options, Script script, bool keepTrace)
     : options_(std::move(options)), script_(std::move(script)), keepTrace_(keepTrace) {}
@@ -36,6 +54,7 @@ bool SimRunner::Init(std::string& error) {
     config.analyticsReady = options_.analyticsReady;
     config.storePath = options_.storePath;
     config.remoteConfigPath = options_.remoteConfigPath;
+    if (IsRemoteConfigUrl(config.remoteConfigPath)) config.remoteConfigCachePath = RemoteConfigCopyPath();
     config.tracePath = options_.tracePath;
     config.keepTrace = keepTrace_;
     config.recordPath = options_.recordPath;

@@ -1,7 +1,11 @@
 #!/usr/bin/env bash
-# Builds the browser game: index.html, qvr.js and qvr.wasm in OUT (default build/web).
+# Builds the browser game in OUT (default build/web): index.html, qvr.js and qvr.wasm, the web manifest and
+# its icons (drawn by the project's qvr-icons with the game's own art), and the service worker sw.js that
+# keeps this bundle for offline play.
 #   apps/web/build.sh [OUT]
-# Needs Debian's emscripten package (apt-get install emscripten); uses only its built-in libraries.
+# Needs Debian's emscripten package (apt-get install emscripten); uses only its built-in libraries. The
+# icons need a native build of qvr-icons: QVR_ICON_TOOL names one, else it is built in OUT/.tools (which
+# needs the desktop build's packages).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/../.." && pwd)
 out=${1:-$root/build/web}
@@ -39,12 +43,29 @@ emcmake cmake -S "$root" -B "$out/.cmake" "${generator[@]}" \
 }
 cmake --build "$out/.cmake" --target qvr_web -j "$(nproc 2>/dev/null || echo 2)"
 
+icon_tool=${QVR_ICON_TOOL:-}
+if [ -z "$icon_tool" ]; then
+    env -u CC -u CXX cmake -S "$root" -B "$out/.tools" "${generator[@]}" -DCMAKE_BUILD_TYPE=Release \
+        -DQVR_BUILD_TESTS=OFF -DQVR_BUILD_BENCH=OFF -DQVR_BUILD_DESKTOP=OFF >"$out/.tools.log" 2>&1 || {
+        cat "$out/.tools.log" >&2
+        echo "web build: configuring the native icon tool failed" >&2
+        exit 1
+    }
+    cmake --build "$out/.tools" --target qvr-icons -j "$(nproc 2>/dev/null || echo 2)"
+    icon_tool=$out/.tools/qvr-icons
+fi
+"$icon_tool" "$out" 192 512
+cp "$root/apps/web/manifest.webmanifest" "$out/manifest.webmanifest"
+bundle=$(node "$root/apps/web/write-sw.mjs" "$out")
+echo "web build: bundle $bundle (the service worker's cache is qvr-$bundle)"
+
 # What a browser downloads (servers gzip text; the numbers are gzip -9).
 total=0
-for f in index.html qvr.js qvr.wasm; do
+for f in index.html qvr.js qvr.wasm sw.js manifest.webmanifest icon-192.png icon-512.png \
+    icon-maskable-192.png icon-maskable-512.png; do
     bytes=$(stat -c %s "$out/$f")
     gz=$(gzip -9 -c "$out/$f" | wc -c)
     total=$((total + gz))
-    printf 'web build: %-10s %8d bytes, %7d gzipped\n' "$f" "$bytes" "$gz"
+    printf 'web build: %-21s %8d bytes, %7d gzipped\n' "$f" "$bytes" "$gz"
 done
 printf 'web build: total %d bytes gzipped (%d.%d KiB) in %s\n' "$total" $((total / 1024)) $((total % 1024 * 10 / 1024)) "$out"

@@ -1,6 +1,7 @@
 // qvr in the browser: the shared host and frame loop on the page's animation frames, with WebGL, html5
-// input, OpenAL sound, localStorage and the page's share sheet. The page (index.html) passes "?seed=N" and
-// "?bot=1" on as arguments and reads the test hook at the end of this file through window.qvr.
+// input, OpenAL sound, localStorage, the page's share sheet and remote settings by fetch. The page
+// (index.html) passes "?seed=N", "?bot=1" and the settings URL on as arguments and reads the test hook at the
+// end of this file through window.qvr.
 //
 // Sections: setup; the frame; the test hook.
 #include <emscripten.h>
@@ -21,6 +22,7 @@
 #include "WebAudio.hpp"
 #include "WebGlRenderer.hpp"
 #include "WebInput.hpp"
+#include "WebRemoteConfig.hpp"
 #include "WebShare.hpp"
 #include "platform/Log.hpp"
 #include "platform/SceneObject.hpp"
@@ -99,6 +101,7 @@ struct WebOptions {
     uint64_t seed = 0;
     bool seeded = false;
     bool bot = false;
+    std::string remoteConfig;  // the settings URL ("?remote-config=URL", else the page's own)
 };
 
 // From the page's arguments (index.html turns "?seed=N&bot=1" into "--seed N --bot").
@@ -107,6 +110,8 @@ WebOptions ParseArguments(int argc, char** argv) {
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--bot") == 0) {
             o.bot = true;
+        } else if (std::strcmp(argv[i], "--remote-config") == 0 && i + 1 < argc) {
+            o.remoteConfig = argv[++i];
         } else if (std::strcmp(argv[i], "--seed") == 0 && i + 1 < argc) {
             const char* text = argv[++i];
             char* end = nullptr;
@@ -141,6 +146,8 @@ bool Start(WebApp& app, const WebOptions& options, std::string& error) {
     if (width > 0 && height > 0) config.viewAspect = static_cast<float>(width) / static_cast<float>(height);
     // The best score and the mute switch live in the page's localStorage.
     config.makeStore = [] { return std::make_unique<LocalStorageStore>(); };
+    if (!options.remoteConfig.empty())
+        config.makeRemoteConfig = [url = options.remoteConfig] { return std::make_unique<WebRemoteConfig>(url); };
     app.host = std::make_unique<GameHost>(config);
     if (!app.host->Init(error)) return false;
 

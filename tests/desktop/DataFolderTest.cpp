@@ -105,6 +105,38 @@ TEST_F(DesktopDataFolder, ApplyPointsTheHostIntoTheFolder) {
     EXPECT_EQ(fs::path(config.remoteConfigPath), dir_ / "qvr" / "remote-config.json");
 }
 
+TEST_F(DesktopDataFolder, ARemoteConfigUrlLineTakesOverTheFile) {
+    DataFolder folder{(dir_ / "qvr").string()};
+    fs::create_directories(folder.path);
+    std::ofstream(dir_ / "qvr" / "remote-config.json") << "{}";
+    struct Case {
+        const char* text;
+        std::string source;  // what the host is pointed at
+        bool warns;
+    };
+    const std::string file = (dir_ / "qvr" / "remote-config.json").string();
+    const Case cases[] = {
+        {"https://config.example/rc.json\n", "https://config.example/rc.json", false},
+        {"\n  http://127.0.0.1:8080/rc.json \r\n# later lines are not read\n", "http://127.0.0.1:8080/rc.json", false},
+        {"config.example/rc.json\n", file, true},
+        {"file:///etc/passwd\n", file, true},
+        {"", file, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        std::ofstream(dir_ / "qvr" / "remote-config-url", std::ios::trunc) << c.text;
+        test::LogCapture log;
+        HostConfig config;
+        folder.Apply(config);
+        EXPECT_EQ(config.remoteConfigPath, c.source);
+        auto warnings = log.Texts(LogLevel::Warning);
+        EXPECT_EQ(warnings.size(), c.warns ? 1u : 0u);
+        if (c.warns) {
+            EXPECT_NE(warnings[0].find("remote-config-url"), std::string::npos) << warnings[0];
+        }
+    }
+}
+
 TEST_F(DesktopDataFolder, TheGameKeepsItsStoreThere) {
     // The host writes the mute switch through the store file the folder names, and a new session reads it.
     test::LogCapture log;

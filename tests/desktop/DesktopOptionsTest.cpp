@@ -49,6 +49,10 @@ TEST(DesktopOptions, EachOptionSetsItsField) {
         {{"--test-ads"}, [](const DesktopOptions& o) { return o.testAds; }},
         {{"--help"}, [](const DesktopOptions& o) { return o.help; }},
         {{"-h"}, [](const DesktopOptions& o) { return o.help; }},
+        {{"--version"}, [](const DesktopOptions& o) { return o.version && !o.help; }},
+        {{"--remote-config", "https://example.org/rc.json"},
+         [](const DesktopOptions& o) { return o.remoteConfig == "https://example.org/rc.json"; }},
+        {{"--remote-config", "rc.json"}, [](const DesktopOptions& o) { return o.remoteConfig == "rc.json"; }},
         {{"--frames", "5", "--seed", "7", "--test-ads", "--platform", "other"},
          [](const DesktopOptions& o) {
              return o.frames == 5 && o.seed == 7u && o.testAds && o.platform == RuntimePlatform::Other;
@@ -79,6 +83,8 @@ TEST(DesktopOptions, BadArgumentsAreRefusedWithTheReason) {
         {{"--seed"}, "--seed needs a value"},
         {{"--record"}, "--record needs a value"},
         {{"--record", ""}, "--record needs a file path"},
+        {{"--remote-config"}, "--remote-config needs a value"},
+        {{"--remote-config", ""}, "--remote-config needs a file path or a URL"},
         {{"--platform", "windows"}, "--platform takes android, ios or other, not 'windows'"},
         {{"--flavor", "steam"}, "--flavor takes googleplay or cafebazaar, not 'steam'"},
         {{"--flavor"}, "--flavor needs a value"},
@@ -98,12 +104,13 @@ TEST(DesktopOptions, BadArgumentsAreRefusedWithTheReason) {
 TEST(DesktopOptions, HelpListsEveryOption) {
     const std::string usage = DesktopUsage();
     for (const char* option : {"--frames", "--seed", "--record", "--platform", "--debug-build", "--flavor",
-                               "--test-ads", "--help"}) {
+                               "--test-ads", "--remote-config", "--version", "--help"}) {
         EXPECT_NE(usage.find(option), std::string::npos) << option;
         // And the parser takes what the text offers.
         std::vector<std::string> args{option};
         if (std::string(option) == "--frames" || std::string(option) == "--seed") args.push_back("1");
         if (std::string(option) == "--record") args.push_back("x.rec");
+        if (std::string(option) == "--remote-config") args.push_back("http://127.0.0.1/rc.json");
         if (std::string(option) == "--platform") args.push_back("other");
         if (std::string(option) == "--flavor") args.push_back("googleplay");
         std::string error;

@@ -24,6 +24,7 @@
 #include "SdlInput.hpp"
 #include "SdlVideo.hpp"
 #include "platform/EngineFixture.hpp"
+#include "support/LoopbackHttpServer.hpp"
 
 namespace qvr::desktop {
 namespace {
@@ -296,6 +297,29 @@ TEST_F(DesktopCli, RunsSilentWithoutASoundDevice) {
     size_t at = r.err.find("No audio device: running silent");
     ASSERT_NE(at, std::string::npos) << r.err;
     EXPECT_EQ(r.err.find("No audio device", at + 1), std::string::npos) << "said once";
+}
+
+// The game asks the URL its data folder names and keeps the answer, but never waits for it: a server that
+// does not answer costs no frame and no error line, and its request is dropped when the game quits.
+TEST_F(DesktopCli, TakesRemoteSettingsFromAUrlWithoutWaitingForThem) {
+    test::LoopbackHttpServer server;
+    ASSERT_TRUE(server.Ok());
+    fs::create_directories(dir_ / "data" / "qvr");
+    std::ofstream(dir_ / "data" / "qvr" / "remote-config-url") << server.Url() << "\n";
+    server.Reply({200, R"({"MaxSpeed": 300})", {{"ETag", "\"1\""}}});
+    CliRun r = Start("--frames 120");
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(r.err.find("Remote config"), std::string::npos) << r.err;
+    std::string copy = Read(dir_ / "data" / "qvr" / "remote-config-cache.json");
+    EXPECT_NE(copy.find(server.Url()), std::string::npos) << copy;
+    EXPECT_NE(copy.find("MaxSpeed"), std::string::npos) << copy;
+
+    server.Reply({200, R"({"MaxSpeed": 310})", {}, std::chrono::seconds(60)});
+    r = Start("--frames 30 --remote-config " + server.Url("/slow.json"));
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(r.err.find("Remote config"), std::string::npos) << "no time-out: the game quit first\n" << r.err;
+    for (int i = 0; i < 500 && server.HangUps() == 0; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    EXPECT_EQ(server.HangUps(), 1) << "the request still waiting at the end is dropped";
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include "EngineFixture.hpp"
 #include "platform/KeyValueStore.hpp"
 #include "platform/services/LocalRemoteConfig.hpp"
+#include "platform/services/RemoteConfigText.hpp"
 
 namespace qvr::test {
 namespace {
@@ -58,8 +59,8 @@ const char* const kNumberOverflows[] = {
 TEST(RobustRemoteConfig, NumbersBeyondADoubleAreABadFileNotACrash) {
     for (const char* text : kNumberOverflows) {
         SCOPED_TRACE(text);
-        LocalRemoteConfig::Settings s;
-        ASSERT_NO_THROW(s = LocalRemoteConfig::Parse(text));
+        RemoteConfigSettings s;
+        ASSERT_NO_THROW(s = ParseRemoteConfig(text));
         EXPECT_NE(s.error.find("is not valid JSON"), std::string::npos) << s.error;
         EXPECT_NE(s.error.find("overflow"), std::string::npos) << s.error;
         EXPECT_EQ(s.error.find("[json.exception"), std::string::npos) << "the library's tag is dropped";

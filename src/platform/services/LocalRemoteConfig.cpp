@@ -1,12 +1,9 @@
 #include "platform/services/LocalRemoteConfig.hpp"
 
+#include <unistd.h>
+
 #include <cerrno>
-#include <cmath>
-#include <cstdint>
 #include <cstdio>
-#include <exception>
-#include <limits>
-#include <nlohmann/json.hpp>
 #include <optional>
 #include <system_error>
 #include <utility>
@@ -14,19 +11,14 @@
 
 #include "platform/Log.hpp"
 #include "platform/Text.hpp"
-#include "platform/Trace.hpp"
+#include "platform/services/HttpFetcher.hpp"
+#include "platform/services/RemoteConfigHttp.hpp"
 
 namespace qvr {
 namespace {
 
 // The service whose fetch this thread is running, so that a handler calling back in is not joined on.
 thread_local const LocalRemoteConfig* t_fetching = nullptr;
-
-struct FetchResult {
-    std::map<std::string, int> values;
-    std::vector<std::string> ignored;
-    std::string error;  // empty on success
-};
 
 std::string ErrnoText(int error) { return std::error_code(error, std::generic_category()).message(); }
 
@@ -63,110 +55,56 @@ std::optional<std::string> ReadFile(const std::string& path, std::string& error)
     return text;
 }
 
-// A whole number that fits in 32 bits, or why not.
-std::optional<int> WholeInt32(const nlohmann::json& v, std::string& why) {
-    constexpr int64_t kMin = std::numeric_limits<int32_t>::min();
-    constexpr int64_t kMax = std::numeric_limits<int32_t>::max();
-    if (v.is_number_integer() && !v.is_number_unsigned()) {
-        auto i = v.get<int64_t>();
-        if (i >= kMin && i <= kMax) return static_cast<int>(i);
-        why = "outside the 32-bit range";
-        return std::nullopt;
-    }
-    if (v.is_number_unsigned()) {
-        auto u = v.get<uint64_t>();
-        if (u <= static_cast<uint64_t>(kMax)) return static_cast<int>(u);
-        why = "outside the 32-bit range";
-        return std::nullopt;
-    }
-    if (v.is_number_float()) {
-        double d = v.get<double>();
-        if (std::trunc(d) != d) {  // also NaN; the parser gives no infinities
-            why = "not a whole number";
-            return std::nullopt;
-        }
-        if (d < static_cast<double>(kMin) || d > static_cast<double>(kMax)) {
-            why = "outside the 32-bit range";
-            return std::nullopt;
-        }
-        return static_cast<int>(d);  // "300.0" is the whole number 300
-    }
-    why = std::string("a ") + v.type_name() + ", not a number";
-    return std::nullopt;
-}
-
-FetchResult Fetch(const std::string& path) {
-    FetchResult r;
+RemoteConfigResult FetchFile(const std::string& path) {
+    RemoteConfigResult r;
     if (path.empty()) return r;  // no settings file configured: nothing to read, the defaults apply
     std::optional<std::string> text = ReadFile(path, r.error);
     if (!text) return r;
-    LocalRemoteConfig::Settings settings = LocalRemoteConfig::Parse(*text);
-    if (!settings.error.empty()) {
-        r.error = path + " " + settings.error;
-        return r;
-    }
-    r.values = std::move(settings.values);
-    for (auto& [key, why] : settings.ignored) {
-        r.ignored.push_back(key);
-        Log::Warning("Remote config: \"" + key + "\" in " + path + " is " + why +
-                     "; the key is ignored and its default is used");
-    }
-    return r;
+    return AcceptRemoteConfig(path, *text);
 }
 
-void RecordInTrace(const std::string& path, const FetchResult& r) {
-    Trace* trace = Trace::Active();
-    if (!trace) return;
-    JsonObject fields;
-    fields.Str("path", path);
-    if (!r.error.empty()) {
-        fields.Str("error", r.error);
-    } else {
-        JsonObject values;
-        for (auto& [key, value] : r.values) values.Int(key, value);
-        std::string ignored = "[";
-        for (size_t i = 0; i < r.ignored.size(); ++i) {
-            if (i) ignored.push_back(',');
-            AppendJsonString(ignored, r.ignored[i]);
-        }
-        fields.Raw("values", values.Close()).Raw("ignored", ignored + "]");
+// The copy's envelope escapes the body, so it may be somewhat larger than the body's own cap.
+constexpr size_t kMaxCopyBytes = 8 * kMaxRemoteConfigBytes;
+
+std::optional<RemoteConfigCopy> LoadCopy(const std::string& path) {
+    std::string text;
+    if (path.empty() || !ReadFileText(path, text, kMaxCopyBytes) || text.size() > kMaxCopyBytes)
+        return std::nullopt;
+    return RemoteConfigCopy::Decode(text);
+}
+
+// Written whole or not at all: a temporary file of this process, then a rename over the old copy.
+void StoreCopy(const std::string& path, const RemoteConfigCopy& copy) {
+    if (path.empty()) return;
+    std::string tmp = path + ".tmp." + std::to_string(::getpid());
+    std::string text = copy.Encode();
+    std::FILE* f = std::fopen(tmp.c_str(), "wb");
+    bool ok = f && std::fwrite(text.data(), 1, text.size(), f) == text.size();
+    if (f) ok = std::fclose(f) == 0 && ok;
+    ok = ok && std::rename(tmp.c_str(), path.c_str()) == 0;
+    if (!ok) {
+        int error = errno;
+        std::remove(tmp.c_str());
+        Log::Warning("Remote config: cannot keep the last good copy of " + copy.url + " in " + path + " (" +
+                     ErrnoText(error) + "); the network is needed for it next time");
     }
-    trace->Record("remote_config", fields);
+}
+
+bool SameCopy(const std::optional<RemoteConfigCopy>& a, const RemoteConfigCopy& b) {
+    return a && a->url == b.url && a->body == b.body && a->etag == b.etag &&
+           a->lastModified == b.lastModified;
 }
 
 }  // namespace
 
-LocalRemoteConfig::Settings LocalRemoteConfig::Parse(const std::string& text) {
-    Settings s;
-    nlohmann::json doc;
-    try {
-        doc = nlohmann::json::parse(text);
-    } catch (const nlohmann::json::exception& e) {
-        // Also a number too large for a double ("1e400"), which the parser reports as out of range.
-        std::string what = e.what();
-        // "[json.exception.parse_error.101] parse error at ...": the tag means nothing to the reader.
-        if (auto close = what.find("] "); what.rfind("[json.exception", 0) == 0 && close != std::string::npos)
-            what.erase(0, close + 2);
-        s.error = "is not valid JSON (" + what + ")";
-        return s;
-    }
-    if (!doc.is_object()) {
-        s.error = std::string("holds a JSON ") + doc.type_name() + ", not an object of settings";
-        return s;
-    }
-    for (auto& [key, value] : doc.items()) {
-        std::string why;
-        if (auto v = WholeInt32(value, why))
-            s.values[key] = *v;
-        else
-            s.ignored.emplace_back(key, std::move(why));
-    }
-    return s;
+LocalRemoteConfig::LocalRemoteConfig(std::string source, RemoteConfigOptions options)
+    : source_(std::move(source)), options_(std::move(options)), isUrl_(IsRemoteConfigUrl(source_)) {}
+
+LocalRemoteConfig::~LocalRemoteConfig() {
+    if (!WaitsForFetch()) CancelRunningRequest();
+    ReleaseFetch();
+    if (worker_.joinable()) worker_.join();
 }
-
-LocalRemoteConfig::LocalRemoteConfig(std::string path) : path_(std::move(path)) {}
-
-LocalRemoteConfig::~LocalRemoteConfig() { ReleaseFetch(); }
 
 int LocalRemoteConfig::SubscribeFetchCompleted(std::function<void()> handler) {
     std::lock_guard lock(mutex_);
@@ -185,6 +123,14 @@ void LocalRemoteConfig::HoldFetch(bool hold) {
     hold_ = hold;
 }
 
+void LocalRemoteConfig::CancelRunningRequest() {
+    {
+        std::lock_guard lock(mutex_);
+        superseded_ = true;
+    }
+    if (fetcher_) fetcher_->Cancel();
+}
+
 void LocalRemoteConfig::FetchAsync() {
     if (t_fetching == this) {
         Log::Error(
@@ -192,11 +138,17 @@ void LocalRemoteConfig::FetchAsync() {
             "start the next fetch from the main thread");
         return;
     }
-    ReleaseFetch();  // a fetch still held from an earlier scene completes first
+    // A fetch still held from an earlier scene completes first; a request the game does not wait for
+    // gives way, since its answer is no longer wanted.
+    if (!WaitsForFetch()) CancelRunningRequest();
+    ReleaseFetch();
+    if (worker_.joinable()) worker_.join();
     {
         std::lock_guard lock(mutex_);
         released_ = !hold_;
+        superseded_ = false;
     }
+    fetcher_ = isUrl_ ? std::make_unique<HttpFetcher>() : nullptr;
     worker_ = std::thread([this] { RunFetch(); });
 }
 
@@ -207,17 +159,42 @@ void LocalRemoteConfig::ReleaseFetch() {
     }
     cv_.notify_all();
     if (t_fetching == this) return;  // a handler releasing its own fetch: it is running already
-    if (worker_.joinable()) worker_.join();
+    if (WaitsForFetch() && worker_.joinable()) worker_.join();
 }
 
 void LocalRemoteConfig::RunFetch() {
     t_fetching = this;
+    // A URL's request runs before the release; it writes no log line or trace record, so what the game
+    // sees still happens at the release.
+    std::optional<RemoteConfigCopy> cached;
+    HttpAnswer answer;
+    if (isUrl_) {
+        cached = LoadCopy(options_.cachePath);
+        HttpRequest request;
+        request.url = source_;
+        request.timeout = options_.timeout;
+        if (cached && cached->url == source_) {
+            request.ifNoneMatch = cached->etag;
+            request.ifModifiedSince = cached->lastModified;
+        }
+        answer = fetcher_->Get(request);
+    }
     {
         std::unique_lock lock(mutex_);
         cv_.wait(lock, [this] { return released_; });
+        if (superseded_) {
+            t_fetching = nullptr;
+            return;
+        }
     }
-    FetchResult result = Fetch(path_);
-    if (!result.error.empty()) Log::Error("Remote config: " + result.error + "; the defaults are used");
+    RemoteConfigResult result;
+    if (isUrl_) {
+        std::optional<RemoteConfigCopy> newCopy;
+        result = ResolveRemoteConfigAnswer(source_, answer, cached, newCopy);
+        if (newCopy && !SameCopy(cached, *newCopy)) StoreCopy(options_.cachePath, *newCopy);
+    } else {
+        result = FetchFile(source_);
+    }
 
     std::vector<std::function<void()>> handlers;
     {
@@ -226,16 +203,8 @@ void LocalRemoteConfig::RunFetch() {
         handlers.reserve(handlers_.size());
         for (auto& [id, handler] : handlers_) handlers.push_back(handler);
     }
-    RecordInTrace(path_, result);
-    for (auto& handler : handlers) {
-        try {
-            if (handler) handler();
-        } catch (const std::exception& e) {
-            Log::Error(std::string("Remote config: a fetch-completed handler failed: ") + e.what());
-        } catch (...) {
-            Log::Error("Remote config: a fetch-completed handler failed with an unknown error");
-        }
-    }
+    ReportRemoteConfig(source_, result);
+    RunFetchCompletedHandlers(handlers);
     t_fetching = nullptr;
 }
 

@@ -17,4 +17,12 @@ public:
     virtual int GetInt(const std::string& key, int defaultValue) const = 0;
 };
 
+// A service whose completions a host lets through at a frame of its own choosing.
+class HeldRemoteConfigService : public RemoteConfigService {
+public:
+    // While held, fetches started from now on complete only after ReleaseFetch().
+    virtual void HoldFetch(bool hold) = 0;
+    virtual void ReleaseFetch() = 0;
+};
+
 }  // namespace qvr

@@ -14,13 +14,24 @@ export const repoRoot = resolve(fileURLToPath(new URL(".", import.meta.url)), ".
 export const webDir = process.env.QVR_WEB_DIR || join(repoRoot, "build/web");
 export const bundleFiles = ["index.html", "qvr.js", "qvr.wasm"];
 
-const types = { ".html": "text/html; charset=utf-8", ".js": "text/javascript", ".wasm": "application/wasm" };
+const types = {
+  ".html": "text/html; charset=utf-8",
+  ".js": "text/javascript",
+  ".wasm": "application/wasm",
+  ".webmanifest": "application/manifest+json",
+  ".png": "image/png",
+  ".json": "application/json",
+};
 
-// Serves `dir` on 127.0.0.1 at a free port. Resolves to { url, close }.
-export function serve(dir = webDir) {
+// Serves `dir` on 127.0.0.1 at a free port. `routes` maps a path to a handler (req, res) that answers it
+// instead of a file. Resolves to { url, close, requests }: `requests` lists every path asked for, in order.
+export function serve(dir = webDir, { routes = {} } = {}) {
   const root = resolve(dir);
+  const requests = [];
   const server = createServer((req, res) => {
     const path = decodeURIComponent(new URL(req.url, "http://x").pathname);
+    requests.push(path);
+    if (routes[path]) return routes[path](req, res);
     const file = normalize(join(root, path === "/" ? "index.html" : path));
     if (!file.startsWith(root + sep) || !existsSync(file) || !statSync(file).isFile()) {
       res.writeHead(404).end();
@@ -37,7 +48,12 @@ export function serve(dir = webDir) {
     server.listen(0, "127.0.0.1", () => {
       done({
         url: `http://127.0.0.1:${server.address().port}/`,
-        close: () => new Promise((closed) => server.close(closed)),
+        requests,
+        close: () =>
+          new Promise((closed) => {
+            server.close(closed);
+            server.closeAllConnections();
+          }),
       });
     });
   });

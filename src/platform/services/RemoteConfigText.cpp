@@ -1,0 +1,129 @@
+#include "platform/services/RemoteConfigText.hpp"
+
+#include <cmath>
+#include <cstdint>
+#include <exception>
+#include <limits>
+#include <nlohmann/json.hpp>
+#include <optional>
+
+#include "platform/Log.hpp"
+#include "platform/Text.hpp"
+#include "platform/Trace.hpp"
+
+namespace qvr {
+namespace {
+
+// A whole number that fits in 32 bits, or why not.
+std::optional<int> WholeInt32(const nlohmann::json& v, std::string& why) {
+    constexpr int64_t kMin = std::numeric_limits<int32_t>::min();
+    constexpr int64_t kMax = std::numeric_limits<int32_t>::max();
+    if (v.is_number_integer() && !v.is_number_unsigned()) {
+        auto i = v.get<int64_t>();
+        if (i >= kMin && i <= kMax) return static_cast<int>(i);
+        why = "outside the 32-bit range";
+        return std::nullopt;
+    }
+    if (v.is_number_unsigned()) {
+        auto u = v.get<uint64_t>();
+        if (u <= static_cast<uint64_t>(kMax)) return static_cast<int>(u);
+        why = "outside the 32-bit range";
+        return std::nullopt;
+    }
+    if (v.is_number_float()) {
+        double d = v.get<double>();
+        if (std::trunc(d) != d) {  // also NaN; the parser gives no infinities
+            why = "not a whole number";
+            return std::nullopt;
+        }
+        if (d < static_cast<double>(kMin) || d > static_cast<double>(kMax)) {
+            why = "outside the 32-bit range";
+            return std::nullopt;
+        }
+        return static_cast<int>(d);  // "300.0" is the whole number 300
+    }
+    why = std::string("a ") + v.type_name() + ", not a number";
+    return std::nullopt;
+}
+
+}  // namespace
+
+RemoteConfigSettings ParseRemoteConfig(const std::string& text) {
+    RemoteConfigSettings s;
+    nlohmann::json doc;
+    try {
+        doc = nlohmann::json::parse(text);
+    } catch (const nlohmann::json::exception& e) {
+        // Also a number too large for a double ("1e400"), which the parser reports as out of range.
+        std::string what = e.what();
+        // "[json.exception.parse_error.101] parse error at ...": the tag means nothing to the reader.
+        if (auto close = what.find("] "); what.rfind("[json.exception", 0) == 0 && close != std::string::npos)
+            what.erase(0, close + 2);
+        s.error = "is not valid JSON (" + what + ")";
+        return s;
+    }
+    if (!doc.is_object()) {
+        s.error = std::string("holds a JSON ") + doc.type_name() + ", not an object of settings";
+        return s;
+    }
+    for (auto& [key, value] : doc.items()) {
+        std::string why;
+        if (auto v = WholeInt32(value, why))
+            s.values[key] = *v;
+        else
+            s.ignored.emplace_back(key, std::move(why));
+    }
+    return s;
+}
+
+RemoteConfigResult AcceptRemoteConfig(const std::string& source, const std::string& text) {
+    RemoteConfigResult r;
+    RemoteConfigSettings settings = ParseRemoteConfig(text);
+    if (!settings.error.empty()) {
+        r.error = source + " " + settings.error;
+        return r;
+    }
+    r.values = std::move(settings.values);
+    for (auto& [key, why] : settings.ignored) {
+        r.ignored.push_back(key);
+        Log::Warning("Remote config: \"" + key + "\" in " + source + " is " + why +
+                     "; the key is ignored and its default is used");
+    }
+    return r;
+}
+
+void ReportRemoteConfig(const std::string& source, const RemoteConfigResult& r) {
+    if (!r.error.empty()) Log::Error("Remote config: " + r.error + "; the defaults are used");
+    Trace* trace = Trace::Active();
+    if (!trace) return;
+    JsonObject fields;
+    fields.Str("path", source);
+    if (!r.error.empty()) {
+        fields.Str("error", r.error);
+    } else {
+        JsonObject values;
+        for (auto& [key, value] : r.values) values.Int(key, value);
+        std::string ignored = "[";
+        for (size_t i = 0; i < r.ignored.size(); ++i) {
+            if (i) ignored.push_back(',');
+            AppendJsonString(ignored, r.ignored[i]);
+        }
+        fields.Raw("values", values.Close()).Raw("ignored", ignored + "]");
+        if (r.fromCache) fields.Bool("cached", true);
+    }
+    trace->Record("remote_config", fields);
+}
+
+void RunFetchCompletedHandlers(const std::vector<std::function<void()>>& handlers) {
+    for (auto& handler : handlers) {
+        try {
+            if (handler) handler();
+        } catch (const std::exception& e) {
+            Log::Error(std::string("Remote config: a fetch-completed handler failed: ") + e.what());
+        } catch (...) {
+            Log::Error("Remote config: a fetch-completed handler failed with an unknown error");
+        }
+    }
+}
+
+}  // namespace qvr
