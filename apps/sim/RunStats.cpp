@@ -48,7 +48,8 @@ void RunStats::AfterFrame(const Engine& engine) {
 
     if (gm->IsLoosed() || gm->IsMenuOpen()) return;
     run.seconds += engine.time.DeltaTime();
-    for (; run.seconds >= nextSample_; nextSample_ += kSpeedSampleSeconds) run.speeds.push_back(gm->CurrentRotatorSpeed);
+    for (; run.seconds >= nextSample_; nextSample_ += kSpeedSampleSeconds)
+        run.speeds.push_back(gm->CurrentRotatorSpeed);
 }
 
 std::string RunStats::Json(const std::vector<RunRecord>& runs) {

@@ -14,12 +14,12 @@ class Engine;
 namespace qvr::sim {
 
 struct RunRecord {
-    double seconds = 0;        // game time in play: no panel showing and the run not lost
-    bool ended = false;        // a reset followed, so the run is over
-    int64_t landings = 0;      // frames on which the score rose
-    int64_t losses = 0;        // real losses, not the ones a plus rocket took
-    int32_t offers = 0;        // game-over panels that offered a video to continue
-    int32_t giftsTaken = 0;    // gift rockets picked up
+    double seconds = 0;      // game time in play: no panel showing and the run not lost
+    bool ended = false;      // a reset followed, so the run is over
+    int64_t landings = 0;    // frames on which the score rose
+    int64_t losses = 0;      // real losses, not the ones a plus rocket took
+    int32_t offers = 0;      // game-over panels that offered a video to continue
+    int32_t giftsTaken = 0;  // gift rockets picked up
     int32_t plusRocketsSpent = 0;
     std::vector<int32_t> speeds;  // the rotation speed at every kSpeedSampleSeconds of play, from 0 on
 };

@@ -20,8 +20,8 @@ std::string SimUsage() {
            "  --analytics-ready R    ok | fail: what the first analytics back-end's readiness check says\n"
            "  --bot                  play with the built-in bot (through the same input as a player)\n"
            "  --bot-skill S          0..1, the chance that a bot shot is well timed (default 1)\n"
-           "  --bot-timing MS        play with a bot that aims perfectly but presses as a person does: off the\n"
-           "                         moment by a normal error with this spread in ms (0 to 1000)\n"
+           "  --bot-timing MS        play with a bot that aims perfectly but presses as a person does,\n"
+           "                         off the moment by a normal error of this spread in ms (0 to 1000)\n"
            "  --remote-config PATH   JSON file served by the local remote configuration service\n"
            "  --record PATH          write a recording of the session (seed, frame times, input)\n"
            "  --replay PATH          play a recorded session (its seed, settings, frame times, input)\n"
@@ -59,6 +59,13 @@ bool ReadShotSize(OptionReader& in, SimOptions& o) {
     return true;
 }
 
+// A skill below 1 makes mistimed shots; the timing bot's shots are all timed its own way.
+bool OneWayToErr(OptionReader& in, const SimOptions& o) {
+    if (o.botTimingMs && o.botSkill != 1)
+        return in.Refuse("--bot-timing and --bot-skill are two ways for the bot to err: give one");
+    return true;
+}
+
 bool ReadSimOption(OptionReader& in, SimOptions& o) {
     const std::string& a = in.Option();
     if (a == "--dt") return in.FiniteFloat(o.dt, "--dt takes a frame time in seconds, 0 or more", 0);
@@ -70,14 +77,16 @@ bool ReadSimOption(OptionReader& in, SimOptions& o) {
         o.bot = true;
         return true;
     }
-    if (a == "--bot-skill" || a == "--bot-timing") {
-        bool ok = a == "--bot-skill" ? in.FiniteFloat(o.botSkill, "--bot-skill takes a number from 0 to 1", 0, 1)
-                                     : in.FiniteFloat(o.botTimingMs.emplace(), "--bot-timing takes a spread "
-                                                      "in milliseconds from 0 to 1000", 0, 1000);
-        if (ok && o.botTimingMs && o.botSkill != 1)
-            return in.Refuse("--bot-timing and --bot-skill are two ways for the bot to err: give one");
-        o.bot = o.bot || o.botTimingMs.has_value();
-        return ok;
+    if (a == "--bot-skill")
+        return in.FiniteFloat(o.botSkill, "--bot-skill takes a number from 0 to 1", 0, 1) &&
+               OneWayToErr(in, o);
+    if (a == "--bot-timing") {
+        float ms = 0;
+        if (!in.FiniteFloat(ms, "--bot-timing takes a spread in milliseconds from 0 to 1000", 0, 1000))
+            return false;
+        o.botTimingMs = ms;
+        o.bot = true;
+        return OneWayToErr(in, o);
     }
     if (a == "--screenshot") return ReadScreenshot(in, o);
     if (a == "--shot-size") return ReadShotSize(in, o);

@@ -30,10 +30,15 @@ EM_JS(int, qvr_analytics_keep, (const char* keyPtr, const char* linePtr, int max
 }  // namespace
 
 int StoredAnalytics::CustomEvent(const std::string& name, const ParameterMap* params) {
-    std::string line = JsonObject().Str("kind", "event").Str("name", name).Raw("params", params ? ParameterMapJson(*params) : "{}").Close();
+    std::string line = JsonObject()
+                           .Str("kind", "event")
+                           .Str("name", name)
+                           .Raw("params", params ? ParameterMapJson(*params) : "{}")
+                           .Close();
     if (qvr_analytics_keep(kStorageKey, line.c_str(), kMaxChars) != 0 && !warned_) {
         warned_ = true;
-        Log::Warning("Could not keep analytics events in localStorage (blocked or full): the export lacks them");
+        Log::Warning(
+            "Could not keep analytics events in localStorage (blocked or full): the export lacks them");
     }
     return next_ ? next_->CustomEvent(name, params) : 0;
 }

@@ -146,7 +146,8 @@ InputFrame Bot::Decide(const Engine& engine) {
         return in;
     }
     if (timingSpread_) {
-        if (now >= readyAt_) in.space = PressOnTime(engine, planet.Object().Position().xy(), rocket->Object().Up());
+        if (now >= readyAt_)
+            in.space = PressOnTime(engine, planet.Object().Position().xy(), rocket->Object().Up());
         return in;
     }
     if (now < readyAt_ || static_cast<size_t>(plan_.target) >= registry.size()) return in;

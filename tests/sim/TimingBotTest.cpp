@@ -30,8 +30,8 @@ class TimingBot : public ::testing::Test {
 protected:
     void SetUp() override {
         static std::atomic<int> counter{0};
-        dir_ = fs::temp_directory_path() / ("qvr-timing-bot-" + std::to_string(::getpid()) + "-" +
-                                            std::to_string(counter++));
+        dir_ = fs::temp_directory_path() /
+               ("qvr-timing-bot-" + std::to_string(::getpid()) + "-" + std::to_string(counter++));
         fs::create_directories(dir_);
     }
     void TearDown() override { fs::remove_all(dir_); }
@@ -173,7 +173,8 @@ TEST_F(TimingBot, RunsAddUpToTheTotalsAndEachEndsAtAReset) {
     }
     ASSERT_EQ(run + 1, r.runs.size());
     for (size_t i = 0; i + 1 < r.runs.size(); ++i)
-        EXPECT_NEAR(r.runs[i].seconds, sessions[i], 1.5 * static_cast<double>(r.runs[i].losses)) << "run " << i;
+        EXPECT_NEAR(r.runs[i].seconds, sessions[i], 1.5 * static_cast<double>(r.runs[i].losses))
+            << "run " << i;
 }
 
 TEST_F(TimingBot, GiftsTakenAndPlusRocketsSpentFollowTheGiftChance) {
@@ -239,8 +240,8 @@ TEST_F(TimingBot, SummaryCarriesTheSettingsInEffectAndTheRuns) {
         EXPECT_EQ(settings, c.settings);
         ASSERT_EQ(s["runs"].size(), 1u);
         const json& run = s["runs"][0];
-        for (const char* key : {"seconds", "ended", "landings", "losses", "offers", "giftsTaken",
-                                "plusRocketsSpent", "speeds"})
+        for (const char* key :
+             {"seconds", "ended", "landings", "losses", "offers", "giftsTaken", "plusRocketsSpent", "speeds"})
             EXPECT_TRUE(run.contains(key)) << key;
         EXPECT_EQ(run["speeds"].size(), p.result.runs[0].speeds.size());
         EXPECT_EQ(s.value("landings", -1), p.result.landings) << "the totals stay where they were";
