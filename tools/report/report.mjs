@@ -73,7 +73,8 @@ async function botReport(o, tmp) {
     notes.forEach((n) => say(`${c.file}: ${n}`));
     configs.push({ ...c, settings: probe.settings, notes });
   }
-  if (configs.length === 1 && o.settings.length) say("no settings file could be read: only the built-in settings are played");
+  if (configs.length === 1 && o.settings.length)
+    say("no settings file could be read: only the built-in settings are played");
 
   const tasks = [];
   for (const config of configs)
@@ -86,12 +87,15 @@ async function botReport(o, tmp) {
           args: ["--bot-timing", String(timing), "--seed", String(seed), "--frames", String(o.frames),
                  ...(config.file ? ["--remote-config", config.file] : [])],
         });
-  say(`${tasks.length} runs of qvr-sim (${configs.length} settings x ${TIMINGS.length} spreads x ${o.seeds} seeds), ${o.jobs} at a time`);
-  const results = await playAll(sim, tasks, { jobs: o.jobs, tmp, progress: progressLine(Math.min(o.jobs, tasks.length)) });
+  say(`${tasks.length} runs of qvr-sim (${configs.length} settings x ${TIMINGS.length} spreads x ` +
+      `${o.seeds} seeds), ${o.jobs} at a time`);
+  const progress = progressLine(Math.min(o.jobs, tasks.length));
+  const results = await playAll(sim, tasks, { jobs: o.jobs, tmp, progress });
 
   const problems = [];
   const failed = results.filter((r) => r.error);
-  for (const r of failed.slice(0, 5)) problems.push(`${r.task.config}, ${r.task.group}, seed ${r.task.seed}: ${r.error}`);
+  for (const r of failed.slice(0, 5))
+    problems.push(`${r.task.config}, ${r.task.group}, seed ${r.task.seed}: ${r.error}`);
   if (failed.length > 5) problems.push(`and ${failed.length - 5} more runs failed`);
   problems.forEach(say);
   if (failed.length === results.length) throw new Error("every run failed");
@@ -130,7 +134,8 @@ async function playersReport(o) {
   for (const file of files) {
     const { source, runs } = await readEventFile(file);
     if (source.bad)
-      say(`${file}: ${source.bad} unreadable lines (the first, line ${source.firstBad.line}: ${source.firstBad.why}); read on`);
+      say(`${file}: ${source.bad} unreadable lines ` +
+          `(the first, line ${source.firstBad.line}: ${source.firstBad.why}); read on`);
     source.runs = runs.filter((r) => r.landings > 0 || r.losses > 0).length;
     sources.push(source);
     records.push(...runs.map((r) => ({ ...r, config: "players", group: "players", source: file })));

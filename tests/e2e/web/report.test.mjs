@@ -113,3 +113,27 @@ test("the browser build's analytics export makes a page of the charts its events
   assert.match(notes.endKind, /The events do not say what ended a flight/);
   assert.match(notes.firstLoss, /No run had a real loss/);
 });
+
+test("storage that refuses the events costs one warning, never the game", async (t) => {
+  const server = await serve();
+  const browser = await launch({ viewport: { width: 450, height: 800 } });
+  t.after(async () => {
+    await browser.close();
+    await server.close();
+  });
+  const game = browser.context.pages()[0] || (await browser.context.newPage());
+  const warnings = [];
+  game.on("console", (m) => m.type() === "warning" && warnings.push(m.text()));
+  await game.addInitScript(() => {
+    const setItem = Storage.prototype.setItem;
+    Storage.prototype.setItem = function (key, value) {
+      if (key === "qvr-analytics") throw new DOMException("The quota has been exceeded.", "QuotaExceededError");
+      return setItem.call(this, key, value);
+    };
+  });
+  await game.goto(`${server.url}?bot=1&seed=5`);
+  await game.waitForFunction(() => window.qvr.landings() >= 2, null, { timeout: 60000 });
+  assert.equal(warnings.filter((w) => w.includes("Could not keep analytics events in localStorage")).length, 1);
+  assert.equal(await game.evaluate(() => window.qvr.errors()), 0);
+  assert.equal(await game.evaluate(() => window.qvr.analytics()), "");
+});

@@ -68,7 +68,8 @@ export class RunReader {
     }
     if (item.name === "ON_SCENE_START" || !this.current) {
       if (this.current) this.runs.push(this.current);
-      this.current = { score: 0, landings: 0, land1: 0, land5: 0, land10: 0, tenStreak: 0, losses: [], continuesTaken: 0, last: null };
+      this.current = { score: 0, landings: 0, land1: 0, land5: 0, land10: 0, tenStreak: 0, losses: [],
+                       continuesTaken: 0, last: null };
       if (item.name === "ON_SCENE_START") return;
     }
     const run = this.current;

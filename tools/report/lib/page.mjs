@@ -9,7 +9,8 @@ import { fileURLToPath } from "node:url";
 const LIBRARIES = ["vega/build/vega.min.js", "vega-lite/build/vega-lite.min.js", "vega-embed/build/vega-embed.min.js"];
 
 export function escapeHtml(text) {
-  return String(text).replace(/[&<>"']/g, (c) => ({ "&": "&amp;", "<": "&lt;", ">": "&gt;", '"': "&quot;", "'": "&#39;" })[c]);
+  const entities = { "&": "&amp;", "<": "&lt;", ">": "&gt;", '"': "&quot;", "'": "&#39;" };
+  return String(text).replace(/[&<>"']/g, (c) => entities[c]);
 }
 
 // Text that may sit inside a <script> element: nothing in it can close the element early.
@@ -70,12 +71,14 @@ function header(data) {
 }
 
 function summary(data) {
+  // Players' events have one group only: no column for it.
+  const groups = data.mode !== "players";
   return table(
-    ["Configuration", data.mode === "players" ? "" : "Timing spread", "Runs (still playing)",
+    ["Configuration", ...(groups ? ["Timing spread"] : []), "Runs (still playing)",
      "Median score before the first loss", "Median score at the end", "Median run length (s)", "Runs past 100"],
     data.table.map((r) => [
       `<b>${escapeHtml(r.config)}</b>`,
-      escapeHtml(r.group),
+      ...(groups ? [escapeHtml(r.group)] : []),
       r.playing ? `${r.runs} (${r.playing})` : `${r.runs}`,
       number(r.medianFirstLoss),
       number(r.medianScore),
@@ -87,7 +90,9 @@ function summary(data) {
 
 export function pageHtml(data) {
   const here = fileURLToPath(new URL("..", import.meta.url));
-  const libraries = LIBRARIES.map((l) => `<script>${scriptText(readFileSync(join(here, "node_modules", l), "utf8"))}</script>`);
+  const libraries = LIBRARIES.map(
+    (l) => `<script>${scriptText(readFileSync(join(here, "node_modules", l), "utf8"))}</script>`,
+  );
   const charts = readFileSync(join(here, "page/charts.js"), "utf8");
   const problems = [...(data.leftOut || []).map((l) => `${l.file} is left out: ${l.why}`), ...(data.problems || [])];
   return `<!doctype html>

@@ -76,7 +76,8 @@
 
   var CHARTS = [
     { id: "firstLoss", title: "Score before the first real loss",
-      about: "The score at the run's first loss that no plus rocket took. Boxes span the middle half of the runs; the number is the median.",
+      about: "The score at the run's first loss that no plus rocket took. Boxes span the middle half of " +
+             "the runs; the number is the median.",
       spec: function (rows) { return faceted(rows, boxes("score")); } },
     { id: "seconds", title: "Run length",
       about: "Seconds in play from the start of a run to its end (not on a panel), runs that ended only.",
@@ -86,7 +87,9 @@
       } },
     { id: "jumps", title: "Landings by jump",
       about: "The share of landings on the next planet (+1), one further (+5) and two further (+10).",
-      spec: function (rows) { return faceted(rows, shares("jump", "jump", ["+1", "+5", "+10"], "blues", "landings")); } },
+      spec: function (rows) {
+        return faceted(rows, shares("jump", "jump", ["+1", "+5", "+10"], "blues", "landings"));
+      } },
     { id: "tenStreak", title: "Longest streak of tens",
       about: "The most +10 landings in a row in each run.",
       spec: function (rows) { return faceted(rows, boxes("tens in a row")); } },
@@ -104,9 +107,9 @@
           encoding: {
             x: { field: "from", type: "quantitative", bin: { binned: true }, title: "score at the loss" },
             x2: { field: "to" },
-            y: { field: "group", type: "nominal", sort: groups, scale: { domain: groups }, title: players ? null : "timing spread" },
-            color: { field: "share", type: "quantitative", title: "of the runs", scale: { scheme: "oranges", domainMin: 0 },
-                     legend: { format: "%" } },
+            y: group,
+            color: { field: "share", type: "quantitative", title: "of the runs",
+                     scale: { scheme: "oranges", domainMin: 0 }, legend: { format: "%" } },
             tooltip: [{ field: "group" }, { field: "from", title: "from score" }, { field: "to", title: "to" },
                       { field: "runs" }, { field: "share", format: ".0%" }],
           },
@@ -118,12 +121,16 @@
         return faceted(rows, shares("kind", "the rocket", ["an older planet", "out of flight time"], "set2", "runs"));
       } },
     { id: "continues", title: "Continues offered and taken",
-      about: "Per run: how often the game-over panel offered a video to continue, and how often one was watched to the end.",
-      spec: function (rows) { return faceted(rows, bars("measure", "per run", { y: "perRun", sort: ["offered", "taken"] })); } },
+      about: "Per run: how often the game-over panel offered a video to continue, and how often one was " +
+             "watched to the end.",
+      spec: function (rows) {
+        return faceted(rows, bars("measure", "per run", { y: "perRun", sort: ["offered", "taken"] }));
+      } },
     { id: "gifts", title: "Gift rockets taken and plus rockets spent",
       about: "Per run: gift rockets picked up, and plus rockets that took a loss (every run starts with one).",
       spec: function (rows) {
-        return faceted(rows, bars("measure", "per run", { y: "perRun", sort: ["gift rockets taken", "plus rockets spent"] }));
+        var sort = ["gift rockets taken", "plus rockets spent"];
+        return faceted(rows, bars("measure", "per run", { y: "perRun", sort: sort }));
       } },
     { id: "speed", title: "Speed over the run",
       about: "The median rotation speed of the runs still playing at each moment (while a tenth of them are).",
@@ -141,7 +148,8 @@
     { id: "bands", title: "Colour bands reached",
       about: "The share of runs whose score reached each band of the sky.",
       spec: function (rows) {
-        return faceted(rows, bars("band", "share of runs", { y: "share", sort: bands, format: "%", domain: [0, 1], step: 14 }));
+        var options = { y: "share", sort: bands, format: "%", domain: [0, 1], step: 14 };
+        return faceted(rows, bars("band", "share of runs", options));
       } },
   ];
 
