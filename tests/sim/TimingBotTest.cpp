@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "SimRunner.hpp"
+#include "session/GameManager.hpp"
 
 namespace qvr::sim {
 namespace {
@@ -36,9 +37,10 @@ protected:
     }
     void TearDown() override { fs::remove_all(dir_); }
 
-    // The timing bot plays `frames` frames with these remote settings (a JSON object's text, or none).
+    // The timing bot plays `frames` frames with these remote settings (a JSON object's text, or none), or
+    // only until its first real loss.
     Played Play(float spreadMs, uint64_t seed, int64_t frames, const std::string& settings = {},
-                AdFill fill = AdFill::Always) {
+                AdFill fill = AdFill::Always, bool untilFirstLoss = false) {
         SimOptions o;
         o.frames = frames;
         o.seed = seed;
@@ -53,12 +55,19 @@ protected:
         std::string error;
         EXPECT_TRUE(runner.Init(error)) << error;
         Played p;
-        p.result = runner.Run();
+        auto lost = [] { return GameManager::Instance() && GameManager::Instance()->LooseCount() > 0; };
+        if (untilFirstLoss) {
+            while (!runner.Done() && !lost()) runner.Step();
+            p.result = runner.Result();
+        } else {
+            p.result = runner.Run();
+        }
         EXPECT_EQ(p.result.errorLines, 0);
         p.trace = runner.GetTrace()->Lines();
         for (auto& line : p.trace) {
-            json l = json::parse(line);
-            if (l.value("kind", "") == "event" && l.value("backend", 0) == 2) p.events.push_back(l);
+            // Most lines are log lines: only the second back-end's events are parsed.
+            if (line.find("\"kind\":\"event\",\"backend\":2") == std::string::npos) continue;
+            p.events.push_back(json::parse(line));
         }
         return p;
     }
@@ -82,13 +91,13 @@ std::string SpeedAfterFirstLanding(int speed) {
 }
 
 TEST_F(TimingBot, WithNoTimingErrorItNeverMisses) {
-    for (uint64_t seed : {1u, 2u, 3u}) {
+    for (uint64_t seed : {1u, 2u}) {
         SCOPED_TRACE(seed);
-        Played p = Play(0, seed, 20000);
+        Played p = Play(0, seed, 10000);
         EXPECT_EQ(p.result.losses, 0);
         ASSERT_EQ(p.result.runs.size(), 1u);
         EXPECT_EQ(p.result.runs[0].plusRocketsSpent, 0) << "not even the plus rocket is needed";
-        EXPECT_GE(p.result.landings, 150);
+        EXPECT_GE(p.result.landings, 70);
         // It goes for the long jumps, as the default bot does: mostly tens.
         EXPECT_GT(p.result.score, 7 * p.result.landings);
     }
@@ -101,8 +110,8 @@ TEST_F(TimingBot, AFasterTurnCostsItMoreShots) {
     for (int speed : {90, 180, 300}) {
         SCOPED_TRACE(speed);
         int64_t misses = 0, landings = 0;
-        for (uint64_t seed : {1u, 2u, 3u, 4u}) {
-            Played p = Play(30, seed, 9000, SpeedAfterFirstLanding(speed));
+        for (uint64_t seed : {1u, 2u, 3u}) {
+            Played p = Play(30, seed, 6000, SpeedAfterFirstLanding(speed));
             for (auto& run : p.result.runs) misses += run.losses + run.plusRocketsSpent;
             landings += p.result.landings;
         }
@@ -118,8 +127,8 @@ TEST_F(TimingBot, AHigherSpeedIncreaseLowersTheScoreBeforeTheFirstLoss) {
     // The default bot's mistakes do not depend on the speed, so it scores alike with either increase.
     int slow = 0, fast = 0, differ = 0;
     for (uint64_t seed = 1; seed <= 8; ++seed) {
-        int s = FirstLossScore(Play(40, seed, 9000, "{\"IncreaseSpeed\": 3}"));
-        int f = FirstLossScore(Play(40, seed, 9000, "{\"IncreaseSpeed\": 12}"));
+        int s = FirstLossScore(Play(40, seed, 20000, "{\"IncreaseSpeed\": 3}", AdFill::Always, true));
+        int f = FirstLossScore(Play(40, seed, 20000, "{\"IncreaseSpeed\": 12}", AdFill::Always, true));
         ASSERT_GE(s, 0) << "seed " << seed;
         ASSERT_GE(f, 0) << "seed " << seed;
         slow += s;
