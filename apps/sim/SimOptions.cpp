@@ -20,6 +20,8 @@ std::string SimUsage() {
            "  --analytics-ready R    ok | fail: what the first analytics back-end's readiness check says\n"
            "  --bot                  play with the built-in bot (through the same input as a player)\n"
            "  --bot-skill S          0..1, the chance that a bot shot is well timed (default 1)\n"
+           "  --bot-timing MS        play with a bot that aims perfectly but presses as a person does,\n"
+           "                         off the moment by a normal error of this spread in ms (0 to 1000)\n"
            "  --remote-config SRC    JSON file or http(s) URL served as the remote settings; a URL's last\n"
            "                         good answer is kept in $XDG_DATA_HOME/qvr, else ~/.local/share/qvr\n"
            "  --record PATH          write a recording of the session (seed, frame times, input)\n"
@@ -58,6 +60,13 @@ bool ReadShotSize(OptionReader& in, SimOptions& o) {
     return true;
 }
 
+// A skill below 1 makes mistimed shots; the timing bot's shots are all timed its own way.
+bool OneWayToErr(OptionReader& in, const SimOptions& o) {
+    if (o.botTimingMs && o.botSkill != 1)
+        return in.Refuse("--bot-timing and --bot-skill are two ways for the bot to err: give one");
+    return true;
+}
+
 bool ReadSimOption(OptionReader& in, SimOptions& o) {
     const std::string& a = in.Option();
     if (a == "--dt") return in.FiniteFloat(o.dt, "--dt takes a frame time in seconds, 0 or more", 0);
@@ -69,7 +78,17 @@ bool ReadSimOption(OptionReader& in, SimOptions& o) {
         o.bot = true;
         return true;
     }
-    if (a == "--bot-skill") return in.FiniteFloat(o.botSkill, "--bot-skill takes a number from 0 to 1", 0, 1);
+    if (a == "--bot-skill")
+        return in.FiniteFloat(o.botSkill, "--bot-skill takes a number from 0 to 1", 0, 1) &&
+               OneWayToErr(in, o);
+    if (a == "--bot-timing") {
+        float ms = 0;
+        if (!in.FiniteFloat(ms, "--bot-timing takes a spread in milliseconds from 0 to 1000", 0, 1000))
+            return false;
+        o.botTimingMs = ms;
+        o.bot = true;
+        return OneWayToErr(in, o);
+    }
     if (a == "--screenshot") return ReadScreenshot(in, o);
     if (a == "--shot-size") return ReadShotSize(in, o);
     if (a == "--record") return in.Value(o.recordPath);

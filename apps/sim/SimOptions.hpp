@@ -25,6 +25,7 @@ struct SimOptions {
     bool analyticsReady = true;
     bool bot = false;
     float botSkill = 1;
+    std::optional<float> botTimingMs;  // the bot errs in its timing instead, with this spread
     std::string remoteConfigPath;
     std::string recordPath;
     std::string replayPath;

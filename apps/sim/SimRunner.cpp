@@ -11,6 +11,7 @@
 #include "platform/DrawList.hpp"
 #include "platform/Log.hpp"
 #include "platform/services/RemoteConfigHttp.hpp"
+#include "services/RemoteConfigManager.hpp"
 #include "session/GameManager.hpp"
 
 namespace qvr::sim {
@@ -62,7 +63,11 @@ bool SimRunner::Init(std::string& error) {
     config.adWatch = options_.adWatch;
     Log::SetEcho(false);
     host_ = std::make_unique<GameHost>(config);
-    if (options_.bot) bot_ = std::make_unique<Bot>(options_.seed ^ 0xB07B07ull, options_.botSkill);
+    const uint64_t botSeed = options_.seed ^ 0xB07B07ull;
+    if (options_.botTimingMs)
+        bot_ = std::make_unique<Bot>(Bot::WithTiming(botSeed, *options_.botTimingMs));
+    else if (options_.bot)
+        bot_ = std::make_unique<Bot>(botSeed, options_.botSkill);
     return host_->Init(error);
 }
 
@@ -96,17 +101,7 @@ void SimRunner::Step() {
         if (!SaveScreenshotPng(list, options_.shotWidth, options_.shotHeight, shot.path, error))
             Log::Error("Screenshot of frame " + std::to_string(frame) + " failed: " + error);
     }
-    if (auto gm = GameManager::Instance()) {
-        if (gm.Get() != watchedSession_) {
-            watchedSession_ = gm.Get();
-            lastScore_ = 0;
-            lastLooseCount_ = 0;
-        }
-        if (gm->getScore() > lastScore_) ++landings_;
-        lastScore_ = gm->getScore();
-        if (gm->LooseCount() > lastLooseCount_) losses_ += gm->LooseCount() - lastLooseCount_;
-        lastLooseCount_ = gm->LooseCount();
-    }
+    stats_.AfterFrame(e);
 }
 
 SimResult SimRunner::Run() {
@@ -129,9 +124,17 @@ SimResult SimRunner::Result() const {
     r.wallSeconds = wallSeconds_;
     r.errorLines = host_->ErrorLines();
     r.quit = host_->QuitRequested();
-    r.landings = landings_;
-    r.losses = losses_;
+    r.landings = stats_.Landings();
+    r.losses = stats_.Losses();
     r.resets = e.scene.LoadCount() - 1;
+    auto remote = RemoteConfigManager::Instance();
+    using Defaults = RemoteConfigManager;
+    r.settings.startSpeed = remote ? remote->GetStartSpeed() : Defaults::DefaultStartSpeed;
+    r.settings.maxSpeed = remote ? remote->GetMaxSpeed() : Defaults::DefaultMaxSpeed;
+    r.settings.increaseSpeed = remote ? remote->GetIncreaseSpeed() : Defaults::DefaultIncreaseSpeed;
+    r.settings.giftRocketChancePercent =
+        remote ? remote->GetGiftRocketChancePercent() : Defaults::DefaultGiftRocketChancePercent;
+    r.runs = stats_.Runs();
     return r;
 }
 
@@ -149,6 +152,13 @@ std::string SimRunner::SummaryJson(const SimResult& r) {
         .Raw("wallSeconds", wall)
         .Int("errors", r.errorLines)
         .Bool("quit", r.quit)
+        .Raw("settings", JsonObject()
+                             .Int("StartSpeed", r.settings.startSpeed)
+                             .Int("MaxSpeed", r.settings.maxSpeed)
+                             .Int("IncreaseSpeed", r.settings.increaseSpeed)
+                             .Int("GiftRocketChancePercent", r.settings.giftRocketChancePercent)
+                             .Close())
+        .Raw("runs", RunStats::Json(r.runs))
         .Close();
 }
 

@@ -8,6 +8,7 @@
 
 #include "GameHost.hpp"
 #include "Recording.hpp"
+#include "RunStats.hpp"
 #include "Script.hpp"
 #include "SimOptions.hpp"
 #include "scene/Bot.hpp"
@@ -25,6 +26,11 @@ struct SimResult {
     int64_t landings = 0;
     int64_t losses = 0;  // real losses, not the ones a plus rocket took
     int64_t resets = 0;
+    // The remote settings the game played with at the end (each remote value, or its default).
+    struct Settings {
+        int32_t startSpeed = 0, maxSpeed = 0, increaseSpeed = 0, giftRocketChancePercent = 0;
+    } settings;
+    std::vector<RunRecord> runs;  // each run of the game, between resets
 };
 
 class SimRunner {
@@ -50,12 +56,7 @@ private:
     std::optional<Recording> replay_;
     std::unique_ptr<GameHost> host_;
     std::unique_ptr<Bot> bot_;
-    // Landings are counted as the frames on which the session's score rose.
-    const void* watchedSession_ = nullptr;
-    int32_t lastScore_ = 0;
-    int64_t landings_ = 0;
-    int32_t lastLooseCount_ = 0;
-    int64_t losses_ = 0;
+    RunStats stats_;
     double wallSeconds_ = 0;
 };
 

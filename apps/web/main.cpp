@@ -19,6 +19,7 @@
 #include "FrameLoop.hpp"
 #include "GameHost.hpp"
 #include "LocalStorageStore.hpp"
+#include "StoredAnalytics.hpp"
 #include "WebAudio.hpp"
 #include "WebGlRenderer.hpp"
 #include "WebInput.hpp"
@@ -83,6 +84,7 @@ struct WebApp {
     WebInput input{video};
     WebAudio audio;
     std::unique_ptr<GameHost> host;
+    std::unique_ptr<StoredAnalytics> analytics;  // the second back-end, also kept for the page's export
     std::unique_ptr<desktop::FrameLoop> loop;
     std::unique_ptr<Bot> bot;  // only with "?bot=1"
     // The test hook's one-shot aim: Space goes in on the first frame the built-in player's shot lines up.
@@ -152,6 +154,9 @@ bool Start(WebApp& app, const WebOptions& options, std::string& error) {
     if (!app.host->Init(error)) return false;
 
     Engine& engine = app.host->GetEngine();
+    // Before the scene's first frame, which sends the first event.
+    app.analytics = std::make_unique<StoredAnalytics>(engine.services.analytics2);
+    engine.services.analytics2 = app.analytics.get();
 
     app.host->Share().deliver = [](const std::string& text) { WebShare::Share(text); };
     engine.platform.onOpenUrl = [](const std::string& url) { WebShare::OpenInNewTab(url); };

@@ -30,14 +30,13 @@ float MissDistance(Vec2 origin, Vec2 dir, Vec2 point) {
 }
 }  // namespace
 
-bool Bot::ChoosePlan(const Engine& /*engine*/) {
+int32_t Bot::LongestClearJump() const {
     auto gm = GameManager::Instance();
     auto& registry = CircleRotator::AllLiveCircleRotators;
     int32_t a = gm->getCurrentActiveCircleRotatorIndex();
-    if (a < 0 || static_cast<size_t>(a) >= registry.size()) return false;
+    if (a < 0 || static_cast<size_t>(a) >= registry.size()) return -1;
     Vec2 c = registry[static_cast<size_t>(a)]->Object().Position().xy();
     // The longest jump whose straight path does not cross a nearer planet's trigger circle.
-    plan_.target = -1;
     for (int32_t d = 3; d >= 1; --d) {
         auto j = static_cast<size_t>(a + d);
         if (j >= registry.size()) continue;
@@ -49,19 +48,59 @@ bool Bot::ChoosePlan(const Engine& /*engine*/) {
             float miss = MissDistance(c, dir, p);
             if (miss >= 0 && miss < kTriggerRadius[k] + RocketSizes::kWidth) clear = false;
         }
-        if (clear) {
-            plan_.target = a + d;
-            break;
-        }
+        if (clear) return a + d;
     }
-    if (plan_.target < 0) plan_.target = a + 1;
+    return a + 1;
+}
+
+bool Bot::ChoosePlan(const Engine& /*engine*/) {
+    plan_.target = LongestClearJump();
+    if (plan_.target < 0) return false;
     bool wellTimed = random_.Range(0.0f, 1.0f) < skill_ || skill_ >= 1;
     plan_.offsetDegrees = 0;
     if (!wellTimed) {
         float off = random_.Range(12.0f, 45.0f);
         plan_.offsetDegrees = random_.Range(0, 2) == 0 ? off : -off;
     }
-    return static_cast<size_t>(plan_.target) < registry.size();
+    return static_cast<size_t>(plan_.target) < CircleRotator::AllLiveCircleRotators.size();
+}
+
+Bot Bot::WithTiming(uint64_t seed, float timingSpreadMs) {
+    Bot bot(seed, 1.0f);
+    bot.timingSpread_ = timingSpreadMs / 1000.0f;
+    return bot;
+}
+
+float Bot::StandardNormal() {
+    // Box-Muller on the bot's own generator; u1 is never 0, so the logarithm stays finite.
+    double u1 = (static_cast<double>(random_.NextU32()) + 0.5) / 4294967296.0;
+    double u2 = static_cast<double>(random_.NextU32()) / 4294967296.0;
+    return static_cast<float>(std::sqrt(-2.0 * std::log(u1)) * std::cos(2.0 * 3.14159265358979323846 * u2));
+}
+
+bool Bot::PressOnTime(const Engine& engine, Vec2 centre, Vec2 up) {
+    float now = engine.time.GameTime();
+    float dt = engine.time.DeltaTime() > 0 ? engine.time.DeltaTime() : 1.0f / 60.0f;
+    if (!pressAt_) {
+        plan_.target = LongestClearJump();
+        auto& registry = CircleRotator::AllLiveCircleRotators;
+        if (plan_.target < 0 || static_cast<size_t>(plan_.target) >= registry.size()) return false;
+        Vec2 toTarget = registry[static_cast<size_t>(plan_.target)]->Object().Position().xy() - centre;
+        // The planet turns clockwise at a positive speed: how far the rocket still turns, in its own sense,
+        // before it points at the target, and when that is.
+        float speed = static_cast<float>(GameManager::Instance()->CurrentRotatorSpeed);
+        float ahead = std::atan2(Cross(up, toTarget), Dot(up, toTarget)) * kRad2Deg;  // counter-clockwise
+        float alignIn = 0;
+        if (speed != 0) {
+            float turn = 360.0f / std::abs(speed);
+            float angle = std::fmod(speed > 0 ? -ahead : ahead, 360.0f);
+            alignIn = (angle < 0 ? angle + 360.0f : angle) / std::abs(speed);
+            if (alignIn < kReactionSeconds) alignIn += std::ceil((kReactionSeconds - alignIn) / turn) * turn;
+        }
+        pressAt_ = now + alignIn + *timingSpread_ * StandardNormal();
+    }
+    // The press goes into the frame that ends nearest the moment meant.
+    return now + dt >= *pressAt_ - dt / 2;
 }
 
 InputFrame Bot::Decide(const Engine& engine) {
@@ -70,6 +109,7 @@ InputFrame Bot::Decide(const Engine& engine) {
     if (!gm) return in;
     float now = engine.time.GameTime();
     if (gm->IsMenuOpen()) {
+        pressAt_.reset();  // the planet stood still: a planned press no longer fits
         Ref<Button> button = gm->menu ? gm->menu->MainButton() : Ref<Button>();
         if (!button || !button->Visible()) return in;
         if (!seenButton_ || seenButton_.Get() != button.Get()) {
@@ -95,10 +135,19 @@ InputFrame Bot::Decide(const Engine& engine) {
         // A new rocket: let the planets ahead finish gliding into place before aiming.
         plannedRocket_ = RefTo(rocket);
         readyAt_ = now + 0.35f;
+        if (timingSpread_) {
+            pressAt_.reset();
+            return in;
+        }
         turned_ = 0;
         bestMiss_ = std::numeric_limits<float>::infinity();
         takeBest_ = false;
         if (!ChoosePlan(engine)) plannedRocket_ = {};
+        return in;
+    }
+    if (timingSpread_) {
+        if (now >= readyAt_)
+            in.space = PressOnTime(engine, planet.Object().Position().xy(), rocket->Object().Up());
         return in;
     }
     if (now < readyAt_ || static_cast<size_t>(plan_.target) >= registry.size()) return in;

@@ -1,0 +1,53 @@
+// What the headless runner counts of each run of the game, a run lasting from one scene load to the next:
+// its landings and real losses, and what the trace does not carry: its time in play, the continues the
+// game-over panel offered, the gift rockets taken, the plus rockets spent and the rotation speed over time.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace qvr {
+class Engine;
+}
+
+namespace qvr::sim {
+
+struct RunRecord {
+    double seconds = 0;      // game time in play: no panel showing and the run not lost
+    bool ended = false;      // a reset followed, so the run is over
+    int64_t landings = 0;    // frames on which the score rose
+    int64_t losses = 0;      // real losses, not the ones a plus rocket took
+    int32_t offers = 0;      // game-over panels that offered a video to continue
+    int32_t giftsTaken = 0;  // gift rockets picked up
+    int32_t plusRocketsSpent = 0;
+    std::vector<int32_t> speeds;  // the rotation speed at every kSpeedSampleSeconds of play, from 0 on
+};
+
+class RunStats {
+public:
+    static constexpr double kSpeedSampleSeconds = 5;
+
+    // Looks at the session after each frame.
+    void AfterFrame(const Engine& engine);
+
+    const std::vector<RunRecord>& Runs() const { return runs_; }
+    int64_t Landings() const { return landings_; }
+    int64_t Losses() const { return losses_; }
+    // [{"seconds":..,"ended":..,"landings":..,"losses":..,"offers":..,"giftsTaken":..,
+    //   "plusRocketsSpent":..,"speeds":[..]}, ...]
+    static std::string Json(const std::vector<RunRecord>& runs);
+
+private:
+    int loadCount_ = 0;  // the scene load of the run being counted
+    int32_t lastScore_ = 0;
+    int32_t lastLooseCount_ = 0;
+    int32_t lastPlusRockets_ = 0;
+    bool gameOverShown_ = false;
+    double nextSample_ = 0;
+    int64_t landings_ = 0;
+    int64_t losses_ = 0;
+    std::vector<RunRecord> runs_;
+};
+
+}  // namespace qvr::sim
