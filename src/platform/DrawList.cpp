@@ -95,9 +95,9 @@ void DrawList::Build(Engine& engine, int pixelWidth, int pixelHeight) {
     canvas = CanvasTransform::Fit(pixelWidth, pixelHeight);
     if (pixelWidth <= 0 || pixelHeight <= 0) return;
 
-    float aspect = static_cast<float>(pixelWidth) / static_cast<float>(pixelHeight);
-    engine.viewAspect = aspect;
-    // Drawing moves nothing and runs no game code.
+    // Drawing moves nothing, runs no game code and writes nothing the game reads: a screenshot of another
+    // size draws the same world wider or narrower, it does not reshape the game's view (the front-end's
+    // window alone does that, through Engine::viewAspect).
     Scene::FrozenTransforms frozen(engine.scene);
     ++builds_;
     if (builds_ % kTextCacheBuilds == 0) {
@@ -108,7 +108,6 @@ void DrawList::Build(Engine& engine, int pixelWidth, int pixelHeight) {
 
     bool worldVisible = false;
     if (camera_) {
-        camera_->aspect = aspect;
         clearColor_ = camera_->background;
         if (camera_->orthographicSize > 0) {
             Vec3 c = camera_->Object().Position();

@@ -51,7 +51,7 @@ public:
 class Camera : public Component {
 public:
     float orthographicSize = 16;
-    float aspect = 9.0f / 16.0f;  // width / height, set by the front-end from the window
+    float aspect = 9.0f / 16.0f;  // width / height: the window's shape (Engine::viewAspect) when the scene was built
     Color background = colors::Black;
 };
 
