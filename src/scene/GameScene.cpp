@@ -176,6 +176,7 @@ void BuildGameScene(Scene& scene) {
 
     auto& generator = scene.CreateObject("PlanetGenerator").AddComponent<PlanetGenerator>();
     generator.PlanetPrefab = BuildPlanet;
+    generator.planetReach = PlanetSideReach();
 
     // The earth: the first planet of every run, part of the scene itself.
     BuildPlanet(scene).localPosition = {0, 0, 0};
