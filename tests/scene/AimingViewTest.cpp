@@ -5,6 +5,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
+#include <functional>
 #include <string>
 
 #include <nlohmann/json.hpp>
@@ -28,8 +30,9 @@ struct Box {
 };
 
 std::string Describe(const Box& b) {
-    return "[" + std::to_string(b.x0) + ", " + std::to_string(b.x1) + "] x [" + std::to_string(b.y0) + ", " +
-           std::to_string(b.y1) + "]";
+    char buf[96];
+    std::snprintf(buf, sizeof buf, "[%.3f, %.3f] x [%.3f, %.3f]", b.x0, b.x1, b.y0, b.y1);
+    return buf;
 }
 
 // The farthest a sprite's triangles reach from its origin, in its own units.
