@@ -569,13 +569,10 @@ void DrawList::AppendClipped(const DrawVertex (&tri)[3], Vec2 min, Vec2 max) {
 
 void DrawList::DrawUIText(const TextLabel& label) {
     if (label.color.a <= 0 || !(label.fontSize > 0)) return;
-    // The block of lines is centred vertically in the label's rectangle; the alignment picks the edge.
-    TextAlign align = ToTextAlign(label.alignment);
-    float x = label.center.x;
-    if (align == TextAlign::Left) x -= 0.5f * label.size.x;
-    if (align == TextAlign::Right) x += 0.5f * label.size.x;
-    float baseline = label.center.y - 0.5f * TextBlockHeight(label.text, label.fontSize) + label.fontSize;
-    AppendText(label, canvas.ToPixels({x, baseline}), label.fontSize * canvas.scale, align, false);
+    TextPlacement place = PlaceText(label);
+    if (!(place.size > 0)) return;
+    AppendText(label, canvas.ToPixels(place.origin), place.size * canvas.scale, ToTextAlign(label.alignment),
+               false);
 }
 
 }  // namespace qvr

@@ -84,4 +84,14 @@ public:
     bool worldSpace = false;
 };
 
+// Where a canvas label's text is drawn (canvas units): the cap height, which is `fontSize` scaled down
+// just enough that the text's ink stays inside the label's rectangle, and the first line's baseline at
+// the alignment's edge. The lines are centred as a block from the first cap top to the last baseline.
+// This is the one place where text is fitted: every caption on every screen fits its widget this way.
+struct TextPlacement {
+    Vec2 origin;
+    float size = 0;
+};
+TextPlacement PlaceText(const TextLabel& label);
+
 }  // namespace qvr

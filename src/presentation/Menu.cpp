@@ -55,7 +55,8 @@ void Menu::ShowHomePause(bool isHome) {
     SetShown(plusArrow, !isHome);
     if (homePauseTapToPlayText) homePauseTapToPlayText->text = isHome ? "TAP TO PLAY" : "TAP TO CONTINUE";
     SetShown(RestartBtn, !isHome);
-    SetShown(CustomizeBtn, isHome);
+    // Nothing is wired to it, so a player would press it for nothing: it is never shown.
+    SetShown(CustomizeBtn, false);
     SetShown(pauseBackToHomeBtn, !isHome);
     SetShown(scoreboardBtn, isHome);
     SetShown(rateBtn, isHome);

@@ -32,7 +32,7 @@ public:
     Ref<SceneObject> gameOverComponents, adAvailableComponents, noAdAvailableComponents, homePauseComponents,
         plusArrow;
     Ref<Image> homePausePanelImage, gameOverPanelImage, soundImage;
-    Color panelColor{0.03f, 0.02f, 0.1f, 0.82f};
+    Color panelColor{0.03f, 0.02f, 0.1f, 0.9f};
     SpritePtr soundOnSprite, soundOffSprite;
 
     void OnStart() override;

@@ -63,7 +63,7 @@ TEST_F(MenuFlow, HomeAndPauseLayoutsAndTheTapsThatLeaveThem) {
         {"HomePausePausedText", label(&Menu::HomePausePausedText), false, true, false},
         {"plusArrow", [](Menu& m) { return m.plusArrow->ActiveInHierarchy(); }, false, true, true},
         {"RestartBtn", button(&Menu::RestartBtn), false, true, false},
-        {"CustomizeBtn", button(&Menu::CustomizeBtn), true, false, false},
+        {"CustomizeBtn", button(&Menu::CustomizeBtn), false, false, false},
         {"pauseBackToHomeBtn", button(&Menu::pauseBackToHomeBtn), false, true, false},
         {"scoreboardBtn", button(&Menu::scoreboardBtn), true, false, false},
         {"rateBtn", button(&Menu::rateBtn), true, false, false},
@@ -80,9 +80,9 @@ TEST_F(MenuFlow, HomeAndPauseLayoutsAndTheTapsThatLeaveThem) {
     expectLayout("home", &Widget::home);
     EXPECT_EQ(GetMenu().homePauseTapToPlayText->text, "TAP TO PLAY");
     EXPECT_TRUE(GetMenu().IsShowing());
-    Click("CustomizeBtn");  // has no action
-    EXPECT_TRUE(GetMenu().IsShowing());
-    EXPECT_TRUE(EventNames().empty());
+    // The menu wires nothing to the customise button, so it stays in the scene but never shows.
+    ASSERT_TRUE(GetMenu().CustomizeBtn);
+    EXPECT_EQ(GetMenu().CustomizeBtn->onClick.Count(), 0u);
 
     Click("tapToPlayBtn");
     expectLayout("playing", &Widget::playing);
