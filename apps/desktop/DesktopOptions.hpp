@@ -14,7 +14,9 @@ struct DesktopOptions {
     int64_t frames = -1;           // quit after this many frames; -1 runs until the window closes
     std::optional<uint64_t> seed;  // none: taken from the clock
     std::string recordPath;
-    RuntimePlatform platform = RuntimePlatform::Android;
+    // A desktop has no back button: Escape pauses and goes back, and store links open web pages.
+    // --platform android plays it as the phone does.
+    RuntimePlatform platform = RuntimePlatform::Other;
     bool debugBuild = false;
     bool cafebazaar = false;
     bool testAds = false;

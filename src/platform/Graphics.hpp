@@ -68,6 +68,7 @@ public:
     float cornerRadius = 0;
     bool fullScreen = false;  // covers the whole window, not just the canvas (backgrounds, overlays)
     bool Contains(Vec2 p) const override { return fullScreen || UIWidget::Contains(p); }
+    bool CoversScreen() const override { return fullScreen; }
 };
 
 enum class TextAlignment { Left, Center, Right };
