@@ -236,7 +236,7 @@ test("share copies the text where the browser has no share sheet, and rate opens
 
 test("Escape pauses a run and goes back to it, and never closes the game in a browser", async (t) => {
   const { page, logs } = await openGame(t);
-  const traced = (text) => hook(page, (t) => window.qvr.trace(400).some((l) => l.includes(t)), text);
+  const traced = (text) => page.evaluate((t) => window.qvr.trace(400).some((l) => l.includes(t)), text);
   await page.keyboard.press("Escape");  // the home panel has nothing to go back to
   await page.waitForTimeout(300);
   assert.ok(await hook(page, () => window.qvr.widget("tapToPlayBtn")), "the home panel went away");
