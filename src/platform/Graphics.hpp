@@ -51,7 +51,8 @@ public:
 class Camera : public Component {
 public:
     float orthographicSize = 16;
-    float aspect = 9.0f / 16.0f;  // width / height: the window's shape (Engine::viewAspect) when the scene was built
+    // Width / height: the window's shape (Engine::viewAspect) when the scene was built.
+    float aspect = 9.0f / 16.0f;
     Color background = colors::Black;
 };
 

@@ -74,8 +74,9 @@ LeaderboardScreen& BuildLeaderboardScreen(Scene& scene, SceneObject& canvas) {
     auto& close = AddTextButton(scene, &cardObject, "leaderboardCloseBtn", {540, 1580}, {460, 130},
                                 Color(1, 1, 1, 0.14f), "CLOSE", 54, colors::White, 83);
 
-    // The screen takes every press: a tap off the card, Space and Escape (the back button) close it.
-    scrim.tapPresses = scrim.spacePresses = scrim.backPresses = RefTo(close);
+    // The screen takes every press: a tap off the card and Escape (the back button) close it; Space does
+    // nothing here (and, taken by the screen, nothing behind it either).
+    scrim.tapPresses = scrim.backPresses = RefTo(close);
 
     screen.panel = panel.GetRef();
     screen.closeButton = RefTo(close);

@@ -439,9 +439,9 @@ TEST_F(MenuFlow, ATapOnThePanelsSkyActsAsItsMainButtonExceptOnGameOver) {
 }
 
 // The leaderboard over the home panel takes every press: Space, taps and clicks start nothing behind it.
-// Its close button, a tap off its card, Space and Escape (the back button, on Android too) close it.
+// Its close button, a tap off its card and Escape (the back button, on Android too) close it.
 TEST_F(MenuFlow, TheLeaderboardTakesEveryPressAndClosesEveryWayButQuitsNothing) {
-    enum class Close { Button, TapOffTheCard, Space, Escape };
+    enum class Close { Button, TapOffTheCard, Escape };
     struct Case {
         const char* name;
         RuntimePlatform platform;
@@ -450,7 +450,6 @@ TEST_F(MenuFlow, TheLeaderboardTakesEveryPressAndClosesEveryWayButQuitsNothing) 
     const Case cases[] = {
         {"close button", RuntimePlatform::Android, Close::Button},
         {"tap off the card", RuntimePlatform::Android, Close::TapOffTheCard},
-        {"space", RuntimePlatform::Android, Close::Space},
         {"back button", RuntimePlatform::Android, Close::Escape},
         {"escape", RuntimePlatform::Other, Close::Escape},
     };
@@ -464,7 +463,8 @@ TEST_F(MenuFlow, TheLeaderboardTakesEveryPressAndClosesEveryWayButQuitsNothing) 
         ASSERT_TRUE(screen && screen->IsOpen());
         MarkTrace();
 
-        // Presses meant for the home panel under it: its button by place (on the card) and by name.
+        // Presses meant for the home panel under it: Space, its button by place (on the card) and by name.
+        Step(1, Space());
         Step(1, TapAt(GetMenu().tapToPlayBtn->center));
         Click("tapToPlayBtn");
         Step(1, TapAt({540, 960}));
@@ -475,7 +475,6 @@ TEST_F(MenuFlow, TheLeaderboardTakesEveryPressAndClosesEveryWayButQuitsNothing) 
         switch (c.close) {
             case Close::Button: Click("leaderboardCloseBtn"); break;
             case Close::TapOffTheCard: Step(1, TapAt({100, 1850})); break;  // the home panel's sky
-            case Close::Space: Step(1, Space()); break;
             case Close::Escape: Step(1, Escape()); break;
         }
         EXPECT_FALSE(screen->IsOpen());
