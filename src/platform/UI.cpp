@@ -114,7 +114,8 @@ void UISystem::ProcessInput(const InputFrame& frame, Input& input) {
         }
     }
     if (frame.clickWidget && !Click(*frame.clickWidget, input))
-        Log::Warning("No button named \"" + *frame.clickWidget + "\" to click: none is shown, or it is under the screen in front");
+        Log::Warning("No button named \"" + *frame.clickWidget +
+                     "\" to click: none is shown, or it is under the screen in front");
 }
 
 }  // namespace qvr

@@ -42,7 +42,8 @@ void Menu::OnStart() {
     // CustomizeBtn has no action.
     // The home/pause panel's sky is its main button, as its "TAP TO PLAY" or "TAP TO CONTINUE" says;
     // Space presses it too.
-    if (homePausePanelImage) homePausePanelImage->tapPresses = homePausePanelImage->spacePresses = tapToPlayBtn;
+    if (homePausePanelImage)
+        homePausePanelImage->tapPresses = homePausePanelImage->spacePresses = tapToPlayBtn;
     Engine::Current().platform.onFocusLost.Add(this, &Menu::OnFocusLost);
     if (ShouldShowHome) {
         ShowHomePause(true);
@@ -65,7 +66,8 @@ void Menu::ShowHomePause(bool isHome) {
     SetShown(scoreboardBtn, isHome);
     SetShown(rateBtn, isHome);
     // Escape off Android: back from the pause panel to the run (the home panel has nowhere to go back to).
-    if (homePausePanelImage) homePausePanelImage->backPresses = !isHome && !OnAndroid() ? tapToPlayBtn : Ref<Button>();
+    if (homePausePanelImage)
+        homePausePanelImage->backPresses = !isHome && !OnAndroid() ? tapToPlayBtn : Ref<Button>();
     if (isHome) return;
     if (homePausePanelImage) homePausePanelImage->color = colors::Clear;
     StartTask(LerpColor(homePausePanelImage, 0.3f, panelColor));
@@ -226,7 +228,8 @@ void Menu::ShowGameOver(bool watchAdToResumeAvaiable) {
     // off Android Escape declines the offer.
     if (gameOverPanelImage) {
         gameOverPanelImage->spacePresses = MainButton();
-        gameOverPanelImage->backPresses = watchAdToResumeAvaiable && !OnAndroid() ? gameOverNoThanksBtn : Ref<Button>();
+        gameOverPanelImage->backPresses =
+            watchAdToResumeAvaiable && !OnAndroid() ? gameOverNoThanksBtn : Ref<Button>();
     }
     if (gameOverPanelImage) gameOverPanelImage->color = colors::Clear;
     StartTask(LerpColor(gameOverPanelImage, 0.3f, panelColor));

@@ -43,7 +43,8 @@ AdVideoOverlay& BuildAdVideoOverlay(Scene& scene, SceneObject& canvas) {
     close.color = Color(1, 1, 1, 0.16f);
     close.sortingOrder = 202;
     close.blocksPointer = false;
-    AddCanvasLabel(scene, &closeObject, "adVideoCloseText", close.center, 60, "X", colors::White, 203, close.size);
+    AddCanvasLabel(scene, &closeObject, "adVideoCloseText", close.center, 60, "X", colors::White, 203,
+                   close.size);
     overlay.card = card.GetRef();
     overlay.countdown = RefTo(countdown);
     card.SetActive(false);

@@ -54,7 +54,8 @@ LeaderboardScreen& BuildLeaderboardScreen(Scene& scene, SceneObject& canvas) {
     card.color = Color(0.08f, 0.06f, 0.19f, 0.98f);
     card.sortingOrder = 81;
     const float inner = card.size.x - 120;  // the card less its margins
-    auto label = [&](const char* name, Vec2 c, Vec2 box, float size, const char* text, Color color) -> TextLabel& {
+    auto label = [&](const char* name, Vec2 c, Vec2 box, float size, const char* text,
+                     Color color) -> TextLabel& {
         return AddCanvasLabel(scene, &cardObject, name, c, size, text, color, 82, {box.x, size * 1.5f});
     };
     constexpr Color kDim{0.78f, 0.74f, 0.95f, 1};
@@ -65,7 +66,8 @@ LeaderboardScreen& BuildLeaderboardScreen(Scene& scene, SceneObject& canvas) {
         const float y = 480.0f + 96.0f * static_cast<float>(i);
         auto& rank = label("Rank", {left + rankWidth / 2, y}, {rankWidth, 0}, 56, "", kDim);
         rank.alignment = TextAlignment::Left;
-        auto& score = label("Score", {left + rankWidth + scoreWidth / 2, y}, {scoreWidth, 0}, 56, "", colors::White);
+        auto& score =
+            label("Score", {left + rankWidth + scoreWidth / 2, y}, {scoreWidth, 0}, 56, "", colors::White);
         score.alignment = TextAlignment::Right;
         screen.ranks.push_back(RefTo(rank));
         screen.scores.push_back(RefTo(score));

@@ -49,8 +49,8 @@ struct Builder {
 
     Button& TextButton(SceneObject* parent, const char* name, Vec2 center, Vec2 size, Color fill, std::string caption,
                        float captionSize, Color captionColor, TextLabel** captionOut = nullptr) {
-        return AddTextButton(scene, parent, name, center, size, fill, std::move(caption), captionSize, captionColor,
-                             40, captionOut);
+        return AddTextButton(scene, parent, name, center, size, fill, std::move(caption), captionSize,
+                             captionColor, 40, captionOut);
     }
 
     // A round button with an icon.
@@ -129,15 +129,18 @@ MenuWidgets BuildMenu(Scene& scene, SceneObject& canvas) {
     ui.Label(&homePause, "BestCaption", {540, 950}, 44, "BEST", kDim, 30);
     auto& homeHigh = ui.Label(&homePause, "homeHighScoreTxt", {540, 1030}, 80, "0", kText, 30);
     TextLabel* tapCaption = nullptr;
-    auto& tapToPlay = ui.TextButton(&homePause, "tapToPlayBtn", {540, 1220}, {820, 170}, kAccent, "TAP TO PLAY", 64,
-                                    Color(0.16f, 0.07f, 0.2f, 1), &tapCaption);
+    auto& tapToPlay = ui.TextButton(&homePause, "tapToPlayBtn", {540, 1220}, {820, 170}, kAccent,
+                                    "TAP TO PLAY", 64, Color(0.16f, 0.07f, 0.2f, 1), &tapCaption);
     auto& restart = ui.IconButton(&homePause, "RestartBtn", {RowX(0), kRowY}, kRowButton, art::RestartIcon());
-    auto& backHome = ui.IconButton(&homePause, "pauseBackToHomeBtn", {RowX(1), kRowY}, kRowButton, art::HomeIcon());
-    auto& board = ui.IconButton(&homePause, "scoreboardBtn", {RowX(0), kRowY}, kRowButton, art::LeaderboardIcon());
+    auto& backHome =
+        ui.IconButton(&homePause, "pauseBackToHomeBtn", {RowX(1), kRowY}, kRowButton, art::HomeIcon());
+    auto& board =
+        ui.IconButton(&homePause, "scoreboardBtn", {RowX(0), kRowY}, kRowButton, art::LeaderboardIcon());
     auto& rate = ui.IconButton(&homePause, "rateBtn", {RowX(1), kRowY}, kRowButton, art::RateIcon());
     auto& share = ui.IconButton(&homePause, "shareBtn", {RowX(2), kRowY}, kRowButton, art::ShareIcon());
     Image* soundIcon = nullptr;
-    auto& sound = ui.IconButton(&homePause, "soundBtn", {RowX(3), kRowY}, kRowButton, art::SoundOnIcon(), &soundIcon);
+    auto& sound =
+        ui.IconButton(&homePause, "soundBtn", {RowX(3), kRowY}, kRowButton, art::SoundOnIcon(), &soundIcon);
     // Kept for the menu, which wires nothing to it: never shown (a control that did nothing).
     auto& customize = ui.IconButton(&homePause, "CustomizeBtn", {540, 1700}, 130, art::PlayIcon());
     customize.Object().SetActive(false);
@@ -153,8 +156,8 @@ MenuWidgets BuildMenu(Scene& scene, SceneObject& canvas) {
     auto& watchAd = ui.TextButton(&adParts, "whatAdButton", {540, 1240}, {760, 170}, kAccent2, "WATCH VIDEO", 60,
                                   Color(0.05f, 0.12f, 0.14f, 1));
     ui.Label(&adParts, "WatchAdHint", {540, 1365}, 40, "TO CONTINUE THIS RUN", kDim, 56);
-    auto& noThanks = ui.TextButton(&adParts, "gameOverNoThanksBtn", {540, 1560}, {520, 120}, Color(1, 1, 1, 0.12f),
-                                   "NO THANKS", 48, kDim);
+    auto& noThanks = ui.TextButton(&adParts, "gameOverNoThanksBtn", {540, 1560}, {520, 120},
+                                   Color(1, 1, 1, 0.12f), "NO THANKS", 48, kDim);
     auto& noAdParts = ui.Group(&gameOver, "noAdAvailableComponents");
     auto& playAgain = ui.TextButton(&noAdParts, "gameOverPlayAgainBtn", {540, 1280}, {700, 170}, kAccent,
                                     "PLAY AGAIN", 64, Color(0.16f, 0.07f, 0.2f, 1));

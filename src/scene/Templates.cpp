@@ -71,7 +71,8 @@ SceneObject& BuildPlanet(Scene& scene) {
     auto& rotator = planet.AddComponent<CircleRotator>();
 
     auto& gfx = scene.CreateObject("GFX", &planet);
-    auto& glow = Renderer(scene, &gfx, "Glow", art.glow, 2 * PlanetSizes::kGlowRadius, 0);  // the sprite spans its square
+    auto& glow = Renderer(scene, &gfx, "Glow", art.glow, 2 * PlanetSizes::kGlowRadius,
+                          0);  // the sprite spans its square
     auto& body = Renderer(scene, &gfx, "Body", art.body, d, 1);
     auto& pattern = Renderer(scene, &gfx, "Pattern", art.patterns.front(), d, 2);
     pattern.color = Color(1, 1, 1, 0.9f);

@@ -108,7 +108,8 @@ void Ads::RenewAd() {
     if (!network) return;
     const uint64_t load = StartLoad();
     network->RequestRewardedVideo(
-        adZoneId, OnMainLoop<const std::string&>([](Ads& ads, const std::string&) { ads.isZoneAdLoaded = true; }, load),
+        adZoneId,
+        OnMainLoop<const std::string&>([](Ads& ads, const std::string&) { ads.isZoneAdLoaded = true; }, load),
         OnMainLoop<const std::string&, const std::string&>(
             [](Ads& ads, const std::string&, const std::string&) { ads.isZoneAdLoaded = false; }, load));
 }
@@ -137,21 +138,21 @@ void Ads::showAd() {
     auto* network = Svc().adNetwork2;
     if (!network) return;
     showing_ = true;
-    network->Show(
-        adZoneId,
-        OnMainLoop<const std::string&>([](Ads&, const std::string& zone) { Log::Info("onOpenAd " + zone); }),
-        OnMainLoop<const std::string&>([](Ads& ads, const std::string& zone) {
-            ads.showing_ = false;
-            Log::Info("onCloseAd " + zone);
-        }),
-        OnMainLoop<const std::string&>([](Ads& ads, const std::string&) {
-            ads.GiveReward();
-            ads.RenewAd();
-        }),
-        OnMainLoop<const std::string&>([](Ads& ads, const std::string& message) {
-            ads.showing_ = false;
-            Log::Info("onError " + message);
-        }));
+    network->Show(adZoneId, OnMainLoop<const std::string&>([](Ads&, const std::string& zone) {
+                      Log::Info("onOpenAd " + zone);
+                  }),
+                  OnMainLoop<const std::string&>([](Ads& ads, const std::string& zone) {
+                      ads.showing_ = false;
+                      Log::Info("onCloseAd " + zone);
+                  }),
+                  OnMainLoop<const std::string&>([](Ads& ads, const std::string&) {
+                      ads.GiveReward();
+                      ads.RenewAd();
+                  }),
+                  OnMainLoop<const std::string&>([](Ads& ads, const std::string& message) {
+                      ads.showing_ = false;
+                      Log::Info("onError " + message);
+                  }));
 }
 
 void Ads::GiveReward() {
@@ -166,7 +167,8 @@ void Ads::HandleRewardedAdLoaded(const std::shared_ptr<RewardedAd>&, const AdEve
     Log::Info("HandleRewardedAdLoaded event received");
 }
 
-void Ads::HandleRewardedAdFailedToLoad(const std::shared_ptr<RewardedAd>&, const AdFailedToLoadEventArgs& args) {
+void Ads::HandleRewardedAdFailedToLoad(const std::shared_ptr<RewardedAd>&,
+                                       const AdFailedToLoadEventArgs& args) {
     Log::Info("HandleRewardedAdFailedToLoad event received with message: " + args.Message + ", " +
               args.ToString());
 }

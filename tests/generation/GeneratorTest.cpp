@@ -117,7 +117,7 @@ protected:
     GameManager* gm = nullptr;
     PlanetGenerator* generator = nullptr;
     std::function<bool(int)> solidBody;  // by creation order, the earth being 0
-    float reach = 0;                      // the generator's planetReach
+    float reach = 0;                     // the generator's planetReach
     int created = 0;
 };
 

@@ -505,8 +505,8 @@ TEST_F(MenuFlow, EscapeQuitsOnAndroidAndGoesBackEverywhereElse) {
         {"other, playing", RuntimePlatform::Other, From::Playing, "MENU_CLICK_ON_PAUSE", false},
         {"ios, playing", RuntimePlatform::IPhone, From::Playing, "MENU_CLICK_ON_PAUSE", false},
         {"other, paused", RuntimePlatform::Other, From::Paused, "MENU_HOME_TAP_TO_PLAY", false},
-        {"other, game over with the offer", RuntimePlatform::Other, From::GameOverWithOffer, "MENU_RESTART_GAME",
-         false},
+        {"other, game over with the offer", RuntimePlatform::Other, From::GameOverWithOffer,
+         "MENU_RESTART_GAME", false},
         {"other, game over without it", RuntimePlatform::Other, From::GameOverWithoutOffer, "", false},
         {"other, home", RuntimePlatform::Other, From::Home, "", false},
     };

@@ -7,15 +7,14 @@
 #include <cmath>
 #include <cstdio>
 #include <functional>
+#include <nlohmann/json.hpp>
 #include <string>
 
-#include <nlohmann/json.hpp>
-
-#include "scene/Bot.hpp"
 #include "platform/Graphics.hpp"
 #include "platform/SceneObject.hpp"
 #include "platform/VectorFont.hpp"
 #include "presentation/CameraController.hpp"
+#include "scene/Bot.hpp"
 #include "support/GameHostFixture.hpp"
 
 namespace qvr::test {
@@ -49,8 +48,8 @@ protected:
         if (!o.ActiveSelf()) return;
         Vec3 p = o.Position();
         Vec3 scale = o.LossyScale();
-        if (auto* r = o.GetComponent<SpriteRenderer>(); r && r->Enabled() && r->drawEnabled && r->sprite &&
-                                                         r->color.a > 0) {
+        if (auto* r = o.GetComponent<SpriteRenderer>();
+            r && r->Enabled() && r->drawEnabled && r->sprite && r->color.a > 0) {
             float radius = SpriteRadius(*r->sprite) * std::max(r->size.x * scale.x, r->size.y * scale.y);
             take(o.Name(), {p.x - radius, p.x + radius, p.y - radius, p.y + radius});
         }
@@ -95,8 +94,9 @@ protected:
         for (int32_t k = a + 1; k <= a + 3 && k < Count(); ++k) {
             SceneObject* holder = Planet(k).Object().Parent();
             ForEachDrawn(*holder, [&](const std::string& what, Box b) {
-                EXPECT_TRUE(view.Holds(b)) << "shot " << shot << ": " << what << " of the planet " << k - a
-                                           << " ahead spans " << Describe(b) << ", the view " << Describe(view);
+                EXPECT_TRUE(view.Holds(b))
+                    << "shot " << shot << ": " << what << " of the planet " << k - a << " ahead spans "
+                    << Describe(b) << ", the view " << Describe(view);
                 closest = std::min({closest, b.x0 - view.x0, view.x1 - b.x1});
             });
         }

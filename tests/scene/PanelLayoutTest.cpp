@@ -9,10 +9,9 @@
 #include <algorithm>
 #include <cstdlib>
 #include <functional>
+#include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
-
-#include <nlohmann/json.hpp>
 
 #include "Screenshot.hpp"
 #include "platform/DrawList.hpp"
@@ -42,7 +41,6 @@ struct Size {
     int width, height;
 };
 constexpr Size kSizes[] = {{1080, 1920}, {1080, 2340}, {1536, 2048}, {1920, 1080}};
-
 
 class PanelLayout : public GameHostFixture<nlohmann::json> {
 protected:
@@ -104,8 +102,8 @@ private:
         const TextAlign align = label.alignment == TextAlignment::Left    ? TextAlign::Left
                                 : label.alignment == TextAlignment::Right ? TextAlign::Right
                                                                           : TextAlign::Center;
-        DrawText(sink, label.text, canvas.ToPixels(place.origin), place.size * canvas.scale, label.color, align,
-                 1.0f, false);
+        DrawText(sink, label.text, canvas.ToPixels(place.origin), place.size * canvas.scale, label.color,
+                 align, 1.0f, false);
         Rect r{1e9f, 1e9f, -1e9f, -1e9f};
         for (const DrawVertex& v : vertices)
             r = {std::min(r.x0, v.x), std::min(r.y0, v.y), std::max(r.x1, v.x), std::max(r.y1, v.y)};
@@ -142,13 +140,14 @@ private:
         for (const TextLabel* label : ShownLabels()) {
             const std::string what = "\"" + label->text + "\" (" + label->Object().Name() + ")";
             const Rect ink = Ink(canvas, *label), own = PixelRect(canvas, *label);
-            EXPECT_TRUE(own.Holds(ink)) << what << " spills out of its label: ink " << ink << ", label " << own;
+            EXPECT_TRUE(own.Holds(ink))
+                << what << " spills out of its label: ink " << ink << ", label " << own;
             EXPECT_TRUE(screen.Holds(ink)) << what << " leaves the window: ink " << ink;
             EXPECT_TRUE(screen.Holds(own)) << what << "'s label leaves the window: " << own;
             if (const UIWidget* under = WidgetUnder(*label)) {
                 const Rect widget = PixelRect(canvas, *under);
-                EXPECT_TRUE(widget.Holds(ink)) << what << " leaves " << under->Object().Name() << ": ink " << ink
-                                               << ", widget " << widget;
+                EXPECT_TRUE(widget.Holds(ink)) << what << " leaves " << under->Object().Name() << ": ink "
+                                               << ink << ", widget " << widget;
             }
             if (label->sortingOrder > front) inFront.emplace_back(label, ink);
         }

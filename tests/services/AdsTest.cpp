@@ -338,8 +338,10 @@ TEST_F(RewardedAds, PressesWhileAnAdLoadsLeaveThatLoadAloneAndTheVideoComes) {
             RunFor(0.9f);
         }
         EXPECT_TRUE(CurrentAds().IsAdLoaded());
-        EXPECT_EQ(CountPrefix(Since(mark), "ad load_requested"), 0) << "a load was asked for while one loaded";
-        EXPECT_EQ(Count(Since(mark), "event AD_IS_NOT_LOADED"), presses) << "each early press is still reported";
+        EXPECT_EQ(CountPrefix(Since(mark), "ad load_requested"), 0)
+            << "a load was asked for while one loaded";
+        EXPECT_EQ(Count(Since(mark), "event AD_IS_NOT_LOADED"), presses)
+            << "each early press is still reported";
         Gm().WatchAdAndResume();
         EXPECT_EQ(CountPrefix(Since(mark), "ad show"), 1);
         EXPECT_TRUE(CurrentAds().IsShowingAd());
@@ -352,7 +354,8 @@ TEST_F(RewardedAds, FirstNetworkFailuresAreOnlyLogged) {
     // asks once more when it has failed.
     RunFor(2.5f);
     EXPECT_EQ(CountPrefix(Record(), "ad load_requested"), 2);
-    EXPECT_EQ(CountPrefix(Record(), "log HandleRewardedAdFailedToLoad"), 1) << "the second load after the first";
+    EXPECT_EQ(CountPrefix(Record(), "log HandleRewardedAdFailedToLoad"), 1)
+        << "the second load after the first";
     RunFor(3.0f);
     Lines start = Record();
     EXPECT_EQ(Count(start,
@@ -455,7 +458,8 @@ TEST_F(RewardedAds, AnInitialisationAndALoadAnsweredAfterAReloadDoNothing) {
     // The new scene waited for the old scene's load (the network was still loading it), then asked for its
     // own once; the old answer reached no one.
     EXPECT_EQ(Count(after, "ad load_requested first " + kRealUnit), 1);
-    EXPECT_GE(IndexOf(after, "ad load_requested first " + kRealUnit), IndexOf(after, "ad loaded first " + kRealUnit));
+    EXPECT_GE(IndexOf(after, "ad load_requested first " + kRealUnit),
+              IndexOf(after, "ad loaded first " + kRealUnit));
     EXPECT_EQ(Count(after, "log HandleRewardedAdLoaded event received"), 1);
     EXPECT_TRUE(CurrentAds().IsAdLoaded());
 }

@@ -128,7 +128,8 @@ TEST_F(LandingEndToEnd, OneSpacePressLandsForOneFiveOrTen) {
     const Case cases[] = {{kOnePointFrame, 1, 1}, {kFivePointFrame, 2, 5}, {kTenPointFrame, 3, 10}};
     for (const auto& c : cases) {
         SCOPED_TRACE("press at frame " + std::to_string(c.frame));
-        json s = Run("--seed " + std::to_string(kSeed) + " --frames " + std::to_string(c.frame + 120), PlayThen({c.frame}));
+        json s = Run("--seed " + std::to_string(kSeed) + " --frames " + std::to_string(c.frame + 120),
+                     PlayThen({c.frame}));
         EXPECT_EQ(s.value("score", -1), c.points);
         EXPECT_EQ(s.value("landings", -1), 1);
         EXPECT_EQ(s.value("speed", -1), 123);
