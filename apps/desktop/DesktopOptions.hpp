@@ -15,7 +15,9 @@ struct DesktopOptions {
     std::optional<uint64_t> seed;  // none: taken from the clock
     std::string recordPath;
     std::string remoteConfig;  // a JSON file or an http(s) URL; empty: what the data folder names
-    RuntimePlatform platform = RuntimePlatform::Android;
+    // A desktop has no back button: Escape pauses and goes back, and store links open web pages.
+    // --platform android plays it as the phone does.
+    RuntimePlatform platform = RuntimePlatform::Other;
     bool debugBuild = false;
     bool cafebazaar = false;
     bool testAds = false;

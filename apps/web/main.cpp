@@ -143,6 +143,9 @@ bool Start(WebApp& app, const WebOptions& options, std::string& error) {
 
     HostConfig config;
     config.seed = options.seed;
+    // A browser tab is no phone: Escape pauses a run and goes back from a panel, it never closes the game,
+    // and store links open the store's web page.
+    config.platform = RuntimePlatform::Other;
     // The test hook reads it; it grows only with outside calls and log lines, not per frame.
     config.keepTrace = true;
     if (width > 0 && height > 0) config.viewAspect = static_cast<float>(width) / static_cast<float>(height);

@@ -27,7 +27,8 @@ SceneObject& Holder(CircleRotator* planet) {
 
 void PlanetGenerator::GenerateNextBatch(int32_t aheadCount, int32_t spawnerIndex) {
     Vec3 S = PlanetAt(spawnerIndex)->Object().Position();
-    float h = CameraController::aspectWidth * 0.5f;
+    // Half the playfield's width, less what a planet draws beyond its centre.
+    float h = std::max(0.0f, CameraController::aspectWidth * 0.5f - planetReach);
     std::array<Vec3, BatchCount> P{};
     std::vector<float> D;
 

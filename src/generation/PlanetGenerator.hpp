@@ -17,6 +17,9 @@ class PlanetGenerator : public Component {
 public:
     static Ref<PlanetGenerator> Instance() { return instance_; }
     Template PlanetPrefab;
+    // How far a planet is drawn to either side of its centre (glow, label), in world units: the
+    // playfield's half-width is inset by it, so a planet centred on the side still shows whole.
+    float planetReach = 0;
 
     void OnCreate() override { instance_ = RefTo(this); }
     void OnStart() override { GenerateNextBatch(0, 0); }

@@ -95,9 +95,9 @@ void DrawList::Build(Engine& engine, int pixelWidth, int pixelHeight) {
     canvas = CanvasTransform::Fit(pixelWidth, pixelHeight);
     if (pixelWidth <= 0 || pixelHeight <= 0) return;
 
-    float aspect = static_cast<float>(pixelWidth) / static_cast<float>(pixelHeight);
-    engine.viewAspect = aspect;
-    // Drawing moves nothing and runs no game code.
+    // Drawing moves nothing, runs no game code and writes nothing the game reads: a screenshot of another
+    // size draws the same world wider or narrower, it does not reshape the game's view (the front-end's
+    // window alone does that, through Engine::viewAspect).
     Scene::FrozenTransforms frozen(engine.scene);
     ++builds_;
     if (builds_ % kTextCacheBuilds == 0) {
@@ -108,7 +108,6 @@ void DrawList::Build(Engine& engine, int pixelWidth, int pixelHeight) {
 
     bool worldVisible = false;
     if (camera_) {
-        camera_->aspect = aspect;
         clearColor_ = camera_->background;
         if (camera_->orthographicSize > 0) {
             Vec3 c = camera_->Object().Position();
@@ -570,13 +569,10 @@ void DrawList::AppendClipped(const DrawVertex (&tri)[3], Vec2 min, Vec2 max) {
 
 void DrawList::DrawUIText(const TextLabel& label) {
     if (label.color.a <= 0 || !(label.fontSize > 0)) return;
-    // The block of lines is centred vertically in the label's rectangle; the alignment picks the edge.
-    TextAlign align = ToTextAlign(label.alignment);
-    float x = label.center.x;
-    if (align == TextAlign::Left) x -= 0.5f * label.size.x;
-    if (align == TextAlign::Right) x += 0.5f * label.size.x;
-    float baseline = label.center.y - 0.5f * TextBlockHeight(label.text, label.fontSize) + label.fontSize;
-    AppendText(label, canvas.ToPixels({x, baseline}), label.fontSize * canvas.scale, align, false);
+    TextPlacement place = PlaceText(label);
+    if (!(place.size > 0)) return;
+    AppendText(label, canvas.ToPixels(place.origin), place.size * canvas.scale, ToTextAlign(label.alignment),
+               false);
 }
 
 }  // namespace qvr

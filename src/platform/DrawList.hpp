@@ -54,8 +54,8 @@ class DrawList {
 public:
     DrawList();
 
-    // Clears and refills the list for a window of the given size. Sets the camera's aspect (and the
-    // engine's view aspect) to width / height, so game code sees the window's shape.
+    // Clears and refills the list for a picture of the given size: the camera's view height fills it and
+    // its width shows as much of the world as the shape allows. Changes nothing in the engine or scene.
     void Build(Engine& engine, int pixelWidth, int pixelHeight);
 
     // Triangles, three vertices each, in pixels.

@@ -1,6 +1,31 @@
 #include "platform/Graphics.hpp"
 
+#include <algorithm>
+
+#include "platform/VectorFont.hpp"
+
 namespace qvr {
+
+TextPlacement PlaceText(const TextLabel& label) {
+    const float size = label.fontSize;
+    const auto breaks = static_cast<float>(std::count(label.text.begin(), label.text.end(), '\n'));
+    const float block = size + breaks * TextLineHeight(size);  // first cap top to last baseline
+    // The ink's reach from the rectangle's middle, up and down, and its width, all at `size`.
+    const TextInkHeight ink = MeasureTextInkHeight(label.text, size);
+    const float up = 0.5f * block - size + ink.above, down = 0.5f * block + ink.below;
+    const float height = 2 * std::max(up, down), width = MeasureText(label.text, size);
+    float scale = 1;
+    if (width > label.size.x) scale = std::min(scale, label.size.x / width);
+    if (height > label.size.y) scale = std::min(scale, label.size.y / height);
+    scale = std::max(scale, 0.0f);  // a rectangle of no size shows nothing rather than a mirrored text
+
+    TextPlacement p;
+    p.size = size * scale;
+    p.origin = {label.center.x, label.center.y - 0.5f * block * scale + p.size};
+    if (label.alignment == TextAlignment::Left) p.origin.x -= 0.5f * label.size.x;
+    if (label.alignment == TextAlignment::Right) p.origin.x += 0.5f * label.size.x;
+    return p;
+}
 
 Color Material::GetColor(const std::string& name) const {
     auto it = colors_.find(name);

@@ -51,7 +51,8 @@ public:
 class Camera : public Component {
 public:
     float orthographicSize = 16;
-    float aspect = 9.0f / 16.0f;  // width / height, set by the front-end from the window
+    // Width / height: the window's shape (Engine::viewAspect) when the scene was built.
+    float aspect = 9.0f / 16.0f;
     Color background = colors::Black;
 };
 
@@ -68,6 +69,7 @@ public:
     float cornerRadius = 0;
     bool fullScreen = false;  // covers the whole window, not just the canvas (backgrounds, overlays)
     bool Contains(Vec2 p) const override { return fullScreen || UIWidget::Contains(p); }
+    bool CoversScreen() const override { return fullScreen; }
 };
 
 enum class TextAlignment { Left, Center, Right };
@@ -83,5 +85,15 @@ public:
     TextAlignment alignment = TextAlignment::Center;
     bool worldSpace = false;
 };
+
+// Where a canvas label's text is drawn (canvas units): the cap height, which is `fontSize` scaled down
+// just enough that the text's ink stays inside the label's rectangle, and the first line's baseline at
+// the alignment's edge. The lines are centred as a block from the first cap top to the last baseline.
+// This is the one place where text is fitted: every caption on every screen fits its widget this way.
+struct TextPlacement {
+    Vec2 origin;
+    float size = 0;
+};
+TextPlacement PlaceText(const TextLabel& label);
 
 }  // namespace qvr

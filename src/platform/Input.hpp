@@ -26,18 +26,26 @@ class Input {
 public:
     bool PointerDown() const { return frame_.pointerDown; }
     Vec2 PointerPosition() const { return frame_.pointer; }
-    bool KeyDown(Key key) const { return key == Key::Space ? frame_.space : frame_.escape; }
+    // A key the UI used up for the screen in front reads as not pressed.
+    bool KeyDown(Key key) const {
+        return key == Key::Space ? frame_.space && !spaceUsed_ : frame_.escape && !escapeUsed_;
+    }
     // The UI's view: whether the pointer is over an element, and the selected element.
     bool PointerOverUI() const { return pointerOverUI_; }
     SceneObject* Selected() const { return selected_.Get(); }
 
-    void Begin(const InputFrame& frame) { frame_ = frame; }
+    void Begin(const InputFrame& frame) {
+        frame_ = frame;
+        spaceUsed_ = escapeUsed_ = false;
+    }
+    void UseKey(Key key) { (key == Key::Space ? spaceUsed_ : escapeUsed_) = true; }
     void SetPointerOverUI(bool over) { pointerOverUI_ = over; }
     // A weak handle: a destroyed element's address may be reused by a new one.
     void SetSelected(SceneObject* o);
 
 private:
     InputFrame frame_;
+    bool spaceUsed_ = false, escapeUsed_ = false;
     bool pointerOverUI_ = false;
     Ref<SceneObject> selected_;
 };

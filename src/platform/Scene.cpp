@@ -116,7 +116,7 @@ SceneObject& Scene::Instantiate(const Template& tmpl, Vec3 position) {
 void Scene::Destroy(SceneObject& object, float delaySeconds) {
     if (object.IsDestroyed()) return;
     if (delaySeconds > 0) {
-        delayed_.push_back({object.GetRef(), time_.GameTime() + delaySeconds});
+        delayed_.push_back({object.GetRef(), time_.GameSeconds() + static_cast<double>(delaySeconds)});
         return;
     }
     object.destroyPending_ = true;
@@ -225,7 +225,7 @@ void Scene::Compact() {
 
 void Scene::EndOfFrame() {
     if (!delayed_.empty()) {
-        float now = time_.GameTime();
+        double now = time_.GameSeconds();
         for (auto& d : delayed_)
             if (d.at <= now && d.object) Destroy(*d.object.Get());
         std::erase_if(delayed_, [now](const Delayed& d) { return d.at <= now || !d.object; });

@@ -146,7 +146,7 @@ private:
     int buildDepth_ = 0;
     struct Delayed {
         Ref<SceneObject> object;
-        float at;
+        double at;  // game seconds
     };
     std::vector<Delayed> delayed_;
     std::vector<SceneObject*> destroyQueue_;

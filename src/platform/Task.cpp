@@ -120,7 +120,7 @@ void TaskScheduler::StopAllOf(const Component& owner) {
 void TaskScheduler::Tick() {
     ++tickDepth_;
     int64_t frame = time_.FrameCount();
-    float now = time_.GameTime();
+    double now = time_.GameSeconds();
     size_t n = entries_.size();
     for (size_t i = 0; i < n && i < entries_.size(); ++i) {
         Entry& e = *entries_[i];
@@ -163,7 +163,7 @@ void Seconds::await_suspend(Task::Handle h) const noexcept {
     p.wait = TaskWait::Seconds;
     auto* s = TaskScheduler::Current();
     p.suspendFrame = s ? s->Clock().FrameCount() : 0;
-    p.resumeAt = (s ? s->Clock().GameTime() : 0) + seconds;
+    p.resumeAt = (s ? s->Clock().GameSeconds() : 0.0) + static_cast<double>(seconds);
 }
 
 bool RunToEnd::await_ready() {

@@ -27,7 +27,7 @@ public:
     struct promise_type {
         TaskWait wait = TaskWait::None;
         int64_t suspendFrame = 0;
-        float resumeAt = 0;
+        double resumeAt = 0;  // game seconds
         uint64_t child = 0;
         std::exception_ptr error;
 

@@ -24,18 +24,39 @@ void UISystem::Register(Component& c, bool attached) {
     }
 }
 
+bool UISystem::Above(const UIWidget& a, const UIWidget& b) const {
+    if (a.sortingOrder != b.sortingOrder) return a.sortingOrder > b.sortingOrder;
+    // The same order: the later one is drawn (and registered) after.
+    for (auto* w : widgets_) {
+        if (w == &a) return false;
+        if (w == &b) return true;
+    }
+    return false;
+}
+
 Button* UISystem::TopButtonAt(Vec2 p) const {
     // Later widgets and higher sorting orders are drawn on top, so they take the pointer first.
-    Button* best = nullptr;
-    const UIWidget* bestWidget = nullptr;
+    UIWidget* top = nullptr;
     for (auto* w : widgets_) {
         if (!w->Visible() || !w->blocksPointer || !w->Contains(p)) continue;
-        if (!bestWidget || w->sortingOrder >= bestWidget->sortingOrder) {
-            bestWidget = w;
-            best = dynamic_cast<Button*>(w);
-        }
+        if (!top || w->sortingOrder >= top->sortingOrder) top = w;
     }
-    return best;
+    if (!top) return nullptr;
+    if (auto* b = dynamic_cast<Button*>(top)) return b;
+    Button* stand = top->tapPresses.Get();
+    return stand && stand->Visible() ? stand : nullptr;
+}
+
+const UIWidget* UISystem::FrontLayer() const {
+    const UIWidget* front = nullptr;
+    for (auto* w : widgets_)
+        if (w->Visible() && w->blocksPointer && w->CoversScreen() && (!front || Above(*w, *front))) front = w;
+    return front;
+}
+
+bool UISystem::Reachable(const UIWidget& w) const {
+    const UIWidget* front = FrontLayer();
+    return !front || front == &w || Above(w, *front);
 }
 
 void UISystem::Press(Button& b, Input& input) {
@@ -44,10 +65,17 @@ void UISystem::Press(Button& b, Input& input) {
     Scene::Contain("click", &b.Object(), [&] { b.onClick.Raise(); });
 }
 
+bool UISystem::PressIfReachable(const Ref<Button>& b, Input& input) {
+    Button* button = b.Get();
+    if (!button || !button->Visible() || !Reachable(*button)) return false;
+    Press(*button, input);
+    return true;
+}
+
 bool UISystem::Click(const std::string& widgetName, Input& input) {
     for (auto* w : widgets_) {
         auto* b = dynamic_cast<Button*>(w);
-        if (b && b->Visible() && b->Object().Name() == widgetName) {
+        if (b && b->Visible() && b->Object().Name() == widgetName && Reachable(*b)) {
             Press(*b, input);
             return true;
         }
@@ -73,8 +101,21 @@ void UISystem::ProcessInput(const InputFrame& frame, Input& input) {
         else
             input.SetSelected(nullptr);  // a press on nothing clears the selection
     }
+    // The keys belong to the front layer; a press there may hide it, so it is found once, first.
+    if (const UIWidget* front = FrontLayer()) {
+        Ref<Button> space = front->spacePresses, back = front->backPresses;
+        if (frame.space) {
+            input.UseKey(Key::Space);
+            PressIfReachable(space, input);
+        }
+        if (frame.escape && back) {
+            input.UseKey(Key::Escape);
+            PressIfReachable(back, input);
+        }
+    }
     if (frame.clickWidget && !Click(*frame.clickWidget, input))
-        Log::Warning("No visible button named \"" + *frame.clickWidget + "\" to click");
+        Log::Warning("No button named \"" + *frame.clickWidget +
+                     "\" to click: none is shown, or it is under the screen in front");
 }
 
 }  // namespace qvr

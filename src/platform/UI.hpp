@@ -10,6 +10,7 @@
 
 namespace qvr {
 
+class Button;
 class Input;
 struct InputFrame;
 
@@ -25,7 +26,17 @@ public:
     bool blocksPointer = true;
     int sortingOrder = 0;
     virtual bool Contains(Vec2 p) const;
+    // Whether it covers the whole window (a panel's scrim, an overlay): the topmost one shown is the
+    // front layer, and nothing drawn beneath it takes a press.
+    virtual bool CoversScreen() const { return false; }
     bool Visible() const { return IsActiveAndEnabled(); }
+
+    // A tap that lands on this widget, with no button above it, presses this button instead (a panel's
+    // sky stands for its main button, a dialog's backdrop for its close button). Unset: the tap ends here.
+    Ref<Button> tapPresses;
+    // While this is the front layer: Space presses `spacePresses` (and is used up even without one, so
+    // nothing behind sees it), and Escape presses `backPresses` (without one it goes on to the game).
+    Ref<Button> spacePresses, backPresses;
 };
 
 class Button : public UIWidget {
@@ -34,19 +45,29 @@ public:
     bool interactable = true;
 };
 
-// Finds what the pointer is over, presses buttons and keeps the selected element.
+// Finds what the pointer is over, presses buttons and keeps the selected element. Presses go to what the
+// player sees: a widget drawn under the front layer takes none, and the front layer takes the keys.
 class UISystem {
 public:
     void Register(Component& c, bool attached);
-    // The frame's input step: the pointer and a named click press buttons; click actions are contained.
+    // The frame's input step: the pointer, Space and Escape, and a named click press buttons; click actions
+    // are contained.
     void ProcessInput(const InputFrame& frame, Input& input);
-    // Presses the named button if it is visible; false when there is none.
+    // Presses the named button if it is visible and not under the front layer; false when there is none.
     bool Click(const std::string& widgetName, Input& input);
+    // The button a press at `p` goes to: the topmost widget there, or the button it stands for.
     Button* TopButtonAt(Vec2 p) const;
+    // The topmost shown widget that covers the screen and takes presses; null when there is none.
+    const UIWidget* FrontLayer() const;
     const std::vector<UIWidget*>& Widgets() const { return widgets_; }
 
 private:
     void Press(Button& b, Input& input);
+    // Presses `b` if it is there to press: shown, and not under the front layer.
+    bool PressIfReachable(const Ref<Button>& b, Input& input);
+    bool Reachable(const UIWidget& w) const;
+    // Whether `a` is drawn over `b`: a higher order, or the same order and registered later.
+    bool Above(const UIWidget& a, const UIWidget& b) const;
     std::vector<UIWidget*> widgets_;
 };
 

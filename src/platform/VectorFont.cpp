@@ -488,6 +488,49 @@ float MeasureText(std::string_view text, float size) {
     return widest * size / kCapHeight;
 }
 
+TextInkHeight MeasureTextInkHeight(std::string_view text, float size) {
+    // Each glyph's ink from its mesh at the designed weight, measured once per thread.
+    struct Range {
+        bool known = false;
+        float top = 0, bottom = 0;
+    };
+    thread_local std::array<Range, kGlyphCount + 1> ranges;
+    auto range = [](int g) -> const Range& {
+        Range& r = ranges[static_cast<std::size_t>(g)];
+        if (!r.known) {
+            std::vector<DrawVertex> mesh;
+            BuildGlyphMesh(g, kStroke, mesh);
+            r = {true, -1e9f, 1e9f};
+            for (const DrawVertex& v : mesh) {
+                r.top = std::max(r.top, v.y);
+                r.bottom = std::min(r.bottom, v.y);
+            }
+            if (mesh.empty()) r = {true, 0, 0};
+        }
+        return r;
+    };
+    float top = 0, bottom = 0;
+    bool inkFirst = false, inkLast = false;
+    int lines = 0;
+    ForEachLine(text, [&](std::string_view, int) { ++lines; });
+    ForEachLine(text, [&](std::string_view line, int index) {
+        ForEachGlyph(line, [&](int g) {
+            if (g == kSpace) return;
+            const Range& r = range(g);
+            if (index == 0) {
+                top = inkFirst ? std::max(top, r.top) : r.top;
+                inkFirst = true;
+            }
+            if (index == lines - 1) {
+                bottom = inkLast ? std::min(bottom, r.bottom) : r.bottom;
+                inkLast = true;
+            }
+        });
+    });
+    const float s = size / kCapHeight;
+    return {inkFirst ? top * s : 0, inkLast ? -bottom * s : 0};
+}
+
 float TextLineHeight(float size) { return kLineHeight * size / kCapHeight; }
 
 void DrawText(TriangleSink& sink, std::string_view text, Vec2 origin, float size, Color color,

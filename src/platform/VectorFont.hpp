@@ -18,6 +18,14 @@ enum class TextAlign { Left, Center, Right };
 // at the default thickness. Layout never depends on thickness.
 float MeasureText(std::string_view text, float size);
 
+// How far the ink of `text` reaches above the first line's baseline and below the last line's, for cap
+// height `size` at the default thickness: a little over `size` above for capitals, and below a hair for
+// them, more for descenders. An empty text has no ink (both 0).
+struct TextInkHeight {
+    float above = 0, below = 0;
+};
+TextInkHeight MeasureTextInkHeight(std::string_view text, float size);
+
 // Distance between the baselines of consecutive lines.
 float TextLineHeight(float size);
 

@@ -5,6 +5,7 @@
 #include "audio/AudioManager.hpp"
 #include "platform/Engine.hpp"
 #include "platform/SceneObject.hpp"
+#include "services/Ads.hpp"
 #include "services/AnalyticsManager.hpp"
 #include "services/GameServicesManager.hpp"
 #include "session/GameManager.hpp"
@@ -39,6 +40,10 @@ void Menu::OnStart() {
     wire(scoreboardBtn, &Menu::OnTopScoresClick);
     wire(soundBtn, &Menu::OnSoundClick);
     // CustomizeBtn has no action.
+    // The home/pause panel's sky is its main button, as its "TAP TO PLAY" or "TAP TO CONTINUE" says;
+    // Space presses it too.
+    if (homePausePanelImage)
+        homePausePanelImage->tapPresses = homePausePanelImage->spacePresses = tapToPlayBtn;
     Engine::Current().platform.onFocusLost.Add(this, &Menu::OnFocusLost);
     if (ShouldShowHome) {
         ShowHomePause(true);
@@ -55,10 +60,14 @@ void Menu::ShowHomePause(bool isHome) {
     SetShown(plusArrow, !isHome);
     if (homePauseTapToPlayText) homePauseTapToPlayText->text = isHome ? "TAP TO PLAY" : "TAP TO CONTINUE";
     SetShown(RestartBtn, !isHome);
-    SetShown(CustomizeBtn, isHome);
+    // Nothing is wired to it, so a player would press it for nothing: it is never shown.
+    SetShown(CustomizeBtn, false);
     SetShown(pauseBackToHomeBtn, !isHome);
     SetShown(scoreboardBtn, isHome);
     SetShown(rateBtn, isHome);
+    // Escape off Android: back from the pause panel to the run (the home panel has nowhere to go back to).
+    if (homePausePanelImage)
+        homePausePanelImage->backPresses = !isHome && !OnAndroid() ? tapToPlayBtn : Ref<Button>();
     if (isHome) return;
     if (homePausePanelImage) homePausePanelImage->color = colors::Clear;
     StartTask(LerpColor(homePausePanelImage, 0.3f, panelColor));
@@ -67,11 +76,13 @@ void Menu::ShowHomePause(bool isHome) {
 }
 
 void Menu::OnPauseClick() {
+    if (leaving_) return;
     AnalyticsManager::LogEvent("MENU_CLICK_ON_PAUSE");
     ShowHomePause(false);
 }
 
 void Menu::OnTapToPlayClick() {
+    if (leaving_) return;
     SetShown(homePauseComponents, false);
     SetShown(pauseBtn, true);
     SetShown(gameShowingScore, true);
@@ -87,43 +98,71 @@ void Menu::OnTapToPlayClick() {
 }
 
 void Menu::OnPauseRestartClick() {
+    if (leaving_) return;
     SetShown(pauseBtn, true);
     ParameterMap map;
     map.Add("action", std::string("pause, restart"));
     AnalyticsManager::LogEvent("MENU_RESTART_GAME", map);
-    if (gameManager) StartTask(gameManager->ResetGame(false));
+    Reset(false);
 }
 
 void Menu::OnPlayAgainClick() {
+    if (leaving_) return;
     ParameterMap map;
     map.Add("action", std::string("gameOver, playAgain"));
     AnalyticsManager::LogEvent("MENU_RESTART_GAME", map);
-    if (gameManager) StartTask(gameManager->ResetGame(false));
+    Reset(false);
 }
 
 void Menu::OnNoThanksClick() {
+    if (leaving_) return;
     ParameterMap map;
     map.Add("action", std::string("gameOver, noThanks"));
     AnalyticsManager::LogEvent("MENU_RESTART_GAME", map);
-    if (gameManager) StartTask(gameManager->ResetGame(true));
+    Reset(true);
 }
 
 void Menu::OnHomeClick() {
+    if (leaving_) return;
     AnalyticsManager::LogEvent("BTN_BACK_TO_HOME_CLICK");
-    if (gameManager) StartTask(gameManager->ResetGame(true));
+    Reset(true);
+}
+
+// Once a reset is on its way the scene is being covered and reloaded: the panel's buttons have done their
+// part, and a second press would start a second reset (or play on under the cover).
+void Menu::Reset(bool showHome) {
+    if (!gameManager) return;
+    leaving_ = true;
+    StartTask(gameManager->ResetGame(showHome));
+}
+
+// One video per offer: a press does nothing while a video plays, once its reward has come (the run is on
+// its way back), or while the panel fades out.
+bool Menu::OfferBusy() const {
+    if (leaving_ || hidingGameOver_ || !gameManager) return true;
+    if (gameManager->IsContinuing()) return true;
+    auto ads = gameManager->ads;
+    return ads && ads->IsShowingAd();
 }
 
 void Menu::OnResumeClick() {
-    if (gameManager) gameManager->WatchAdAndResume();
+    if (!OfferBusy()) gameManager->WatchAdAndResume();
 }
 
 void Menu::OnSoundClick() {
     if (auto audio = AudioManager::Instance()) audio->ToggleMutedState();
 }
 
+bool Menu::OnAndroid() { return Engine::Current().platform.runtime == RuntimePlatform::Android; }
+
+// The store app's own link where there is a store app; a desktop or a browser opens the store's web page.
 std::string Menu::GetMarketUrl() const {
-    if (Engine::Current().platform.runtime == RuntimePlatform::IPhone) return StoreLinks::appStorePage;
-    return StoreLinks::androidMarket;
+    switch (Engine::Current().platform.runtime) {
+        case RuntimePlatform::IPhone: return StoreLinks::appStorePage;
+        case RuntimePlatform::Android: return StoreLinks::androidMarket;
+        case RuntimePlatform::Other: break;
+    }
+    return StoreLinks::googlePlayPage;
 }
 
 void Menu::OnRateClick() {
@@ -147,21 +186,17 @@ void Menu::OnTopScoresClick() {
 
 void Menu::OnDestroy() { Engine::Current().platform.onFocusLost.Remove(this, &Menu::OnFocusLost); }
 
+bool Menu::InPlay() const { return !IsShowing() && pauseBtn && pauseBtn->Visible(); }
+
 // Players expect a game to pause when they switch away; only a run in play has anything to pause.
 void Menu::OnFocusLost() {
-    if (IsShowing() || !pauseBtn || !pauseBtn->Visible()) return;
-    OnPauseClick();
+    if (InPlay()) OnPauseClick();
 }
 
 void Menu::OnFrame() {
-    Input& input = Engine::Current().input;
-    if (input.KeyDown(Key::Space) && IsShowing()) {
-        if (Ref<Button> main = MainButton(); main && main->Visible()) {
-            // Selected, so the same press does not also fire the rocket once the panel closes.
-            input.SetSelected(&main->Object());
-            Scene::Contain("click", &main->Object(), [&] { main->onClick.Raise(); });
-        }
-    }
+    // Off Android, Escape in a run pauses it, as a desktop or browser player expects (on Android it is
+    // the back button, which quits). On a panel the UI gives it to the panel's back button.
+    if (Engine::Current().input.KeyDown(Key::Escape) && !OnAndroid() && InPlay()) OnPauseClick();
     if (soundImage) {
         auto audio = AudioManager::Instance();
         soundImage->sprite = audio && audio->GetMutedState() ? soundOffSprite : soundOnSprite;
@@ -189,12 +224,21 @@ void Menu::ShowGameOver(bool watchAdToResumeAvaiable) {
     SetShown(adAvailableComponents, watchAdToResumeAvaiable);
     SetShown(noAdAvailableComponents, !watchAdToResumeAvaiable);
     SetShown(gameShowingScore, watchAdToResumeAvaiable);
+    // The panel needs a press on one of its buttons: no tap on the sky, Space for its main button, and
+    // off Android Escape declines the offer.
+    if (gameOverPanelImage) {
+        gameOverPanelImage->spacePresses = MainButton();
+        gameOverPanelImage->backPresses =
+            watchAdToResumeAvaiable && !OnAndroid() ? gameOverNoThanksBtn : Ref<Button>();
+    }
     if (gameOverPanelImage) gameOverPanelImage->color = colors::Clear;
     StartTask(LerpColor(gameOverPanelImage, 0.3f, panelColor));
 }
 
 Task Menu::HideGameOver() {
+    hidingGameOver_ = true;
     co_await RunToEnd(LerpColor(gameOverPanelImage, 0.3f, colors::Clear));
+    hidingGameOver_ = false;
     SetShown(gameOverComponents, false);
     SetShown(pauseBtn, true);
     SetShown(gameShowingScore, true);

@@ -32,7 +32,7 @@ public:
     Ref<SceneObject> gameOverComponents, adAvailableComponents, noAdAvailableComponents, homePauseComponents,
         plusArrow;
     Ref<Image> homePausePanelImage, gameOverPanelImage, soundImage;
-    Color panelColor{0.03f, 0.02f, 0.1f, 0.82f};
+    Color panelColor{0.03f, 0.02f, 0.1f, 0.9f};
     SpritePtr soundOnSprite, soundOffSprite;
 
     void OnStart() override;
@@ -51,6 +51,10 @@ public:
     Ref<Button> MainButton() const;
 
 private:
+    static bool OnAndroid();
+    bool InPlay() const;  // a run on screen, no panel: what pausing applies to
+    void Reset(bool showHome);
+    bool OfferBusy() const;
     void OnFocusLost();
     void ShowHomePause(bool isHome = false);
     Task LerpColor(Ref<Image> panelImage, float lerpSpeed, Color newColor);
@@ -68,6 +72,8 @@ private:
 
     bool isPaused = false;
     bool isInHomeState = false;
+    bool leaving_ = false;         // a reset this menu started is under way
+    bool hidingGameOver_ = false;  // the game-over panel is fading out
     int32_t shownScore_ = -1, shownHighScore_ = -1;
 };
 

@@ -33,18 +33,18 @@ AdVideoOverlay& BuildAdVideoOverlay(Scene& scene, SceneObject& canvas) {
         return AddCanvasLabel(scene, &card, name, c, size, text, color, 201);
     };
     label("adVideoTitle", {540, 820}, 90, "VIDEO AD", colors::White);
-    label("adVideoHint", {540, 940}, 42, "WATCH TO THE END TO CONTINUE", Color(0.78f, 0.74f, 0.95f, 1));
+    label("adVideoHint", {540, 940}, 38, "WATCH TO THE END TO CONTINUE", Color(0.78f, 0.74f, 0.95f, 1));
     auto& countdown = label("adVideoCountdown", {540, 1100}, 64, "", Color(1, 0.76f, 0.18f, 1));
-    auto& close = scene.CreateObject("adVideoClose", &card).AddComponent<Image>();
+    auto& closeObject = scene.CreateObject("adVideoClose", &card);
+    auto& close = closeObject.AddComponent<Image>();
     close.center = {AdVideoSurface::kCloseX, AdVideoSurface::kCloseY};
     close.size = {AdVideoSurface::kCloseSize * 0.8f, AdVideoSurface::kCloseSize * 0.8f};
     close.cornerRadius = close.size.x * 0.5f;
     close.color = Color(1, 1, 1, 0.16f);
     close.sortingOrder = 202;
     close.blocksPointer = false;
-    auto& closeText = label("adVideoCloseText", {AdVideoSurface::kCloseX, AdVideoSurface::kCloseY}, 60, "X",
-                            colors::White);
-    closeText.sortingOrder = 203;
+    AddCanvasLabel(scene, &closeObject, "adVideoCloseText", close.center, 60, "X", colors::White, 203,
+                   close.size);
     overlay.card = card.GetRef();
     overlay.countdown = RefTo(countdown);
     card.SetActive(false);

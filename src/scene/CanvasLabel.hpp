@@ -1,16 +1,27 @@
-// Text on the 1080 x 1920 canvas, made the one way every screen of the game makes it.
+// Text on the 1080 x 1920 canvas, made the one way every screen of the game makes it: labels, and buttons
+// that carry a caption.
 #pragma once
 
 #include <string>
 
 #include "platform/Graphics.hpp"
 #include "platform/Scene.hpp"
+#include "platform/UI.hpp"
 
 namespace qvr {
 
-// A label object named `name` under `parent`: centred at `center`, `width` wide (what left and right
-// alignment go by) and one and a half lines tall.
+// The width a label takes by default: the canvas less a margin on each side.
+constexpr float kCanvasLabelWidth = 960;
+
+// A label object named `name` under `parent`, centred at `center`. Its text is fitted into `box`: by
+// default kCanvasLabelWidth wide (what left and right alignment go by) and one and a half lines tall.
 TextLabel& AddCanvasLabel(Scene& scene, SceneObject* parent, const char* name, Vec2 center, float fontSize,
-                          std::string text, Color color, int order, float width = 1000);
+                          std::string text, Color color, int order, Vec2 box = {});
+
+// A pill-shaped button named `name` filled with `fill`, its caption fitted between the rounded ends. The
+// caption is the object's child "Caption"; `captionOut` receives it.
+Button& AddTextButton(Scene& scene, SceneObject* parent, const char* name, Vec2 center, Vec2 size, Color fill,
+                      std::string caption, float captionSize, Color captionColor, int order,
+                      TextLabel** captionOut = nullptr);
 
 }  // namespace qvr

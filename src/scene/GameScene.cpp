@@ -136,8 +136,14 @@ void BuildGameScene(Scene& scene) {
 
     auto& fpsObject = scene.CreateObject("FPSLogger", &canvas);
     auto& fps = fpsObject.AddComponent<FPSLogger>();
-    fps.currentFPS = RefTo(AddCanvasLabel(scene, &fpsObject, "currentFPS", {930, 60}, 34, "", colors::White, 10, 900));
-    fps.avgFPS = RefTo(AddCanvasLabel(scene, &fpsObject, "avgFPS", {930, 105}, 34, "", colors::White, 10, 900));
+    // Top right, right-aligned, clear of the pause button and the score.
+    auto fpsLabel = [&](const char* name, float y) -> TextLabel& {
+        auto& l = AddCanvasLabel(scene, &fpsObject, name, {880, y}, 34, "", colors::White, 10, {320, 51});
+        l.alignment = TextAlignment::Right;
+        return l;
+    };
+    fps.currentFPS = RefTo(fpsLabel("currentFPS", 60));
+    fps.avgFPS = RefTo(fpsLabel("avgFPS", 105));
 
     auto& adsObject = scene.CreateObject("Ads");
     auto& ads = adsObject.AddComponent<Ads>();
@@ -176,6 +182,7 @@ void BuildGameScene(Scene& scene) {
 
     auto& generator = scene.CreateObject("PlanetGenerator").AddComponent<PlanetGenerator>();
     generator.PlanetPrefab = BuildPlanet;
+    generator.planetReach = PlanetSideReach();
 
     // The earth: the first planet of every run, part of the scene itself.
     BuildPlanet(scene).localPosition = {0, 0, 0};

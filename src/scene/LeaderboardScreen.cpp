@@ -23,12 +23,13 @@ void LeaderboardScreen::Show() {
     const std::string board = Engine::Current().platform.runtime == RuntimePlatform::IPhone
                                   ? std::string("QVR_top_scores")
                                   : GameServiceIds::leaderboard_top_scores;
-    std::vector<int64_t> scores = social ? social->TopScores(board) : std::vector<int64_t>();
-    for (size_t i = 0; i < rows.size(); ++i) {
-        if (!rows[i]) continue;
-        rows[i]->text = i < scores.size() ? std::to_string(i + 1) + ".   " + std::to_string(scores[i]) : "";
+    const std::vector<int64_t> best = social ? social->TopScores(board) : std::vector<int64_t>();
+    for (size_t i = 0; i < ranks.size() && i < scores.size(); ++i) {
+        const bool shown = i < best.size();
+        if (ranks[i]) ranks[i]->text = shown ? std::to_string(i + 1) + "." : "";
+        if (scores[i]) scores[i]->text = shown ? std::to_string(best[i]) : "";
     }
-    if (emptyText) emptyText->text = scores.empty() ? "NO SCORES YET" : "";
+    if (emptyText) emptyText->text = best.empty() ? "NO SCORES YET" : "";
     if (panel) panel->SetActive(true);
 }
 
@@ -39,37 +40,45 @@ void LeaderboardScreen::Close() {
 LeaderboardScreen& BuildLeaderboardScreen(Scene& scene, SceneObject& canvas) {
     auto& root = scene.CreateObject("Leaderboard", &canvas);
     auto& screen = root.AddComponent<LeaderboardScreen>();
+    // A scrim over everything behind (a tap on it closes the screen) and the card with the scores on it.
     auto& panel = scene.CreateObject("leaderboardPanel", &root);
-    auto& bg = panel.AddComponent<Image>();
-    bg.fullScreen = true;
-    bg.color = Color(0.02f, 0.02f, 0.08f, 0.93f);
-    bg.sortingOrder = 80;
-    auto label = [&](const char* name, Vec2 c, float size, const char* text, Color color) -> TextLabel& {
-        return AddCanvasLabel(scene, &panel, name, c, size, text, color, 81, 900);
+    auto& scrim = panel.AddComponent<Image>();
+    scrim.fullScreen = true;
+    scrim.color = Color(0.01f, 0.01f, 0.05f, 0.78f);
+    scrim.sortingOrder = 80;
+    auto& cardObject = scene.CreateObject("leaderboardCard", &panel);
+    auto& card = cardObject.AddComponent<Image>();
+    card.center = {540, 960};
+    card.size = {920, 1520};
+    card.cornerRadius = 56;
+    card.color = Color(0.08f, 0.06f, 0.19f, 0.98f);
+    card.sortingOrder = 81;
+    const float inner = card.size.x - 120;  // the card less its margins
+    auto label = [&](const char* name, Vec2 c, Vec2 box, float size, const char* text,
+                     Color color) -> TextLabel& {
+        return AddCanvasLabel(scene, &cardObject, name, c, size, text, color, 82, {box.x, size * 1.5f});
     };
-    label("LeaderboardTitle", {540, 330}, 96, "TOP SCORES", Color(1, 0.76f, 0.18f, 1));
-    for (int i = 0; i < 10; ++i)
-        screen.rows.push_back(RefTo(label("Row", {540, 520.0f + 105.0f * static_cast<float>(i)}, 62, "", colors::White)));
-    screen.emptyText = RefTo(label("LeaderboardEmpty", {540, 760}, 56, "", Color(0.78f, 0.74f, 0.95f, 1)));
+    constexpr Color kDim{0.78f, 0.74f, 0.95f, 1};
+    label("LeaderboardTitle", {540, 330}, {inner, 0}, 84, "TOP SCORES", Color(1, 0.76f, 0.18f, 1));
+    // Two columns over the card's inner width: ranks flush left, scores flush right.
+    const float left = 540 - inner / 2, rankWidth = 180, scoreWidth = inner - rankWidth;
+    for (int i = 0; i < 10; ++i) {
+        const float y = 480.0f + 96.0f * static_cast<float>(i);
+        auto& rank = label("Rank", {left + rankWidth / 2, y}, {rankWidth, 0}, 56, "", kDim);
+        rank.alignment = TextAlignment::Left;
+        auto& score =
+            label("Score", {left + rankWidth + scoreWidth / 2, y}, {scoreWidth, 0}, 56, "", colors::White);
+        score.alignment = TextAlignment::Right;
+        screen.ranks.push_back(RefTo(rank));
+        screen.scores.push_back(RefTo(score));
+    }
+    screen.emptyText = RefTo(label("LeaderboardEmpty", {540, 760}, {inner, 0}, 56, "", kDim));
+    auto& close = AddTextButton(scene, &cardObject, "leaderboardCloseBtn", {540, 1580}, {460, 130},
+                                Color(1, 1, 1, 0.14f), "CLOSE", 54, colors::White, 83);
 
-    auto& closeObject = scene.CreateObject("leaderboardCloseBtn", &panel);
-    auto& close = closeObject.AddComponent<Button>();
-    close.center = {540, 1660};
-    close.size = {460, 140};
-    close.sortingOrder = 82;
-    auto& closeBg = closeObject.AddComponent<Image>();
-    closeBg.center = close.center;
-    closeBg.size = close.size;
-    closeBg.color = Color(1, 1, 1, 0.14f);
-    closeBg.cornerRadius = 70;
-    closeBg.sortingOrder = 82;
-    closeBg.blocksPointer = false;
-    auto& cl = scene.CreateObject("Caption", &closeObject).AddComponent<TextLabel>();
-    cl.center = close.center;
-    cl.size = close.size;
-    cl.fontSize = 54;
-    cl.text = "CLOSE";
-    cl.sortingOrder = 83;
+    // The screen takes every press: a tap off the card and Escape (the back button) close it; Space does
+    // nothing here (and, taken by the screen, nothing behind it either).
+    scrim.tapPresses = scrim.backPresses = RefTo(close);
 
     screen.panel = panel.GetRef();
     screen.closeButton = RefTo(close);

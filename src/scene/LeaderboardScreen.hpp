@@ -13,7 +13,8 @@ namespace qvr {
 class LeaderboardScreen : public Component {
 public:
     Ref<SceneObject> panel;
-    std::vector<Ref<TextLabel>> rows;
+    // One line per place: the rank on the left, the score on the right.
+    std::vector<Ref<TextLabel>> ranks, scores;
     Ref<TextLabel> emptyText;
     Ref<Button> closeButton;
 

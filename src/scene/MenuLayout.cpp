@@ -36,37 +36,24 @@ struct Builder {
         return AddCanvasLabel(scene, parent, name, center, size, std::move(text), color, order);
     }
 
+    // A full-screen scrim that dims the world behind a panel and takes the taps that miss its buttons.
     Image& Panel(SceneObject* parent, const char* name, Color color, int order) {
         auto& o = scene.CreateObject(name, parent);
         auto& img = o.AddComponent<Image>();
         img.fullScreen = true;
         img.color = color;
         img.sortingOrder = order;
-        img.blocksPointer = true;  // a panel takes the taps that miss its buttons
+        img.blocksPointer = true;
         return img;
     }
 
-    // A pill-shaped button with a caption, or a round one with an icon.
     Button& TextButton(SceneObject* parent, const char* name, Vec2 center, Vec2 size, Color fill, std::string caption,
                        float captionSize, Color captionColor, TextLabel** captionOut = nullptr) {
-        auto& o = scene.CreateObject(name, parent);
-        auto& b = o.AddComponent<Button>();
-        b.center = center;
-        b.size = size;
-        b.sortingOrder = 40;
-        auto& bg = o.AddComponent<Image>();
-        bg.center = center;
-        bg.size = size;
-        bg.color = fill;
-        bg.cornerRadius = size.y * 0.5f;
-        bg.sortingOrder = 40;
-        bg.blocksPointer = false;
-        auto& l = Label(&o, "Caption", center + Vec2(0, captionSize * 0.05f), captionSize, std::move(caption),
-                        captionColor, 41);
-        if (captionOut) *captionOut = &l;
-        return b;
+        return AddTextButton(scene, parent, name, center, size, fill, std::move(caption), captionSize,
+                             captionColor, 40, captionOut);
     }
 
+    // A round button with an icon.
     Button& IconButton(SceneObject* parent, const char* name, Vec2 center, float size, SpritePtr icon,
                        Image** iconOut = nullptr) {
         auto& o = scene.CreateObject(name, parent);
@@ -93,6 +80,12 @@ struct Builder {
         return b;
     }
 };
+
+// The home/pause panel's small round buttons: one row of four, evenly spaced. The home layout shows the
+// leaderboard, rate, share and sound buttons; the pause layout puts restart and back-to-home in the first
+// two places, so each layout is a full, balanced row.
+constexpr float kRowY = 1420, kRowButton = 140;
+constexpr float RowX(int i) { return 540 + (static_cast<float>(i) - 1.5f) * 200; }
 }  // namespace
 
 MenuWidgets BuildMenu(Scene& scene, SceneObject& canvas) {
@@ -127,41 +120,46 @@ MenuWidgets BuildMenu(Scene& scene, SceneObject& canvas) {
                                          if (plusRef) plusRef->size = {96, 96};
                                      }});
 
-    // Home / pause panel: one group, two layouts.
+    // Home / pause panel: one group, two layouts, over a scrim that keeps planets from crossing the text.
     auto& homePause = ui.Group(&menuObject, "homePauseComponents");
-    auto& homePanel = ui.Panel(&homePause, "homePausePanel", Color(0.03f, 0.02f, 0.1f, 0.35f), 25);
-    ui.Label(&homePause, "Title", {540, 380}, 210, "QVR", kText, 30);
-    ui.Label(&homePause, "Subtitle", {540, 545}, 46, "QUASAR VAULT RUNNER", kDim, 30);
-    auto& paused = ui.Label(&homePause, "HomePausePausedText", {540, 700}, 90, "PAUSED", kAccent, 30);
-    ui.Label(&homePause, "BestCaption", {540, 810}, 44, "BEST", kDim, 30);
-    auto& homeHigh = ui.Label(&homePause, "homeHighScoreTxt", {540, 890}, 80, "0", kText, 30);
+    auto& homePanel = ui.Panel(&homePause, "homePausePanel", Color(0.03f, 0.02f, 0.1f, 0.9f), 25);
+    ui.Label(&homePause, "Title", {540, 520}, 200, "QVR", kText, 30);
+    ui.Label(&homePause, "Subtitle", {540, 685}, 46, "QUASAR VAULT RUNNER", kDim, 30);
+    auto& paused = ui.Label(&homePause, "HomePausePausedText", {540, 820}, 90, "PAUSED", kAccent, 30);
+    ui.Label(&homePause, "BestCaption", {540, 950}, 44, "BEST", kDim, 30);
+    auto& homeHigh = ui.Label(&homePause, "homeHighScoreTxt", {540, 1030}, 80, "0", kText, 30);
     TextLabel* tapCaption = nullptr;
-    auto& tapToPlay = ui.TextButton(&homePause, "tapToPlayBtn", {540, 1070}, {660, 170}, kAccent, "TAP TO PLAY", 64,
-                                    Color(0.16f, 0.07f, 0.2f, 1), &tapCaption);
-    auto& restart = ui.IconButton(&homePause, "RestartBtn", {390, 1280}, 150, art::RestartIcon());
-    auto& backHome = ui.IconButton(&homePause, "pauseBackToHomeBtn", {690, 1280}, 150, art::HomeIcon());
-    auto& customize = ui.IconButton(&homePause, "CustomizeBtn", {540, 1280}, 130, art::PlayIcon());
-    auto& board = ui.IconButton(&homePause, "scoreboardBtn", {240, 1460}, 130, art::LeaderboardIcon());
-    auto& rate = ui.IconButton(&homePause, "rateBtn", {440, 1460}, 130, art::RateIcon());
-    auto& share = ui.IconButton(&homePause, "shareBtn", {640, 1460}, 130, art::ShareIcon());
+    auto& tapToPlay = ui.TextButton(&homePause, "tapToPlayBtn", {540, 1220}, {820, 170}, kAccent,
+                                    "TAP TO PLAY", 64, Color(0.16f, 0.07f, 0.2f, 1), &tapCaption);
+    auto& restart = ui.IconButton(&homePause, "RestartBtn", {RowX(0), kRowY}, kRowButton, art::RestartIcon());
+    auto& backHome =
+        ui.IconButton(&homePause, "pauseBackToHomeBtn", {RowX(1), kRowY}, kRowButton, art::HomeIcon());
+    auto& board =
+        ui.IconButton(&homePause, "scoreboardBtn", {RowX(0), kRowY}, kRowButton, art::LeaderboardIcon());
+    auto& rate = ui.IconButton(&homePause, "rateBtn", {RowX(1), kRowY}, kRowButton, art::RateIcon());
+    auto& share = ui.IconButton(&homePause, "shareBtn", {RowX(2), kRowY}, kRowButton, art::ShareIcon());
     Image* soundIcon = nullptr;
-    auto& sound = ui.IconButton(&homePause, "soundBtn", {840, 1460}, 130, art::SoundOnIcon(), &soundIcon);
+    auto& sound =
+        ui.IconButton(&homePause, "soundBtn", {RowX(3), kRowY}, kRowButton, art::SoundOnIcon(), &soundIcon);
+    // Kept for the menu, which wires nothing to it: never shown (a control that did nothing).
+    auto& customize = ui.IconButton(&homePause, "CustomizeBtn", {540, 1700}, 130, art::PlayIcon());
+    customize.Object().SetActive(false);
 
     // Game-over panel, with and without the offer to continue.
     auto& gameOver = ui.Group(&menuObject, "gameOverComponents");
-    auto& gameOverPanel = ui.Panel(&gameOver, "gameOverPanel", Color(0.03f, 0.02f, 0.1f, 0.82f), 50);
-    ui.Label(&gameOver, "GameOverTitle", {540, 520}, 120, "GAME OVER", kText, 55);
+    auto& gameOverPanel = ui.Panel(&gameOver, "gameOverPanel", Color(0.03f, 0.02f, 0.1f, 0.9f), 50);
+    ui.Label(&gameOver, "GameOverTitle", {540, 520}, 108, "GAME OVER", kText, 55);
     auto& scoreTxt = ui.Label(&gameOver, "scoreTxt", {540, 760}, 220, "0", kAccent, 55);
-    ui.Label(&gameOver, "GameOverBestCaption", {540, 930}, 44, "BEST", kDim, 55);
-    auto& gameOverHigh = ui.Label(&gameOver, "GameOverHighScoreTxt", {540, 1005}, 72, "0", kText, 55);
+    ui.Label(&gameOver, "GameOverBestCaption", {540, 940}, 44, "BEST", kDim, 55);
+    auto& gameOverHigh = ui.Label(&gameOver, "GameOverHighScoreTxt", {540, 1015}, 72, "0", kText, 55);
     auto& adParts = ui.Group(&gameOver, "adAvailableComponents");
     auto& watchAd = ui.TextButton(&adParts, "whatAdButton", {540, 1240}, {760, 170}, kAccent2, "WATCH VIDEO", 60,
                                   Color(0.05f, 0.12f, 0.14f, 1));
     ui.Label(&adParts, "WatchAdHint", {540, 1365}, 40, "TO CONTINUE THIS RUN", kDim, 56);
-    auto& noThanks = ui.TextButton(&adParts, "gameOverNoThanksBtn", {540, 1560}, {460, 120}, Color(1, 1, 1, 0.12f),
-                                   "NO THANKS", 48, kDim);
+    auto& noThanks = ui.TextButton(&adParts, "gameOverNoThanksBtn", {540, 1560}, {520, 120},
+                                   Color(1, 1, 1, 0.12f), "NO THANKS", 48, kDim);
     auto& noAdParts = ui.Group(&gameOver, "noAdAvailableComponents");
-    auto& playAgain = ui.TextButton(&noAdParts, "gameOverPlayAgainBtn", {540, 1280}, {660, 170}, kAccent,
+    auto& playAgain = ui.TextButton(&noAdParts, "gameOverPlayAgainBtn", {540, 1280}, {700, 170}, kAccent,
                                     "PLAY AGAIN", 64, Color(0.16f, 0.07f, 0.2f, 1));
     // Layering: the game-over panel and everything on it above the HUD and the home/pause panel.
     RaiseAbove(gameOver, gameOverPanel.sortingOrder);

@@ -1,5 +1,6 @@
 #include "scene/Templates.hpp"
 
+#include <algorithm>
 #include <memory>
 
 #include "planets/CircleRotator.hpp"
@@ -8,6 +9,7 @@
 #include "platform/Graphics.hpp"
 #include "platform/ParticleEmitter.hpp"
 #include "platform/Physics2D.hpp"
+#include "platform/VectorFont.hpp"
 #include "scene/ProceduralArt.hpp"
 #include "scene/SoundSynth.hpp"
 
@@ -53,6 +55,11 @@ std::shared_ptr<const AudioClip> TakeOffClip() {
 }
 }  // namespace
 
+float PlanetSideReach() {
+    constexpr float kGap = 0.25f;  // a few pixels between the glow's rim and the screen's side
+    return std::max(PlanetSizes::kGlowRadius, 0.5f * MeasureText("+10", PlanetSizes::kLabelSize)) + kGap;
+}
+
 SceneObject& BuildPlanet(Scene& scene) {
     const art::PlanetArt& art = art::Planets();
     constexpr float d = PlanetSizes::kRadius * 2;
@@ -64,7 +71,8 @@ SceneObject& BuildPlanet(Scene& scene) {
     auto& rotator = planet.AddComponent<CircleRotator>();
 
     auto& gfx = scene.CreateObject("GFX", &planet);
-    auto& glow = Renderer(scene, &gfx, "Glow", art.glow, d * 2.2f, 0);
+    auto& glow = Renderer(scene, &gfx, "Glow", art.glow, 2 * PlanetSizes::kGlowRadius,
+                          0);  // the sprite spans its square
     auto& body = Renderer(scene, &gfx, "Body", art.body, d, 1);
     auto& pattern = Renderer(scene, &gfx, "Pattern", art.patterns.front(), d, 2);
     pattern.color = Color(1, 1, 1, 0.9f);
@@ -94,10 +102,10 @@ SceneObject& BuildPlanet(Scene& scene) {
     gift.SetActive(false);
 
     auto& labelObject = scene.CreateObject("Label", &holder);
-    labelObject.localPosition = {0, -(PlanetSizes::kRadius + 1.3f), 0};
+    labelObject.localPosition = {0, -PlanetSizes::kLabelDrop, 0};
     auto& label = labelObject.AddComponent<TextLabel>();
     label.worldSpace = true;
-    label.fontSize = 0.8f;
+    label.fontSize = PlanetSizes::kLabelSize;
     label.color = Color(1, 1, 1, 0.85f);
     label.sortingOrder = 8;
 

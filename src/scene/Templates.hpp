@@ -7,6 +7,10 @@ namespace qvr {
 
 struct PlanetSizes {
     static constexpr float kRadius = 1.3f;  // drawn body radius (1.2x larger while active)
+    static constexpr float kGlowRadius = kRadius * 2.2f;  // the soft glow around the body
+    // The "+N" label under a planet ahead.
+    static constexpr float kLabelSize = 0.8f;
+    static constexpr float kLabelDrop = kRadius + 1.3f;
     // Trigger circles for a planet 1, 2 or 3 ahead: a little wider for the longer jumps, whose angular
     // window at full speed would otherwise be only a couple of frames.
     static constexpr float kTrigger1 = 1.9f;
@@ -25,6 +29,11 @@ struct RocketSizes {
     static constexpr float kLength = 1.3f;
     static constexpr float kWidth = 0.55f;
 };
+
+// How far a planet ahead is drawn to either side of its centre (its glow, or half its widest label "+10"),
+// and a small gap. The generator keeps planets this far inside the playfield's sides, so every target
+// shows whole.
+float PlanetSideReach();
 
 SceneObject& BuildPlanet(Scene& scene);
 SceneObject& BuildRocket(Scene& scene);

@@ -4,6 +4,7 @@
 
 #include "platform/Engine.hpp"
 #include "platform/VectorFont.hpp"
+#include "scene/CanvasLabel.hpp"
 
 namespace qvr {
 
@@ -12,7 +13,14 @@ void Toast::OnDestroy() { Engine::Current().platform.onToast.Remove(this, &Toast
 
 void Toast::Show(const std::string& text) {
     if (label) label->text = text;
-    if (background && label) background->size.x = MeasureText(text, label->fontSize) + 120;
+    // The pill hugs the text as it is drawn: fitted into the widest toast, with a margin around it.
+    if (background && label) {
+        const TextPlacement place = PlaceText(*label);
+        const TextInkHeight ink = MeasureTextInkHeight(text, place.size);
+        const auto lines = static_cast<float>(std::count(text.begin(), text.end(), '\n'));
+        const float height = lines * TextLineHeight(place.size) + ink.above + ink.below;
+        background->size = {MeasureText(text, place.size) + 2 * kMargin, std::max(kHeight, height + kMargin)};
+    }
     left_ = kShowSeconds;
 }
 
@@ -30,17 +38,14 @@ Toast& BuildToast(Scene& scene, SceneObject& canvas) {
     auto& toast = o.AddComponent<Toast>();
     auto& bg = o.AddComponent<Image>();
     bg.center = {540, 1760};
-    bg.size = {600, 110};
-    bg.cornerRadius = 55;
+    bg.size = {600, Toast::kHeight};
+    bg.cornerRadius = Toast::kHeight / 2;
     bg.color = Color(0.08f, 0.06f, 0.16f, 0);
     bg.blocksPointer = false;
     bg.sortingOrder = 95;
-    auto& text = scene.CreateObject("ToastText", &o).AddComponent<TextLabel>();
-    text.center = bg.center;
-    text.size = {1000, 110};
-    text.fontSize = 40;
-    text.color = Color(1, 1, 1, 0);
-    text.sortingOrder = 96;
+    // At most the canvas less a margin each side; two lines of text at most before it scales down.
+    auto& text = AddCanvasLabel(scene, &o, "ToastText", bg.center, 40, "", Color(1, 1, 1, 0), 96,
+                                {kCanvasLabelWidth + 40 - 2 * Toast::kMargin, 150});
     toast.label = RefTo(text);
     toast.background = RefTo(bg);
     return toast;

@@ -11,6 +11,8 @@ namespace qvr {
 class Toast : public Component {
 public:
     static constexpr float kShowSeconds = 2.2f;
+    static constexpr float kHeight = 110;  // of a one-line toast
+    static constexpr float kMargin = 50;   // around the text
     Ref<TextLabel> label;
     Ref<Image> background;
 

@@ -18,17 +18,21 @@ Services& Svc() { return Engine::Current().services; }
 }  // namespace
 
 template <class... Args, class F>
-std::function<void(Args...)> Ads::OnMainLoop(F handler) {
+std::function<void(Args...)> Ads::OnMainLoop(F handler, uint64_t answersLoad) {
     Ref<Ads> self = RefTo(this);
-    return [self, handler](Args... args) {
+    return [self, handler, answersLoad](Args... args) {
         // Runs on the network's thread: it only copies, and never looks at the component.
-        MainThread::Post([self, handler, saved = std::make_tuple(std::decay_t<Args>(args)...)] {
+        MainThread::Post([self, handler, answersLoad, saved = std::make_tuple(std::decay_t<Args>(args)...)] {
+            // An answer ends its load even when the scene that asked for it is gone.
+            if (answersLoad != 0 && loadUnderWay_ == answersLoad) loadUnderWay_ = 0;
             if (Ads* ads = self.Get()) std::apply([&](const auto&... a) { handler(*ads, a...); }, saved);
         });
     };
 }
 
 void Ads::OnCreate() {
+    // A new engine's first scene: nothing an earlier one asked for can still be loading.
+    if (GetScene().LoadCount() == 1) loadUnderWay_ = 0;
     if (Flavor::IsGooglePlay()) {
         Log::Info("Google Play");
         if (auto* network = Svc().adNetwork1)
@@ -48,11 +52,34 @@ void Ads::OnCreate() {
 
 void Ads::OnStart() { RenewAd(); }
 
+bool Ads::IsLoadingAd() const {
+    return loadUnderWay_ != 0 && Engine::Current().time.GameSeconds() - loadAskedAt_ < kLoadPatience;
+}
+
+uint64_t Ads::StartLoad() {
+    renewWanted_ = false;
+    loadUnderWay_ = ++lastLoad_;
+    loadAskedAt_ = Engine::Current().time.GameSeconds();
+    return loadUnderWay_;
+}
+
+void Ads::OnFrame() {
+    // A renewal that waited for a load: once that load is over, it asks only if no ad came of it.
+    if (!renewWanted_ || IsLoadingAd()) return;
+    renewWanted_ = false;
+    if (!IsAdLoaded()) RenewAd();
+}
+
 void Ads::RenewAd() {
+    if (IsLoadingAd()) {
+        renewWanted_ = true;
+        return;
+    }
     if (Flavor::IsGooglePlay()) {
         auto* network = Svc().adNetwork1;
         if (!network) return;
         rewardedAd = network->CreateRewardedAd(AdIds::AdUnitId());
+        const uint64_t load = StartLoad();
         rewardedAd->LoadAd();
         // Old ads are dropped without unsubscribing: their late events reach these handlers too.
         std::weak_ptr<RewardedAd> sender = rewardedAd;
@@ -62,12 +89,13 @@ void Ads::RenewAd() {
             });
         rewardedAd->OnAdClosed =
             OnMainLoop<>([sender](Ads& ads) { ads.HandleRewardedAdClosed(sender.lock(), AdEventArgs{}); });
-        rewardedAd->OnAdLoaded =
-            OnMainLoop<>([sender](Ads& ads) { ads.HandleRewardedAdLoaded(sender.lock(), AdEventArgs{}); });
-        rewardedAd->OnAdFailedToLoad =
-            OnMainLoop<const std::string&>([sender](Ads& ads, const std::string& message) {
+        rewardedAd->OnAdLoaded = OnMainLoop<>(
+            [sender](Ads& ads) { ads.HandleRewardedAdLoaded(sender.lock(), AdEventArgs{}); }, load);
+        rewardedAd->OnAdFailedToLoad = OnMainLoop<const std::string&>(
+            [sender](Ads& ads, const std::string& message) {
                 ads.HandleRewardedAdFailedToLoad(sender.lock(), AdFailedToLoadEventArgs{message});
-            });
+            },
+            load);
         rewardedAd->OnAdOpening =
             OnMainLoop<>([sender](Ads& ads) { ads.HandleRewardedAdOpening(sender.lock(), AdEventArgs{}); });
         rewardedAd->OnAdFailedToShow =
@@ -78,11 +106,12 @@ void Ads::RenewAd() {
     }
     auto* network = Svc().adNetwork2;
     if (!network) return;
+    const uint64_t load = StartLoad();
     network->RequestRewardedVideo(
         adZoneId,
-        OnMainLoop<const std::string&>([](Ads& ads, const std::string&) { ads.isZoneAdLoaded = true; }),
+        OnMainLoop<const std::string&>([](Ads& ads, const std::string&) { ads.isZoneAdLoaded = true; }, load),
         OnMainLoop<const std::string&, const std::string&>(
-            [](Ads& ads, const std::string&, const std::string&) { ads.isZoneAdLoaded = false; }));
+            [](Ads& ads, const std::string&, const std::string&) { ads.isZoneAdLoaded = false; }, load));
 }
 
 bool Ads::IsAdLoaded() const {
@@ -101,21 +130,29 @@ void Ads::showRewardedAd() {
 
 void Ads::showAd() {
     if (Flavor::IsGooglePlay()) {
-        if (rewardedAd) rewardedAd->Show();
+        if (!rewardedAd) return;
+        showing_ = true;
+        rewardedAd->Show();
         return;
     }
     auto* network = Svc().adNetwork2;
     if (!network) return;
-    network->Show(
-        adZoneId,
-        OnMainLoop<const std::string&>([](Ads&, const std::string& zone) { Log::Info("onOpenAd " + zone); }),
-        OnMainLoop<const std::string&>([](Ads&, const std::string& zone) { Log::Info("onCloseAd " + zone); }),
-        OnMainLoop<const std::string&>([](Ads& ads, const std::string&) {
-            ads.GiveReward();
-            ads.RenewAd();
-        }),
-        OnMainLoop<const std::string&>(
-            [](Ads&, const std::string& message) { Log::Info("onError " + message); }));
+    showing_ = true;
+    network->Show(adZoneId, OnMainLoop<const std::string&>([](Ads&, const std::string& zone) {
+                      Log::Info("onOpenAd " + zone);
+                  }),
+                  OnMainLoop<const std::string&>([](Ads& ads, const std::string& zone) {
+                      ads.showing_ = false;
+                      Log::Info("onCloseAd " + zone);
+                  }),
+                  OnMainLoop<const std::string&>([](Ads& ads, const std::string&) {
+                      ads.GiveReward();
+                      ads.RenewAd();
+                  }),
+                  OnMainLoop<const std::string&>([](Ads& ads, const std::string& message) {
+                      ads.showing_ = false;
+                      Log::Info("onError " + message);
+                  }));
 }
 
 void Ads::GiveReward() {
@@ -142,10 +179,12 @@ void Ads::HandleRewardedAdOpening(const std::shared_ptr<RewardedAd>&, const AdEv
 
 void Ads::HandleRewardedAdFailedToShow(const std::shared_ptr<RewardedAd>&, const AdErrorEventArgs& args) {
     Log::Info("HandleRewardedAdFailedToShow event received with message: " + args.Message);
+    showing_ = false;
 }
 
 void Ads::HandleRewardedAdClosed(const std::shared_ptr<RewardedAd>&, const AdEventArgs&) {
     Log::Info("HandleRewardedAdClosed event received");
+    showing_ = false;
     RenewAd();
 }
 

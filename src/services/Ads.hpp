@@ -5,6 +5,7 @@
 // there when this component is gone, so an answer that arrives after a scene reload does nothing.
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <string>
 
@@ -29,10 +30,19 @@ public:
     void OnCreate() override;
     void OnStart() override;
 
+    void OnFrame() override;
+
+    // Asks for a new ad, or, while one is still loading, waits for that load and asks afterwards only if
+    // it brought no ad: a second request would throw the loading one away, and a player pressing for a
+    // video while it loads would never get one.
     void RenewAd();
     bool IsAdLoaded() const;
     void showRewardedAd();
     void showAd();
+    // A load asked for (by this scene or the one before) has not been answered yet.
+    bool IsLoadingAd() const;
+    // From showing an ad until it closes or fails to show.
+    bool IsShowingAd() const { return showing_; }
 
     // First network events; they run on the main loop.
     void HandleRewardedAdLoaded(const std::shared_ptr<RewardedAd>& sender, const AdEventArgs& args);
@@ -48,10 +58,20 @@ public:
 
 private:
     // Wraps `handler(Ads&, args...)` into a network callback that runs it on the main loop, if this
-    // component still exists by then.
+    // component still exists by then. A callback that answers load number `answersLoad` also ends it.
     template <class... Args, class F>
-    std::function<void(Args...)> OnMainLoop(F handler);
+    std::function<void(Args...)> OnMainLoop(F handler, uint64_t answersLoad = 0);
     void GiveReward();
+    uint64_t StartLoad();  // marks a new load under way and returns its number
+
+    // The load under way on the flavour's network (0: none). It outlives a scene reload, as the network
+    // goes on loading, so the next scene waits for it too. An answer that never comes is given up on
+    // after kLoadPatience seconds. Main thread only.
+    static constexpr double kLoadPatience = 30;
+    static inline uint64_t loadUnderWay_ = 0, lastLoad_ = 0;
+    static inline double loadAskedAt_ = 0;
+    bool renewWanted_ = false;  // a renewal waits for the load under way
+    bool showing_ = false;
 };
 
 }  // namespace qvr

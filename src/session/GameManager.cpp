@@ -386,6 +386,7 @@ void GameManager::WatchAdAndResume() {
 
 void GameManager::OnAdReward() {
     AnalyticsManager::LogEvent("AD_REWARDED");
+    continuing_ = true;
     StartTask(ContinueToPlay());
     GameServicesManager::UnlockFirstAdWatch();
     GameServicesManager::IncrementAdWatchChallengeProgress(1);
@@ -401,6 +402,7 @@ Task GameManager::ContinueToPlay() {
         auto& registry = CircleRotator::AllLiveCircleRotators;
         auto i = static_cast<size_t>(currentActiveCircleRotatorIndex);
         if (i < registry.size()) registry[i]->RefillRocket();
+        continuing_ = false;
     } else {
         StartTask(ResetGame(true));
     }

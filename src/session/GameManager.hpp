@@ -84,6 +84,8 @@ public:
     // Run state, readable for tests and diagnostics.
     int32_t LooseCount() const { return looseCount; }
     bool IsLoosed() const { return isLoosed; }
+    // A reward has continued the run and it is not yet back in play (the wait, the panel's fade, the glide).
+    bool IsContinuing() const { return continuing_; }
     int32_t GetTenScoreInRow() const { return TenScoreInRow; }
     int32_t SessionStart() const { return SessionStartTime; }
     int32_t SessionPauseStart() const { return SessionPauseStartTime; }
@@ -129,6 +131,7 @@ private:
     bool _isSessionPaused = false;
     int64_t _sessionFpsSum = 0;
     int32_t _sessionFpsCount = 0;
+    bool continuing_ = false;
 
     friend struct GameManagerTestAccess;
 };

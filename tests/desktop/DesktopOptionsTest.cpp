@@ -2,6 +2,7 @@
 // that qvr-sim, which reads the common options through the same code, agrees with it on every one of them.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -18,7 +19,8 @@ TEST(DesktopOptions, DefaultsRunUntilClosedWithAClockSeed) {
     EXPECT_EQ(o->frames, -1);
     EXPECT_FALSE(o->seed.has_value());
     EXPECT_TRUE(o->recordPath.empty());
-    EXPECT_EQ(o->platform, RuntimePlatform::Android);
+    // A desktop is no phone: Escape pauses a run and goes back from a panel, never quits.
+    EXPECT_EQ(o->platform, RuntimePlatform::Other);
     EXPECT_FALSE(o->debugBuild);
     EXPECT_FALSE(o->cafebazaar);
     EXPECT_FALSE(o->testAds);
@@ -159,7 +161,13 @@ TEST(CommonOptions, BothFrontEndsReadThemAlike) {
         ASSERT_TRUE(d->seed) << joined;
         EXPECT_EQ(*d->seed, s->seed) << joined;
         EXPECT_EQ(d->frames, s->frames) << joined;
-        EXPECT_EQ(d->platform, s->platform) << joined;
+        // Each keeps its own platform default: the desktop game runs as a desktop, qvr-sim as the phone.
+        if (std::find(args.begin(), args.end(), "--platform") != args.end()) {
+            EXPECT_EQ(d->platform, s->platform) << joined;
+        } else {
+            EXPECT_EQ(d->platform, RuntimePlatform::Other) << joined;
+            EXPECT_EQ(s->platform, RuntimePlatform::Android) << joined;
+        }
         EXPECT_EQ(d->debugBuild, s->debugBuild) << joined;
         EXPECT_EQ(d->cafebazaar, s->cafebazaar) << joined;
         EXPECT_EQ(d->testAds, s->testAds) << joined;

@@ -75,14 +75,14 @@ TEST_F(DesktopSdl, TheWindowIsPortraitAndShowsTheGame) {
     EXPECT_STREQ(SDL_GetWindowTitle(video_.Window()), "QVR");
     EXPECT_NE(SDL_GetWindowFlags(video_.Window()) & SDL_WINDOW_RESIZABLE, 0u);
 
-    // A few frames of the real game through the loop, then what the renderer holds.
+    // The real game through the loop until the scene's uncovering is over, then what the renderer holds.
     GameHost host(HostConfig{});
     std::string error;
     ASSERT_TRUE(host.Init(error)) << error;
     SdlInput input(video_);
-    FrameLoop loop(host, input, video_, nullptr, 5);
+    FrameLoop loop(host, input, video_, nullptr, 40);
     for (double t = 0; loop.Step(t);) t += 1.0 / 60;
-    ASSERT_EQ(loop.Frames(), 5);
+    ASSERT_EQ(loop.Frames(), 40);
     ASSERT_GT(loop.List().Vertices().size(), 0u);
 
     std::vector<Uint32> pixels(static_cast<size_t>(width_) * static_cast<size_t>(height_));

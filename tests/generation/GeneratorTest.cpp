@@ -20,6 +20,7 @@
 #include "planets/CircleRotator.hpp"
 #include "platform/EngineFixture.hpp"
 #include "platform/Physics2D.hpp"
+#include "platform/Random.hpp"
 #include "presentation/CameraController.hpp"
 #include "services/RemoteConfigManager.hpp"
 #include "session/GameManager.hpp"
@@ -64,6 +65,7 @@ protected:
             gm->planetPatterns = patterns;
             generator = &scene.CreateObject("PlanetGenerator").AddComponent<PlanetGenerator>();
             generator->PlanetPrefab = [this](Scene& s) -> SceneObject& { return Planet(s); };
+            generator->planetReach = reach;
             Planet(scene).localPosition = {0, 0, 0};  // the earth
         });
         t.RunFrames(1, 0.05f);
@@ -115,6 +117,7 @@ protected:
     GameManager* gm = nullptr;
     PlanetGenerator* generator = nullptr;
     std::function<bool(int)> solidBody;  // by creation order, the earth being 0
+    float reach = 0;                     // the generator's planetReach
     int created = 0;
 };
 
@@ -272,6 +275,48 @@ TEST_F(GeneratorTest, KeepingTogetherTurnsSlotsToWithinAQuarterWidthOfTheMean) {
             EXPECT_NEAR(Pos(k).y - S.y, ey, kEps);
             EXPECT_LE(std::fabs(Pos(k).x - S.x - m), b + kEps);
         }
+    }
+}
+
+// What a player sees at every aim: each planet ahead, drawn `reach` to either side of its centre, lies
+// inside the playfield around the planet the camera follows. Long chains of batches as play makes them
+// (landings one, two or three planets ahead, the planets left ahead gliding into their new slots), on the
+// playfields of a 9:16 screen, of taller ones and of a wide one (whose box is 9:16 too, 20.25 wide).
+TEST_F(GeneratorTest, EveryPlanetAheadIsDrawnWhollyInsideThePlayfield) {
+    struct Case {
+        float width, reach;
+    };
+    for (Case c : {Case{20.25f, 2.86f}, Case{16.6f, 2.86f}, Case{12.0f, 2.86f}, Case{30.0f, 1.0f},
+                   Case{20.25f, 0.0f}}) {
+        SCOPED_TRACE("width " + std::to_string(c.width) + ", reach " + std::to_string(c.reach));
+        t.scene.Clear();
+        SetUp();
+        CameraController::aspectWidth = c.width;
+        reach = c.reach;
+        Load();
+        const float half = c.width / 2;
+        Random pick(11);
+        size_t s = 0;
+        float widest = 0;
+        for (int batch = 0; batch < 400; ++batch) {
+            for (size_t k = 1; k <= 3; ++k) {
+                float offset = std::fabs(Pos(s + k).x - Pos(s).x);
+                ASSERT_LE(offset + c.reach, half + kEps) << "batch " << batch << ", planet " << k << " ahead";
+                widest = std::max(widest, offset);
+            }
+            // The next landing, with the spawner back at the origin so that long chains keep their precision.
+            const size_t landed = s + static_cast<size_t>(pick.Range(1, 4));
+            const Vec3 shift = Pos(landed);
+            for (size_t i = 0; i < Registry().size(); ++i) Place(i, Pos(i) - shift);
+            generator->GenerateNextBatch(static_cast<int32_t>(s + 3 - landed), static_cast<int32_t>(landed));
+            t.RunFrames(7, 0.05f);  // the planets left ahead glide into their slots
+            s = landed;
+            if (Registry().size() >= 30) {
+                gm->CheckToClearItems();
+                s -= 10;
+            }
+        }
+        EXPECT_GT(widest, half - c.reach - 0.3f) << "the batches still reach out to the sides";
     }
 }
 

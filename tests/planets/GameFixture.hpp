@@ -51,13 +51,6 @@ protected:
 
     static Disabler& DisablerOf(CircleRotator& planet) { return *planet.Object().GetComponent<Disabler>(); }
 
-    static InputFrame TapAt(Vec2 canvasPoint) {
-        InputFrame f;
-        f.pointerDown = true;
-        f.pointer = canvasPoint;
-        return f;
-    }
-
     // ---- Landings -----------------------------------------------------------------------------------
 
     // A landing `distance` planets ahead, then one frame (new planets take their start steps).

@@ -41,6 +41,10 @@ protected:
     SceneObject* buttonObject = nullptr;
 };
 
+// A run whose first batch leaves a clear line from the earth to each of its three planets (with seed 1
+// the third one sits behind the first).
+constexpr uint64_t kEveryJumpClearSeed = 2;
+
 // A point straight below the active planet: nothing lies there, so a shot at it only runs out of time.
 Vec2 BelowOf(CircleRotator& planet) { return planet.Object().Position().xy() + Vec2(0, -20); }
 
@@ -52,7 +56,7 @@ TEST_F(RocketFlight, PressLandsOnTheLaterPlanetItEnters) {
     };
     for (const Case c : {Case{1, 1}, Case{2, 5}, Case{3, 10}}) {
         SCOPED_TRACE("distance " + std::to_string(c.distance));
-        Start();
+        Start(kEveryJumpClearSeed);
         Ref<Rocket> rocket = RefTo(WaitingRocket());
         ASSERT_TRUE(StepUntilClearShotAt(c.distance));
         Step(1, Space());
@@ -94,6 +98,7 @@ TEST_F(RocketFlight, SecondPressOfAFiredRocketDoesNothing) {
 
 TEST_F(RocketFlight, LandingOnAnOlderPlanetIsALoss) {
     // Jump to the third planet: the two jumped over keep their circles armed.
+    Start(kEveryJumpClearSeed);
     ASSERT_TRUE(StepUntilClearShotAt(3));
     Step(1, Space());
     for (int i = 0; i < 40 && Active() == 0; ++i) Step();
@@ -149,6 +154,7 @@ TEST_F(RocketFlight, FlightTimeLossIsReportedOnce) {
 }
 
 TEST_F(RocketFlight, RocketOutOfTimeStillLandsOnALaterPlanet) {
+    Start(kEveryJumpClearSeed);
     Rocket* rocket = WaitingRocket();
     rocket->looseAfter = 0.1f;  // runs out well before it reaches the third planet
     ASSERT_TRUE(StepUntilClearShotAt(3));

@@ -168,12 +168,17 @@ TEST_F(DrawListTest, SpriteVerticesFollowParentRotationAndTint) {
     EXPECT_EQ(v[1].color, Color(0.5f, 1, 1, 0.5f));
 }
 
-TEST_F(DrawListTest, SetsTheCameraAspectAndClearColourFromTheWindow) {
+// A picture of any size reads the game and writes nothing back: a screenshot must not reshape the view
+// that the next scene's camera is made with.
+TEST_F(DrawListTest, TakesTheClearColourFromTheCameraAndLeavesTheViewAlone) {
     auto& camera = AddCamera({0, 0, 0}, 8);
     camera.background = kBlue;
+    camera.aspect = 0.75f;
+    engine.viewAspect = 0.75f;
     list.Build(engine, 300, 600);
-    EXPECT_FLOAT_EQ(camera.aspect, 0.5f);
-    EXPECT_FLOAT_EQ(engine.viewAspect, 0.5f);
+    list.Build(engine, 1920, 1080);
+    EXPECT_FLOAT_EQ(camera.aspect, 0.75f);
+    EXPECT_FLOAT_EQ(engine.viewAspect, 0.75f);
     EXPECT_EQ(list.ClearColor(), kBlue);
 
     // The first camera wins; a disabled one does not count.
@@ -183,7 +188,6 @@ TEST_F(DrawListTest, SetsTheCameraAspectAndClearColourFromTheWindow) {
     AddCamera({0, 0, 0}, 8).background = kRed;
     list.Build(engine, 800, 400);
     EXPECT_EQ(list.ClearColor(), kGreen);
-    EXPECT_FLOAT_EQ(second.aspect, 2.0f);
 }
 
 TEST_F(DrawListTest, WorldItemsGoBySortingOrderThenCreation) {

@@ -70,6 +70,33 @@ TEST(Time, NaNTimeScaleNeverReachesTheClock) {
     EXPECT_FALSE(std::isnan(time.GameTime())) << "the clock recovers once the scale is sane";
 }
 
+// Hours of play: the clock stays on frames x step, and far beyond that it still moves. Summed in float it
+// was 2.8 s off after an hour at 60 fps, 30 s at 300 fps, and stood still after a few days.
+TEST(Time, ClockDoesNotDriftOverHoursOfFrames) {
+    struct Case {
+        float step;
+        double hours;
+    };
+    for (const Case& c : {Case{1.0f / 60.0f, 2}, Case{1.0f / 300.0f, 1}, Case{1.0f / 144.0f, 1}}) {
+        SCOPED_TRACE("step " + std::to_string(c.step));
+        Time time;
+        const auto frames = static_cast<int64_t>(c.hours * 3600.0 / static_cast<double>(c.step));
+        for (int64_t i = 0; i < frames; ++i) time.Advance(c.step);
+        const double exact = static_cast<double>(frames) * static_cast<double>(c.step);
+        EXPECT_NEAR(time.GameSeconds(), exact, 1e-3);
+        EXPECT_NEAR(time.GameTime(), exact, 1e-3) << "what game code reads is the same clock, rounded";
+    }
+
+    // Past 73 hours of 60 fps a float sum gains nothing from a frame; the clock must keep going.
+    Time time;
+    const int64_t days = 4 * 24 * 3600 * 60;
+    for (int64_t i = 0; i < days; ++i) time.Advance(1.0f / 60.0f);
+    const double before = time.GameSeconds();
+    for (int i = 0; i < 60; ++i) time.Advance(1.0f / 60.0f);
+    EXPECT_NEAR(time.GameSeconds() - before, 1.0, 1e-6);
+    EXPECT_GT(time.GameTime(), static_cast<float>(before)) << "a second later the float has moved on too";
+}
+
 TEST(Random, SameSeedGivesTheSameSequence) {
     Random a(42), b(42), other(43);
     Random reseeded(7);

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "EngineFixture.hpp"
+#include "platform/Graphics.hpp"
 #include "platform/Input.hpp"
 #include "platform/UI.hpp"
 
@@ -140,6 +141,86 @@ TEST(UI, HiddenButtonsAreNotPressedAndTheTopWidgetWins) {
             EXPECT_EQ(selected, &(want == "back" ? back : front).button->Object());
         }
     }
+}
+
+// A panel's sky stands for its main button: a tap there presses it, unless a button lies above the tap.
+TEST(UI, ATapOnAWidgetThatStandsForAButtonPressesThatButton) {
+    TestEngine t;
+    std::vector<Clickable> buttons;
+    buttons.reserve(2);
+    auto& sky = t.Object("Sky").AddComponent<Image>();
+    sky.fullScreen = true;
+    auto& play = MakeButton(t, buttons, "Play", {540, 960});
+    auto& other = MakeButton(t, buttons, "Other", {540, 1500});
+    play.button->sortingOrder = other.button->sortingOrder = 1;
+    play.button->onClick.Add(nullptr, nullptr, [&] { ++play.clicks; });
+    other.button->onClick.Add(nullptr, nullptr, [&] { ++other.clicks; });
+
+    t.RunFrames(1, TestEngine::kFrame, PressAt({100, 200}));
+    EXPECT_EQ(play.clicks, 0) << "a widget that stands for nothing takes the tap and does nothing";
+
+    sky.tapPresses = RefTo(*play.button);
+    t.RunFrames(1, TestEngine::kFrame, PressAt({100, 200}));
+    EXPECT_EQ(play.clicks, 1);
+    EXPECT_EQ(t.engine.input.Selected(), &play.button->Object()) << "selected, as a press on it would";
+    t.RunFrames(1, TestEngine::kFrame, PressAt({540, 1500}));
+    EXPECT_EQ(other.clicks, 1) << "the button under the tap takes it";
+    EXPECT_EQ(play.clicks, 1);
+    play.button->Object().SetActive(false);
+    t.RunFrames(1, TestEngine::kFrame, PressAt({100, 200}));
+    EXPECT_EQ(play.clicks, 1) << "a hidden button is not pressed for it";
+    EXPECT_TRUE(t.log.Lines().empty());
+}
+
+// The topmost widget covering the screen is in front: it takes Space (pressing its button for it, if any)
+// and Escape when it has a button for it, and nothing under it is pressed by a tap or by name.
+TEST(UI, TheFrontLayerTakesTheKeysAndHidesWhatLiesUnderIt) {
+    TestEngine t;
+    std::vector<Clickable> buttons;
+    buttons.reserve(3);
+    auto& behind = MakeButton(t, buttons, "Behind", {540, 960});
+    auto& overlayObject = t.Object("Overlay");
+    auto& overlay = overlayObject.AddComponent<Image>();
+    overlay.fullScreen = true;
+    overlay.sortingOrder = 10;
+    auto& close = MakeButton(t, buttons, "Close", {540, 1600}, &overlayObject);
+    close.button->sortingOrder = 11;
+    for (Clickable* c : {&behind, &close}) c->button->onClick.Add(nullptr, nullptr, [c] { ++c->clicks; });
+    int spaceSeen = 0, escapeSeen = 0;
+    t.Record(t.Object("Game")).onFrame = [&](Recorder&) {
+        spaceSeen += t.engine.input.KeyDown(Key::Space) ? 1 : 0;
+        escapeSeen += t.engine.input.KeyDown(Key::Escape) ? 1 : 0;
+    };
+    InputFrame space, escape;
+    space.space = true;
+    escape.escape = true;
+    const std::string behindName = "Behind";
+    InputFrame byName;
+    byName.clickWidget = &behindName;
+
+    EXPECT_EQ(t.engine.ui.FrontLayer(), &overlay);
+    t.RunFrames(1, TestEngine::kFrame, PressAt({540, 960}));
+    t.RunFrames(1, TestEngine::kFrame, byName);
+    EXPECT_EQ(behind.clicks, 0) << "neither a tap nor a click by name reaches under the overlay";
+    EXPECT_EQ(t.log.Texts(LogLevel::Warning).size(), 1u) << "the click by name says it found no button";
+    t.RunFrames(1, TestEngine::kFrame, space);
+    t.RunFrames(1, TestEngine::kFrame, escape);
+    EXPECT_EQ(spaceSeen, 0) << "Space is the overlay's, even with no button for it";
+    EXPECT_EQ(escapeSeen, 1) << "Escape goes on when the overlay has no button for it";
+
+    overlay.spacePresses = overlay.backPresses = RefTo(*close.button);
+    t.RunFrames(1, TestEngine::kFrame, space);
+    t.RunFrames(1, TestEngine::kFrame, escape);
+    EXPECT_EQ(close.clicks, 2);
+    EXPECT_EQ(spaceSeen, 0);
+    EXPECT_EQ(escapeSeen, 1) << "the overlay used Escape up";
+
+    overlayObject.SetActive(false);
+    EXPECT_EQ(t.engine.ui.FrontLayer(), nullptr);
+    t.RunFrames(1, TestEngine::kFrame, space);
+    t.RunFrames(1, TestEngine::kFrame, byName);
+    EXPECT_EQ(spaceSeen, 1) << "with nothing in front, the game has the keys";
+    EXPECT_EQ(behind.clicks, 1);
 }
 
 TEST(UI, PointerOverUIMeansOverAVisibleBlockingWidget) {

@@ -63,7 +63,7 @@ TEST_F(MenuFlow, HomeAndPauseLayoutsAndTheTapsThatLeaveThem) {
         {"HomePausePausedText", label(&Menu::HomePausePausedText), false, true, false},
         {"plusArrow", [](Menu& m) { return m.plusArrow->ActiveInHierarchy(); }, false, true, true},
         {"RestartBtn", button(&Menu::RestartBtn), false, true, false},
-        {"CustomizeBtn", button(&Menu::CustomizeBtn), true, false, false},
+        {"CustomizeBtn", button(&Menu::CustomizeBtn), false, false, false},
         {"pauseBackToHomeBtn", button(&Menu::pauseBackToHomeBtn), false, true, false},
         {"scoreboardBtn", button(&Menu::scoreboardBtn), true, false, false},
         {"rateBtn", button(&Menu::rateBtn), true, false, false},
@@ -80,9 +80,9 @@ TEST_F(MenuFlow, HomeAndPauseLayoutsAndTheTapsThatLeaveThem) {
     expectLayout("home", &Widget::home);
     EXPECT_EQ(GetMenu().homePauseTapToPlayText->text, "TAP TO PLAY");
     EXPECT_TRUE(GetMenu().IsShowing());
-    Click("CustomizeBtn");  // has no action
-    EXPECT_TRUE(GetMenu().IsShowing());
-    EXPECT_TRUE(EventNames().empty());
+    // The menu wires nothing to the customise button, so it stays in the scene but never shows.
+    ASSERT_TRUE(GetMenu().CustomizeBtn);
+    EXPECT_EQ(GetMenu().CustomizeBtn->onClick.Count(), 0u);
 
     Click("tapToPlayBtn");
     expectLayout("playing", &Widget::playing);
@@ -179,8 +179,9 @@ TEST_F(MenuFlow, RateShareAndScoreboardReportWhereTheyWerePressedFrom) {
          StoreLinks::androidMarket, "", false},
         {"rate, ios", RuntimePlatform::IPhone, false, "rateBtn", "BTN_RATE_CLICK", "True",
          StoreLinks::appStorePage, "", false},
+        // No store app on a desktop or in a browser: the store's web page.
         {"rate, other", RuntimePlatform::Other, false, "rateBtn", "BTN_RATE_CLICK", "True",
-         StoreLinks::androidMarket, "", false},
+         StoreLinks::googlePlayPage, "", false},
         {"share, android", RuntimePlatform::Android, false, "shareBtn", "BTN_SHARE_CLICK", "True", "",
          shareText + StoreLinks::googlePlayPage, false},
         {"share, ios", RuntimePlatform::IPhone, false, "shareBtn", "BTN_SHARE_CLICK", "True", "",
@@ -405,6 +406,150 @@ TEST_F(MenuFlow, SpacePressesTheShownPanelsMainButtonAndFiresNoRocket) {
             EXPECT_EQ(std::count(calls.begin(), calls.end(), "show"), 1);
         }
     }
+}
+
+// ---- Where presses go -------------------------------------------------------------------------------
+
+// "TAP TO PLAY" and "TAP TO CONTINUE" mean it: a tap anywhere off the panel's other buttons presses the
+// main button, and only that (no rocket). The game-over panel still wants one of its buttons.
+TEST_F(MenuFlow, ATapOnThePanelsSkyActsAsItsMainButtonExceptOnGameOver) {
+    const Vec2 sky{100, 1850};  // no button there
+    StartHome();
+    StepSeconds(0.5f);
+    Step(1, TapAt(sky));
+    EXPECT_EQ(ParamsOf("MENU_HOME_TAP_TO_PLAY"), One(R"({"IS_PAUSED":"False"})"));
+    EXPECT_FALSE(GetMenu().IsShowing());
+    Step(5);
+    EXPECT_TRUE(LogsStartingWith("isTowardsTarget: ").empty()) << "the tap fired a rocket too";
+
+    StepSeconds(1.0f);
+    Click("pauseBtn");
+    StepSeconds(0.5f);
+    MarkTrace();
+    Step(1, TapAt(sky));
+    EXPECT_EQ(ParamsOf("MENU_HOME_TAP_TO_PLAY"), One(R"({"IS_PAUSED":"True"})"));
+    EXPECT_FALSE(GetMenu().IsShowing());
+
+    StartGameOver(true);
+    Step(1, TapAt(sky));
+    Step(1, TapAt({540, 960}));  // on the panel's text, between its buttons
+    Step(5);
+    EXPECT_TRUE(EventNames().empty());
+    EXPECT_TRUE(GameOverShown());
+}
+
+// The leaderboard over the home panel takes every press: Space, taps and clicks start nothing behind it.
+// Its close button, a tap off its card and Escape (the back button, on Android too) close it.
+TEST_F(MenuFlow, TheLeaderboardTakesEveryPressAndClosesEveryWayButQuitsNothing) {
+    enum class Close { Button, TapOffTheCard, Escape };
+    struct Case {
+        const char* name;
+        RuntimePlatform platform;
+        Close close;
+    };
+    const Case cases[] = {
+        {"close button", RuntimePlatform::Android, Close::Button},
+        {"tap off the card", RuntimePlatform::Android, Close::TapOffTheCard},
+        {"back button", RuntimePlatform::Android, Close::Escape},
+        {"escape", RuntimePlatform::Other, Close::Escape},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        FlowOptions options;
+        options.platform = c.platform;
+        StartHome(options);
+        Click("scoreboardBtn");
+        auto* screen = E().scene.FindComponent<LeaderboardScreen>();
+        ASSERT_TRUE(screen && screen->IsOpen());
+        MarkTrace();
+
+        // Presses meant for the home panel under it: Space, its button by place (on the card) and by name.
+        Step(1, Space());
+        Step(1, TapAt(GetMenu().tapToPlayBtn->center));
+        Click("tapToPlayBtn");
+        Step(1, TapAt({540, 960}));
+        EXPECT_TRUE(screen->IsOpen());
+        EXPECT_TRUE(EventNames().empty()) << "something behind the leaderboard took a press";
+        EXPECT_TRUE(GetMenu().IsShowing());
+
+        switch (c.close) {
+            case Close::Button: Click("leaderboardCloseBtn"); break;
+            case Close::TapOffTheCard: Step(1, TapAt({100, 1850})); break;  // the home panel's sky
+            case Close::Escape: Step(1, Escape()); break;
+        }
+        EXPECT_FALSE(screen->IsOpen());
+        EXPECT_TRUE(GetMenu().IsShowing()) << "back on the home panel";
+        EXPECT_TRUE(EventNames().empty());
+        EXPECT_FALSE(E().platform.QuitRequested());
+        Step(5);
+        EXPECT_TRUE(LogsStartingWith("isTowardsTarget: ").empty());
+    }
+}
+
+// Escape is Android's back button, which quits (the leaderboard aside, above). Elsewhere it never ends
+// the game: in a run it pauses, on the pause panel it goes back to the run, on the game-over offer it
+// declines, and where there is nothing to go back to it does nothing.
+TEST_F(MenuFlow, EscapeQuitsOnAndroidAndGoesBackEverywhereElse) {
+    enum class From { Home, Playing, Paused, GameOverWithOffer, GameOverWithoutOffer };
+    struct Case {
+        const char* name;
+        RuntimePlatform platform;
+        From from;
+        const char* event;  // the one event the press sends, or "" for none
+        bool quits;
+    };
+    const Case cases[] = {
+        {"android, playing", RuntimePlatform::Android, From::Playing, "", true},
+        {"android, paused", RuntimePlatform::Android, From::Paused, "", true},
+        {"android, home", RuntimePlatform::Android, From::Home, "", true},
+        {"other, playing", RuntimePlatform::Other, From::Playing, "MENU_CLICK_ON_PAUSE", false},
+        {"ios, playing", RuntimePlatform::IPhone, From::Playing, "MENU_CLICK_ON_PAUSE", false},
+        {"other, paused", RuntimePlatform::Other, From::Paused, "MENU_HOME_TAP_TO_PLAY", false},
+        {"other, game over with the offer", RuntimePlatform::Other, From::GameOverWithOffer,
+         "MENU_RESTART_GAME", false},
+        {"other, game over without it", RuntimePlatform::Other, From::GameOverWithoutOffer, "", false},
+        {"other, home", RuntimePlatform::Other, From::Home, "", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        FlowOptions options;
+        options.platform = c.platform;
+        options.play = c.from != From::Home;
+        if (c.from == From::GameOverWithOffer || c.from == From::GameOverWithoutOffer) {
+            options.adFill = c.from == From::GameOverWithOffer ? AdFill::Always : AdFill::Never;
+            Start(options);
+            StepSeconds(kAdReadySeconds);
+            Land(1);
+            LoseRun();
+            ASSERT_EQ(OfferShown(), c.from == From::GameOverWithOffer);
+        } else {
+            Start(options);
+            if (c.from == From::Paused) Click("pauseBtn");
+        }
+        StepSeconds(0.5f);
+        MarkTrace();
+
+        Step(1, Escape());
+        EXPECT_EQ(E().platform.QuitRequested(), c.quits);
+        Strings expected;
+        if (*c.event) expected.push_back(c.event);
+        EXPECT_EQ(EventNames(), expected);
+        if (c.from == From::Playing && !c.quits) {
+            EXPECT_TRUE(GetMenu().IsPaused());
+            EXPECT_TRUE(GetMenu().RestartBtn->Visible()) << "the pause panel shows";
+        }
+    }
+}
+
+// A panel's button acts once: a second press while the reset it started covers the screen does nothing.
+TEST_F(MenuFlow, AResetButtonActsOncePerPress) {
+    StartGameOver(false);
+    Click("gameOverPlayAgainBtn");
+    Click("gameOverPlayAgainBtn");
+    Step(1, Space());
+    ASSERT_TRUE(StepUntilReloaded());
+    EXPECT_EQ(Events("MENU_RESTART_GAME").size(), 1u);
+    EXPECT_FALSE(GetMenu().IsShowing()) << "straight into the new run";
 }
 
 }  // namespace

@@ -177,7 +177,9 @@ private:
 
 // ---- Start-up ---------------------------------------------------------------------------------------
 
-TEST_F(RewardedAds, GooglePlayHasNoAdBeforeTheFirstRenewalThenRequestsTwice) {
+// The start step and the end of the network's initialisation both renew; the second finds the first's
+// load under way and leaves it be.
+TEST_F(RewardedAds, GooglePlayHasNoAdBeforeTheFirstRenewalThenLoadsOne) {
     Start(false);
     Lines start = Record();
     EXPECT_EQ(Count(start, "log Google Play"), 1);
@@ -188,11 +190,15 @@ TEST_F(RewardedAds, GooglePlayHasNoAdBeforeTheFirstRenewalThenRequestsTwice) {
     Frame();  // the start step renews
     EXPECT_EQ(Count(Record(), "ad load_requested first " + kRealUnit), 1);
     EXPECT_FALSE(CurrentAds().IsAdLoaded()) << "requested, not loaded yet";
-    RunFor(1.0f);  // initialisation completes and renews once more
-    EXPECT_EQ(Count(Record(), "ad load_requested first " + kRealUnit), 2);
+    EXPECT_TRUE(CurrentAds().IsLoadingAd());
+    RunFor(1.0f);  // initialisation completes and renews: the load is still under way
+    EXPECT_EQ(Count(Record(), "ad load_requested first " + kRealUnit), 1);
     RunFor(1.5f);
     EXPECT_TRUE(CurrentAds().IsAdLoaded());
-    EXPECT_EQ(Count(Record(), "log HandleRewardedAdLoaded event received"), 2);
+    EXPECT_FALSE(CurrentAds().IsLoadingAd());
+    EXPECT_EQ(Count(Record(), "log HandleRewardedAdLoaded event received"), 1);
+    CurrentAds().RenewAd();  // with the answer in, a renewal asks again
+    EXPECT_EQ(Count(Record(), "ad load_requested first " + kRealUnit), 2);
 }
 
 TEST_F(RewardedAds, CafeBazaarPicksTheZoneAndRequestsAtCreationAndStart) {
@@ -204,8 +210,8 @@ TEST_F(RewardedAds, CafeBazaarPicksTheZoneAndRequestsAtCreationAndStart) {
     EXPECT_EQ(Count(start, "ad load_requested second " + kRealZone), 1);
     EXPECT_FALSE(CurrentAds().IsAdLoaded());
 
-    Frame();
-    EXPECT_EQ(Count(Record(), "ad load_requested second " + kRealZone), 2);
+    Frame();  // the start step's renewal finds the creation's request still out
+    EXPECT_EQ(Count(Record(), "ad load_requested second " + kRealZone), 1);
     RunFor(1.0f);
     EXPECT_FALSE(CurrentAds().IsAdLoaded());
     RunFor(1.0f);
@@ -232,7 +238,8 @@ TEST_F(RewardedAds, AWatchedVideoRewardsOnceAndAClosedOneNever) {
         int renewals;
     };
     const Case cases[] = {
-        {"google play, watched", false, AdWatch::Full, false, 1, 2},  // reward and close renew each
+        // The reward renews; the close finds that load under way.
+        {"google play, watched", false, AdWatch::Full, false, 1, 1},
         {"google play, closed by the player", false, AdWatch::Full, true, 0, 1},
         {"google play, closed after a second", false, AdWatch::Close, false, 0, 1},
         {"cafe bazaar, watched", true, AdWatch::Full, false, 1, 1},  // the close does not renew
@@ -301,8 +308,9 @@ TEST_F(RewardedAds, WithNoAdLoadedShowingRenewsAndReportsIt) {
     for (bool cafebazaar : {false, true}) {
         SCOPED_TRACE(cafebazaar ? "cafe bazaar" : "google play");
         Start(cafebazaar, false, AdFill::Never);
-        RunFor(2.5f);
+        RunFor(3.5f);  // both start-up renewals answered, one after the other
         ASSERT_FALSE(CurrentAds().IsAdLoaded());
+        ASSERT_FALSE(CurrentAds().IsLoadingAd());
         const std::string net = cafebazaar ? "second " + kRealZone : "first " + kRealUnit;
 
         size_t mark = Mark();
@@ -315,15 +323,47 @@ TEST_F(RewardedAds, WithNoAdLoadedShowingRenewsAndReportsIt) {
     }
 }
 
+// A player pressing for a video about once a second while one loads: the load goes on and the video
+// comes. Before, each press threw the loading ad away and asked for another, so none ever came.
+TEST_F(RewardedAds, PressesWhileAnAdLoadsLeaveThatLoadAloneAndTheVideoComes) {
+    for (bool cafebazaar : {false, true}) {
+        SCOPED_TRACE(cafebazaar ? "cafe bazaar" : "google play");
+        Start(cafebazaar);
+        Frame();
+        ASSERT_TRUE(CurrentAds().IsLoadingAd());
+        size_t mark = Mark();
+        int presses = 0;
+        for (; !CurrentAds().IsAdLoaded() && presses < 5; ++presses) {
+            Gm().WatchAdAndResume();
+            RunFor(0.9f);
+        }
+        EXPECT_TRUE(CurrentAds().IsAdLoaded());
+        EXPECT_EQ(CountPrefix(Since(mark), "ad load_requested"), 0)
+            << "a load was asked for while one loaded";
+        EXPECT_EQ(Count(Since(mark), "event AD_IS_NOT_LOADED"), presses)
+            << "each early press is still reported";
+        Gm().WatchAdAndResume();
+        EXPECT_EQ(CountPrefix(Since(mark), "ad show"), 1);
+        EXPECT_TRUE(CurrentAds().IsShowingAd());
+    }
+}
+
 TEST_F(RewardedAds, FirstNetworkFailuresAreOnlyLogged) {
     Start(false, false, AdFill::Never);
+    // The start step asks; the initialisation's renewal waits for that load and, as it brought no ad,
+    // asks once more when it has failed.
     RunFor(2.5f);
+    EXPECT_EQ(CountPrefix(Record(), "ad load_requested"), 2);
+    EXPECT_EQ(CountPrefix(Record(), "log HandleRewardedAdFailedToLoad"), 1)
+        << "the second load after the first";
+    RunFor(3.0f);
     Lines start = Record();
     EXPECT_EQ(Count(start,
                     "log HandleRewardedAdFailedToLoad event received with message: No fill: no ad is "
                     "available for this ad unit, AdFailedToLoadEventArgs"),
               2);
     EXPECT_EQ(CountPrefix(start, "ad load_requested"), 2) << "no retry after a failed load";
+    EXPECT_FALSE(CurrentAds().IsLoadingAd()) << "a failed load is over";
 
     size_t mark = Mark();
     CurrentAds().showAd();  // shows without checking
@@ -415,9 +455,12 @@ TEST_F(RewardedAds, AnInitialisationAndALoadAnsweredAfterAReloadDoNothing) {
     EXPECT_EQ(Count(early, "log HandleRewardedAdLoaded event received"), 0);
     RunFor(1.5f);
     Lines after = Since(mark);
-    // The new scene's own two requests, and nothing for the old one.
-    EXPECT_EQ(Count(after, "ad load_requested first " + kRealUnit), 2);
-    EXPECT_EQ(Count(after, "log HandleRewardedAdLoaded event received"), 2);
+    // The new scene waited for the old scene's load (the network was still loading it), then asked for its
+    // own once; the old answer reached no one.
+    EXPECT_EQ(Count(after, "ad load_requested first " + kRealUnit), 1);
+    EXPECT_GE(IndexOf(after, "ad load_requested first " + kRealUnit),
+              IndexOf(after, "ad loaded first " + kRealUnit));
+    EXPECT_EQ(Count(after, "log HandleRewardedAdLoaded event received"), 1);
     EXPECT_TRUE(CurrentAds().IsAdLoaded());
 }
 

@@ -715,6 +715,25 @@ TEST_F(GameManagerSessionTracking, PauseFromTenNineToThirteenTwoCountsThreeSecon
     EXPECT_TRUE(HasLog("SSSSS/ TrackResumeSession(duration: 3, totalPauseDuration: 3)"));
 }
 
+// An hour into a session the clock still counts a 5 s pause as 5 (a float sum of frame times had drifted
+// under the whole second by then and logged 4), and the session's duration is still right.
+TEST_F(GameManagerSessionTracking, FiveSecondPauseAfterAnHourCountsFive) {
+    MakeEngine();
+    GameManager& gm = Load();
+    Step();
+    gm.TrackStartSession();
+    // An hour of 60 fps frames on the clock alone (the scene has nothing to do meanwhile).
+    for (int i = 1; i < 3600 * 60; ++i) engine->time.Advance(1.0f / 60.0f);
+    ASSERT_NEAR(engine->time.GameSeconds(), 3600.0, 1e-3);
+    gm.TrackPauseSession();
+    EXPECT_EQ(gm.SessionPauseStart(), 3600);
+    for (int i = 0; i < 5 * 60; ++i) Step();
+    gm.TrackResumeSession();
+    EXPECT_TRUE(HasLog("SSSSS/ TrackResumeSession(duration: 5, totalPauseDuration: 5)"));
+    for (int i = 0; i < 10 * 60; ++i) Step();
+    EXPECT_NEAR(GameManagerTestAccess::SessionDuration(gm), 3615.0f - 5, 0.01f);
+}
+
 TEST_F(GameManagerSessionTracking, SessionCountsFromWholeSecondsAndSubtractsEveryPause) {
     MakeEngine();
     GameManager& gm = Load();

@@ -251,6 +251,42 @@ TEST_F(Continue, RunGoesOnFromWhereItWasAndTheNextLossHasNoOffer) {
     EXPECT_TRUE(GetMenu().gameOverPlayAgainBtn->Visible());
 }
 
+// The watch-video button acts once per offer: pressed again (every frame, as an impatient player might)
+// after the reward, while the run comes back and the panel fades, it asks for no second video and grants
+// no second continue. In a debug build the reward comes at the first press.
+TEST_F(Continue, TheWatchVideoButtonActsOncePerOffer) {
+    for (bool debug : {false, true}) {
+        SCOPED_TRACE(debug ? "debug build" : "release build");
+        FlowOptions options;
+        options.debugBuild = debug;
+        Start(options);
+        StepSeconds(kAdReadySeconds);
+        Land(1);
+        SpendPlusRocket();
+        Gm().OnLoose();
+        ASSERT_GE(StepUntil([&] { return OfferShown(); }, 240), 0);
+        MarkTrace();
+        Click("whatAdButton");
+        ASSERT_GE(StepUntil([&] { return Gm().IsContinuing(); }, 600), 0) << "the reward came";
+        int presses = 0;
+        while (GetMenu().gameOverComponents->ActiveSelf() && presses < 120) {
+            Click("whatAdButton");
+            ++presses;
+        }
+        EXPECT_GT(presses, 40) << "the panel stays for the wait and the fade";
+        EXPECT_FALSE(GetMenu().IsShowing());
+        StepSeconds(0.5f);
+        EXPECT_FALSE(Gm().IsContinuing()) << "back in play";
+        // A debug build is a test build and sends no events: the session's restart shows the reward.
+        EXPECT_EQ(CountLogs("SSSSS/ TrackStartSession()"), 1);
+        EXPECT_EQ(Events("AD_REWARDED").size(), debug ? 0u : 1u);
+        EXPECT_EQ(Events("MENU_WATCH_AD_TO_CONTINUE").size(), debug ? 0u : 1u);
+        EXPECT_EQ(Events("AD_IS_NOT_LOADED").size(), 0u);
+        EXPECT_EQ(CountOf(AdCalls(), "show"), debug ? 0 : 1);
+        EXPECT_NE(WaitingRocket(), nullptr);
+    }
+}
+
 // ---- Reset ------------------------------------------------------------------------------------------
 
 TEST_F(Reset, KeepsTheSoundAndStartsANewRunFromScratch) {

@@ -185,6 +185,38 @@ TEST_F(FlowEndToEnd, BotHourReportsEveryLossOnceAndStartsEveryRunWithAPlusRocket
     EXPECT_GE(lostRuns, resets) << "the bot resets only from the game-over panel";
 }
 
+// Twenty minutes of the bot with ads filled and watched, through resets: the ad networks are asked for one
+// video at a time (a request while one loaded threw it away), and the watch-video button, pressed again by
+// the bot while the continue was under way, asked for no second video.
+TEST_F(FlowEndToEnd, BotWithAdsAsksForOneVideoAtATimeAndNoneAfterAReward) {
+    ojson summary = Run("--bot --bot-skill 0.6 --frames 72000 --trace ads.jsonl");
+    EXPECT_GE(summary.value("resets", 0), 5);
+    bool loading = false, rewarded = false;
+    int loads = 0, rewards = 0, watches = 0;
+    for (auto& l : Trace("ads.jsonl")) {
+        const std::string kind = l.value("kind", ""), event = l.value("event", "");
+        const int64_t frame = l.value("frame", 0LL);
+        if (kind == "ad" && event == "load_requested") {
+            EXPECT_FALSE(loading) << "frame " << frame << ": a load asked for while one was loading";
+            loading = true;
+            ++loads;
+        }
+        if (kind == "ad" && (event == "loaded" || event == "failed")) loading = false;
+        if (IsEvent(l, "AD_REWARDED")) {
+            rewarded = true;
+            ++rewards;
+        }
+        if (IsEvent(l, "LOOSE")) rewarded = false;
+        if (IsEvent(l, "MENU_WATCH_AD_TO_CONTINUE")) {
+            EXPECT_FALSE(rewarded) << "frame " << frame << ": a watch-video press after the run's reward";
+            ++watches;
+        }
+    }
+    EXPECT_GE(rewards, 10);
+    EXPECT_EQ(watches, rewards) << "every video the bot asked for, it watched to its reward";
+    EXPECT_GE(loads, rewards);
+}
+
 TEST_F(FlowEndToEnd, MuteSwitchSurvivesARestartOfTheProgram) {
     Write("sound.txt", "10 click soundBtn  # on the home panel\n");
     auto muteEvents = [](const std::vector<ojson>& trace) {

@@ -25,14 +25,15 @@ using nlohmann::json;
 
 // The run opens on the home panel; this frame's click on its button starts play (and the earth turning).
 constexpr int kPlayFrame = 5;
-// Frames for seed 1 (frame time 1/60, default remote settings) at which one Space press makes the given
-// jump. Found by running `qvr-sim --seed 1 --frames F+60 --script s.txt --trace t.jsonl` with the lines
+// Frames for seed 2 (frame time 1/60, default remote settings) at which one Space press makes the given
+// jump. Found by running `qvr-sim --seed 2 --frames F+60 --script s.txt --trace t.jsonl` with the lines
 // "5 click tapToPlayBtn" and "F space" for every F from 6 to 200, and reading GAINED_SCORE and "loose 1"
-// from the trace. The earth turns 2 degrees a frame, so the windows repeat every 180 frames: F = 6 and
-// 184-186 land on the third planet (10), 9-17 and 189-197 on the second (5), 168-183 on the first (1);
+// from the trace. The earth turns 2 degrees a frame, so the windows repeat every 180 frames: F = 6-8 and
+// 183-188 land on the third planet (10), 175-182 on the second (5), 11-26 and 191-200 on the first (1);
 // every other F misses. Each constant sits inside its window.
-constexpr int kOnePointFrame = 175;
-constexpr int kFivePointFrame = 193;
+constexpr int kSeed = 2;
+constexpr int kOnePointFrame = 195;
+constexpr int kFivePointFrame = 178;
 constexpr int kTenPointFrame = 185;
 constexpr int kMissFrame = 100;
 // The plus rocket's replacement sits where the first rocket sat, and 304 is 124 (a miss) plus one turn.
@@ -127,7 +128,8 @@ TEST_F(LandingEndToEnd, OneSpacePressLandsForOneFiveOrTen) {
     const Case cases[] = {{kOnePointFrame, 1, 1}, {kFivePointFrame, 2, 5}, {kTenPointFrame, 3, 10}};
     for (const auto& c : cases) {
         SCOPED_TRACE("press at frame " + std::to_string(c.frame));
-        json s = Run("--seed 1 --frames " + std::to_string(c.frame + 120), PlayThen({c.frame}));
+        json s = Run("--seed " + std::to_string(kSeed) + " --frames " + std::to_string(c.frame + 120),
+                     PlayThen({c.frame}));
         EXPECT_EQ(s.value("score", -1), c.points);
         EXPECT_EQ(s.value("landings", -1), 1);
         EXPECT_EQ(s.value("speed", -1), 123);
@@ -171,7 +173,7 @@ TEST_F(LandingEndToEnd, OneSpacePressLandsForOneFiveOrTen) {
 }
 
 TEST_F(LandingEndToEnd, PressIntoEmptySpaceLogsOneLossPerRocket) {
-    json s = Run("--seed 1 --frames 250", PlayThen({kMissFrame}));
+    json s = Run("--seed " + std::to_string(kSeed) + " --frames 250", PlayThen({kMissFrame}));
     EXPECT_EQ(s.value("score", -1), 0);
     EXPECT_EQ(s.value("errors", -1), 0);
     EXPECT_EQ(CountLogs("isTowardsTarget: False"), 1);
@@ -187,7 +189,7 @@ TEST_F(LandingEndToEnd, PressIntoEmptySpaceLogsOneLossPerRocket) {
     EXPECT_EQ(refills[1].value("frame", 0), losses[0].value("frame", -1));
 
     // With the replacement missing too, the run is lost once.
-    s = Run("--seed 1 --frames 500", PlayThen({kMissFrame, kSecondMissFrame}));
+    s = Run("--seed " + std::to_string(kSeed) + " --frames 500", PlayThen({kMissFrame, kSecondMissFrame}));
     EXPECT_EQ(s.value("losses", -1), 1);
     EXPECT_EQ(LogsStartingWith("loose 1").size(), 2u);
     auto lost = Events("LOOSE");

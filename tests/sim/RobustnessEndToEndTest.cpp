@@ -130,6 +130,26 @@ TEST(RobustFrameTimes, AnyFixedFrameTimeRunsTheWholeGameWithoutAnError) {
     }
 }
 
+// Days into a session (a game left running) the clock still moves and the game still plays: summed in
+// float, the clock's steps had grown coarser than a frame and the rocket's step threw.
+TEST(RobustFrameTimes, DaysOfGameTimeLaterTheGameStillPlays) {
+    ErrorLines errors;
+    SimRunner runner(BotOptions(std::numeric_limits<int64_t>::max()), Script{});
+    std::string error;
+    ASSERT_TRUE(runner.Init(error)) << error;
+    Engine& engine = runner.GetEngine();
+    for (int i = 0; i < 60; ++i) runner.Step();
+    // 80 hours of 60 fps frames on the clock alone, as if the window had stayed open that long.
+    for (int64_t i = 0; i < int64_t{80} * 3600 * 60; ++i) engine.time.Advance(1.0f / 60.0f);
+    const float before = engine.time.GameTime();
+    for (int i = 0; i < 4000; ++i) runner.Step();
+    SimResult r = runner.Result();
+    EXPECT_EQ(r.errorLines, 0) << ::testing::PrintToString(errors.Lines());
+    EXPECT_GT(r.landings, 10) << "the bot still lands its shots";
+    EXPECT_NEAR(engine.time.GameTime() - before, 4000 / 60.0f, 0.1f);
+    ExpectFiniteScene(engine);
+}
+
 // A recording may hold any finite, non-negative frame time; the replay plays them as recorded, twice alike.
 TEST(RobustFrameTimes, ARecordingWithOddFrameTimesReplaysTheSameEachTime) {
     TempDir dir;

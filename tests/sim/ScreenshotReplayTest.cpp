@@ -118,6 +118,24 @@ TEST(SimScreenshot, FirstSecondOfPlayShowsTheScoreZeroBandAndTheEarth) {
     EXPECT_GT(glowTinted, 500);
 }
 
+// A screenshot draws the world at its own size and changes nothing: a session with pictures of every shape
+// taken all along (through resets, whose new camera once took the last picture's shape) plays the same.
+TEST(SimScreenshot, PicturesOfAnySizeLeaveTheTraceByteIdentical) {
+    TempDir dir;
+    const std::string run = "--seed 2 --bot --bot-skill 0.5 --frames 4000 --trace ";
+    auto plain = RunSim(run + dir.File("plain.jsonl"));
+    ASSERT_GE(plain["resets"].get<int>(), 1) << "a reset must come after a picture for the test to mean much";
+    for (const char* size : {"192x108", "153x204", "108x234", "300x300"}) {
+        SCOPED_TRACE(size);
+        std::string shots;
+        for (int frame = 30; frame < 4000; frame += 97)
+            shots += " --screenshot " + std::to_string(frame) + ":" + dir.File("s.png");
+        auto pictured = RunSim(run + dir.File("pictured.jsonl") + shots + " --shot-size " + size);
+        EXPECT_EQ(pictured["score"], plain["score"]);
+        EXPECT_EQ(ReadAll(dir.File("pictured.jsonl")), ReadAll(dir.File("plain.jsonl")));
+    }
+}
+
 TEST(SimReplay, RecordedSessionReplaysToTheSameScoreAndTrace) {
     TempDir dir;
     auto live = RunSim("--seed 9 --bot --bot-skill 0.7 --frames 5000 --record " + dir.File("s.rec") + " --trace " +

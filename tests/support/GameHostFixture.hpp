@@ -89,6 +89,17 @@ protected:
         f.space = true;
         return f;
     }
+    static InputFrame Escape() {
+        InputFrame f;
+        f.escape = true;
+        return f;
+    }
+    static InputFrame TapAt(Vec2 canvasPoint) {
+        InputFrame f;
+        f.pointerDown = true;
+        f.pointer = canvasPoint;
+        return f;
+    }
 
     // What the rocket's contact step does on a landing on the planet at `target`: the rocket that made the
     // jump leaves the active planet, the session scores, then the landed planet reacts. No frame runs.

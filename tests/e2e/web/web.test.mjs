@@ -9,9 +9,11 @@ import { after, before, test } from "node:test";
 
 import { bundleFiles, canvasToPage, decodePng, distinctColors, launch, medianColor, serve, webDir } from "./browser.mjs";
 
-// The sky's gradient while a run is on (the home panel shades it).
+// The sky's gradient while a run is on, and the home panel's scrim over it (colour and alpha).
 const skyTop = [0.114, 0.078, 0.302];
 const skyBottom = [0.278, 0.157, 0.337];
+const scrim = [0.03, 0.02, 0.1];
+const scrimAlpha = 0.9;
 const colorTolerance = 0.03;
 
 let server;
@@ -79,9 +81,9 @@ test("the home screen draws at the device's pixel ratio, without errors", async 
   const shot = await screenshotColors(page);
   assert.equal(shot.image.width, 900);
   assert.ok(distinctColors(shot.image) > 200, "the canvas is blank or nearly so");
-  // The home panel shades the sky: the same hue, darker.
-  for (const [color, sky] of [[shot.top, skyTop], [shot.bottom, skyBottom]])
-    for (let c = 0; c < 3; c++) assert.ok(color[c] > sky[c] * 0.5 && color[c] < sky[c] + colorTolerance);
+  // The home panel's scrim dims the sky, so the panel reads clearly over the world.
+  for (const [color, sky, where] of [[shot.top, skyTop, "top rows"], [shot.bottom, skyBottom, "bottom rows"]])
+    assertColorNear(color, sky.map((v, c) => v + (scrim[c] - v) * scrimAlpha), where);
 
   assert.ok(await hook(page, () => window.qvr.widget("tapToPlayBtn")), "no TAP TO PLAY button");
   assert.equal(await hook(page, () => window.qvr.score()), 0);
@@ -224,7 +226,7 @@ test("share copies the text where the browser has no share sheet, and rate opens
   const opened = (await hook(page, () => window.qvr.trace(50))).map((line) => JSON.parse(line)).find((e) => e.kind === "url");
   assert.ok(opened, "no url in the trace");
   await tab.waitForLoadState();
-  // The game asks for Android's store link; the page opens the store's web page for the same app.
+  // A browser has no store app: the game opens the store's web page for the app.
   const id = new URL(opened.url).searchParams.get("id");
   assert.ok(id, `no app id in ${opened.url}`);
   assert.equal(tab.url(), `https://play.google.com/store/apps/details?id=${id}`);
@@ -232,19 +234,28 @@ test("share copies the text where the browser has no share sheet, and rate opens
   assert.deepEqual(logs.errors, []);
 });
 
-test("Escape closes the game as a phone's back key does, and a tap on the page starts a new one", async (t) => {
+test("Escape pauses a run and goes back to it, and never closes the game in a browser", async (t) => {
   const { page, logs } = await openGame(t);
+  const traced = (text) => page.evaluate((t) => window.qvr.trace(400).some((l) => l.includes(t)), text);
+  await page.keyboard.press("Escape");  // the home panel has nothing to go back to
+  await page.waitForTimeout(300);
+  assert.ok(await hook(page, () => window.qvr.widget("tapToPlayBtn")), "the home panel went away");
+
+  const button = await widgetOnPage(page, "tapToPlayBtn");
+  await page.mouse.click(button.x, button.y);
+  await page.waitForFunction(() => !window.qvr.widget("tapToPlayBtn"), null, { timeout: 5000 });
   await page.keyboard.press("Escape");
-  await page.waitForFunction(() => document.body.classList.contains("closed"), null, { timeout: 5000 });
+  await page.waitForFunction(() => !!window.qvr.widget("tapToPlayBtn"), null, { timeout: 5000 });
+  assert.ok(await traced('"MENU_CLICK_ON_PAUSE"'), "Escape in a run did not press pause");
+  assert.ok(await hook(page, () => window.qvr.widget("RestartBtn")), "the pause panel is not showing");
+  await page.keyboard.press("Escape");
+  await page.waitForFunction(() => !window.qvr.widget("tapToPlayBtn"), null, { timeout: 5000 });
+
   const frames = await hook(page, () => window.qvr.frames());
   await page.waitForTimeout(300);
-  assert.equal(await hook(page, () => window.qvr.frames()), frames, "frames still run after the game quit");
-  assert.ok((await hook(page, () => window.qvr.trace(5))).some((line) => line.includes('"kind":"quit"')));
-
-  await page.locator("#message").click();
-  await page.waitForFunction(() => !document.body.classList.contains("closed") && window.qvr.frames() > 10, null, {
-    timeout: 20000,
-  });
+  assert.ok((await hook(page, () => window.qvr.frames())) > frames, "the game stopped");
+  assert.equal(await traced('"kind":"quit"'), false);
+  assert.equal(await hook(page, () => document.body.classList.contains("closed")), false);
   assert.deepEqual(logs.errors, []);
 });
 
