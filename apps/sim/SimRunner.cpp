@@ -74,8 +74,10 @@ void SimRunner::Step() {
         DrawList list;
         list.Build(e, options_.shotWidth, options_.shotHeight);
         std::string error;
-        if (!SaveScreenshotPng(list, options_.shotWidth, options_.shotHeight, shot.path, error))
+        if (!SaveScreenshotPng(list, options_.shotWidth, options_.shotHeight, shot.path, error)) {
             Log::Error("Screenshot of frame " + std::to_string(frame) + " failed: " + error);
+            screenshotFailed_ = true;
+        }
     }
     if (auto gm = GameManager::Instance()) {
         if (gm.Get() != watchedSession_) {
@@ -97,6 +99,8 @@ SimResult SimRunner::Run() {
     if (auto* t = host_->GetTrace()) t->Flush();
     return Result();
 }
+
+bool SimRunner::Finish() { return host_->CloseOutputs() && !screenshotFailed_; }
 
 SimResult SimRunner::Result() const {
     SimResult r;

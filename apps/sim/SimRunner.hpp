@@ -32,12 +32,15 @@ public:
     // The trace is kept in memory when no --trace path is given and `keepTrace` is set.
     SimRunner(SimOptions options, Script script, bool keepTrace = false);
 
-    // Opens the trace and the store and loads the scene; false (with `error`) when that fails.
+    // Reads the replay, opens the trace, the recording and the store and loads the scene; false (with
+    // `error`) when a file named in the options cannot be read or opened.
     bool Init(std::string& error);
     void Step();
     bool Done() const;
     SimResult Run();  // Init must have succeeded
     SimResult Result() const;
+    // Ends the recording and closes the trace. False when they, or a screenshot, could not be written.
+    bool Finish();
 
     Engine& GetEngine() { return host_->GetEngine(); }
     Trace* GetTrace() { return host_->GetTrace(); }
@@ -57,6 +60,7 @@ private:
     int32_t lastLooseCount_ = 0;
     int64_t losses_ = 0;
     double wallSeconds_ = 0;
+    bool screenshotFailed_ = false;
 };
 
 }  // namespace qvr::sim

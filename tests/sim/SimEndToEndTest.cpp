@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/KeyValueStore.hpp"
+#include "platform/FileKeyValueStore.hpp"
 
 namespace qvr {
 namespace {
