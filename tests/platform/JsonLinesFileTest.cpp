@@ -13,16 +13,12 @@
 
 #include "EngineFixture.hpp"
 #include "platform/services/JsonLinesFile.hpp"
+#include "support/TempFolder.hpp"
 
 namespace qvr::test {
 namespace {
 
 namespace fs = std::filesystem;
-
-std::string ReadFile(const fs::path& path) {
-    std::ifstream f(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>()};
-}
 
 TEST(JsonLinesFile, AppendsOnlyToARegularFileOfItsOwn) {
     struct Case {
@@ -44,9 +40,8 @@ TEST(JsonLinesFile, AppendsOnlyToARegularFileOfItsOwn) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const fs::path dir = fs::temp_directory_path() / ("qvr-jsonl-" + std::to_string(::getpid()));
-        fs::remove_all(dir);
-        fs::create_directories(dir);
+        TempFolder folder("qvr-jsonl");
+        const fs::path dir = folder.Dir();
         const fs::path file = dir / "analytics-first.jsonl", victim = dir / "victim";
         std::ofstream(victim) << "kept\n";
         c.plant(file, victim);
@@ -67,7 +62,6 @@ TEST(JsonLinesFile, AppendsOnlyToARegularFileOfItsOwn) {
             EXPECT_EQ(ReadFile(file), "{\"kind\":\"after\"}\n{\"kind\":\"later\"}\n");
             EXPECT_EQ(log.Errors().size(), 1u);
         }
-        fs::remove_all(dir);
     }
 }
 

@@ -20,42 +20,13 @@
 #include "platform/FileKeyValueStore.hpp"
 #include "support/DiskFull.hpp"
 #include "support/FolderLock.hpp"
+#include "support/TempFolder.hpp"
 
 namespace qvr::test {
 namespace {
 
 namespace fs = std::filesystem;
 
-// A fresh directory per test, removed afterwards.
-class StoreDir {
-public:
-    StoreDir() {
-        const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-        dir_ = fs::temp_directory_path() /
-               ("qvr-store-" + std::string(info->name()) + "-" + std::to_string(::getpid()));
-        fs::remove_all(dir_);
-        fs::create_directories(dir_);
-    }
-    ~StoreDir() {
-        std::error_code ec;
-        fs::permissions(dir_, fs::perms::owner_all, fs::perm_options::add, ec);
-        fs::remove_all(dir_, ec);
-    }
-    std::string Path(const std::string& name) const { return (dir_ / name).string(); }
-    const fs::path& Dir() const { return dir_; }
-
-private:
-    fs::path dir_;
-};
-
-std::string ReadFile(const std::string& path) {
-    std::ifstream f(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>()};
-}
-void WriteFile(const std::string& path, const std::string& bytes) {
-    std::ofstream f(path, std::ios::binary | std::ios::trunc);
-    f.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-}
 bool Exists(const std::string& path) { return fs::exists(fs::symlink_status(path)); }
 // The values of the store file at `path` (none when it does not parse).
 std::map<std::string, int32_t> ReadStoreValues(const std::string& path) {
@@ -64,14 +35,12 @@ std::map<std::string, int32_t> ReadStoreValues(const std::string& path) {
     EXPECT_TRUE(FileKeyValueStore::Parse(ReadFile(path), values, reason)) << reason;
     return values;
 }
-// What saves left beside the files of a folder: temporaries of any name.
-std::vector<std::string> Temporaries(const fs::path& dir) {
-    std::vector<std::string> found;
-    for (auto& entry : fs::directory_iterator(dir))
-        if (entry.path().filename().string().find(".tmp") != std::string::npos)
-            found.push_back(entry.path().filename().string());
-    return found;
-}
+std::vector<std::string> Temporaries(const fs::path& dir) { return TempFolder::TemporariesIn(dir); }
+
+class StoreDir : public TempFolder {
+public:
+    StoreDir() : TempFolder("qvr-store") {}
+};
 
 TEST(KeyValueStore, MemoryStoreGivesDefaultsUntilSet) {
     MemoryKeyValueStore store;

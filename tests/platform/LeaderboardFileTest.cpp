@@ -18,45 +18,17 @@
 #include "EngineFixture.hpp"
 #include "platform/services/LeaderboardFile.hpp"
 #include "support/DiskFull.hpp"
+#include "support/TempFolder.hpp"
 
 namespace qvr::test {
 namespace {
 
 namespace fs = std::filesystem;
 
-class BoardDir {
+class BoardDir : public TempFolder {
 public:
-    BoardDir() {
-        const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-        dir_ = fs::temp_directory_path() /
-               ("qvr-board-" + std::string(info->name()) + "-" + std::to_string(::getpid()));
-        fs::remove_all(dir_);
-        fs::create_directories(dir_);
-    }
-    ~BoardDir() {
-        std::error_code ec;
-        fs::remove_all(dir_, ec);
-    }
-    std::string Path(const std::string& name) const { return (dir_ / name).string(); }
-    std::vector<std::string> Temporaries() const {
-        std::vector<std::string> found;
-        for (auto& entry : fs::directory_iterator(dir_))
-            if (entry.path().filename().string().find(".tmp") != std::string::npos)
-                found.push_back(entry.path().filename().string());
-        return found;
-    }
-
-private:
-    fs::path dir_;
+    BoardDir() : TempFolder("qvr-board") {}
 };
-
-std::string ReadFile(const std::string& path) {
-    std::ifstream f(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>()};
-}
-void WriteFile(const std::string& path, const std::string& bytes) {
-    std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
-}
 
 LocalSocialInterface Social(const std::string& path) {
     return LocalSocialInterface(std::make_unique<LeaderboardFile>(path));
