@@ -15,12 +15,7 @@ namespace qvr {
 GameHost::GameHost(HostConfig config) : config_(std::move(config)) {}
 
 GameHost::~GameHost() {
-    // Worker threads end before the engine and services they use.
-    if (analytics1_) analytics1_->ReleaseCheck();
-#ifndef __EMSCRIPTEN__
-    if (remoteConfig_) remoteConfig_->ReleaseFetch();
-#endif
-    engine_.reset();
+    EndGame();
     MainThread::Clear();
     if (logSink_) Log::RemoveSink(logSink_);
     if (trace_) {
@@ -168,7 +163,17 @@ void GameHost::CheckTrace() {
                "); it ends before the run does.");
 }
 
-bool GameHost::CloseOutputs() {
+void GameHost::EndGame() {
+    // Worker threads end before the engine and services they use.
+    if (analytics1_) analytics1_->ReleaseCheck();
+#ifndef __EMSCRIPTEN__
+    if (remoteConfig_) remoteConfig_->ReleaseFetch();
+#endif
+    engine_.reset();
+}
+
+bool GameHost::Shutdown() {
+    EndGame();
     bool ok = recorder_.Close();
     if (trace_) {
         trace_->Flush();

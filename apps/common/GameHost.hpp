@@ -56,9 +56,10 @@ public:
     // False with the reason when a file named in the config cannot be opened (the trace, the recording).
     bool Init(std::string& error);
     void Frame(float dt, const InputFrame& input);
-    // Ends the recording with its closing line and closes the trace. False when any of their writes
-    // failed; each failure has had its one error line.
-    bool CloseOutputs();
+    // Ends the game (its teardown steps still reach the trace), then the recording with its closing line,
+    // then the trace. False when any of their writes failed; each failure has had its one error line.
+    // Only the destructor may follow.
+    bool Shutdown();
 
     Engine& GetEngine() { return *engine_; }
     const Engine& GetEngine() const { return *engine_; }
@@ -77,6 +78,7 @@ private:
     // The data folder's JSON-lines file `name`, or none when there is no folder (or no files: the browser).
     std::unique_ptr<LineSink> EventFile(const char* name) const;
     void CheckTrace();  // one error line once the trace file stops taking lines
+    void EndGame();
 
     HostConfig config_;
     std::unique_ptr<Trace> trace_;

@@ -119,7 +119,7 @@ int Run(const DesktopOptions& options) {
     }
     if (g_stopSignal != 0)
         Log::Info(std::string("Stopped by ") + (g_stopSignal == SIGINT ? "SIGINT" : "SIGTERM"));
-    host.CloseOutputs();  // each failure has had its error line; the game ended as asked all the same
+    host.Shutdown();  // each failure has had its error line; the game ended as asked all the same
     return 0;
 }
 

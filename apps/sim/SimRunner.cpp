@@ -100,7 +100,12 @@ SimResult SimRunner::Run() {
     return Result();
 }
 
-bool SimRunner::Finish() { return host_->CloseOutputs() && !screenshotFailed_; }
+SimResult SimRunner::Finish(bool& written) {
+    SimResult result = Result();
+    written = host_->Shutdown() && !screenshotFailed_;
+    result.errorLines = host_->ErrorLines();  // with the lines of the outputs that failed
+    return result;
+}
 
 SimResult SimRunner::Result() const {
     SimResult r;

@@ -39,8 +39,10 @@ public:
     bool Done() const;
     SimResult Run();  // Init must have succeeded
     SimResult Result() const;
-    // Ends the recording and closes the trace. False when they, or a screenshot, could not be written.
-    bool Finish();
+    // Ends the run: the game's teardown, the recording and the trace. The result of the run, with
+    // `written` false when one of them, or a screenshot, could not be written. Only the destructor may
+    // follow.
+    SimResult Finish(bool& written);
 
     Engine& GetEngine() { return host_->GetEngine(); }
     Trace* GetTrace() { return host_->GetTrace(); }

@@ -36,9 +36,10 @@ int main(int argc, char** argv) {
         SimRunner runner(*options, std::move(script));
         if (!runner.Init(error)) return Refuse(error, 2);
         runner.Run();
-        const bool written = runner.Finish();  // before the summary, which counts its error lines
-        const bool printed = std::printf("%s\n", SimRunner::SummaryJson(runner.Result()).c_str()) > 0 &&
-                             std::fflush(stdout) == 0;
+        bool written = false;
+        const SimResult result = runner.Finish(written);
+        const bool printed =
+            std::printf("%s\n", SimRunner::SummaryJson(result).c_str()) > 0 && std::fflush(stdout) == 0;
         if (!printed) return Refuse("cannot write the summary to the standard output", 1);
         return written ? 0 : 1;
     } catch (const std::exception& e) {
