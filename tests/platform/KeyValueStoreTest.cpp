@@ -13,6 +13,7 @@
 #include <iterator>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -99,46 +100,43 @@ TEST(KeyValueStore, MissingFileReadsAsDefaultsQuietly) {
 // A write that cannot finish leaves the file as it was, says so once with the real cause, and keeps the
 // values in memory for the next write, which succeeds once the fault is gone.
 TEST(KeyValueStore, FailedWriteLeavesTheOldFileAndRetriesLater) {
+    // The faults live here, so breaking and mending them makes no virtual call: the sanitizers' own
+    // checks of one need a free file descriptor.
+    struct Faults {
+        std::optional<DiskFull> full;
+        std::optional<NoFreeDescriptor> noDescriptor;
+        std::optional<FolderLock> lock;
+    } faults;
     struct Case {
         const char* fault;
-        std::function<std::string(const StoreDir&)> path;                  // the store's path
-        std::function<std::function<void()>(const std::string&)> breakIt;  // returns the mend
-        std::string cause;                                                 // what the error line must name
+        std::function<std::string(const StoreDir&)> path;         // the store's path
+        std::function<void(const std::string&)> breakIt, mendIt;  // given the path
+        std::string cause;                                        // what the error line must name
         bool needsNonRoot;
     };
     const auto inTheFolder = [](const StoreDir& d) { return d.Path("store.txt"); };
     const std::vector<Case> cases{
-        {"the disk is full", inTheFolder,
-         [](const std::string&) {
-             auto full = std::make_shared<DiskFull>();
-             return [full]() mutable { full.reset(); };
-         },
-         std::strerror(EFBIG), false},
-        {"no file can be opened", inTheFolder,
-         [](const std::string&) {
-             auto none = std::make_shared<NoFreeDescriptor>();
-             return [none]() mutable { none.reset(); };
-         },
-         std::strerror(EMFILE), false},
+        {"the disk is full", inTheFolder, [&](const std::string&) { faults.full.emplace(); },
+         [&](const std::string&) { faults.full.reset(); }, std::strerror(EFBIG), false},
+        {"no file can be opened", inTheFolder, [&](const std::string&) { faults.noDescriptor.emplace(); },
+         [&](const std::string&) { faults.noDescriptor.reset(); }, std::strerror(EMFILE), false},
         {"another running copy holds the folder", inTheFolder,
-         [](const std::string& p) {
-             auto lock = std::make_shared<FolderLock>(fs::path(p).parent_path());
-             return [lock]() mutable { lock.reset(); };
-         },
-         "another running copy of the game kept", false},
+         [&](const std::string& p) { faults.lock.emplace(fs::path(p).parent_path()); },
+         [&](const std::string&) { faults.lock.reset(); }, "another running copy of the game kept", false},
         {"the directory is read-only", inTheFolder,
          [](const std::string& p) {
              fs::permissions(fs::path(p).parent_path(),
                              fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write,
                              fs::perm_options::remove);
-             return [p] {
-                 fs::permissions(fs::path(p).parent_path(), fs::perms::owner_write, fs::perm_options::add);
-             };
+         },
+         [](const std::string& p) {
+             fs::permissions(fs::path(p).parent_path(), fs::perms::owner_write, fs::perm_options::add);
          },
          std::strerror(EACCES), true},
         {"the directory is missing", [](const StoreDir& d) { return d.Path("missing/store.txt"); },
-         [](const std::string& p) { return [p] { fs::create_directory(fs::path(p).parent_path()); }; },
-         std::strerror(ENOENT), false},
+         [](const std::string&) {},
+         [](const std::string& p) { fs::create_directory(fs::path(p).parent_path()); }, std::strerror(ENOENT),
+         false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.fault);
@@ -155,13 +153,19 @@ TEST(KeyValueStore, FailedWriteLeavesTheOldFileAndRetriesLater) {
         ASSERT_TRUE(log.Lines().empty());
 
         FileKeyValueStore store(path);
-        std::function<void()> mend = c.breakIt(path);
-        for (int value : {2, 3}) {
-            store.SetInt("fresh", value);
-            EXPECT_TRUE(store.LastWriteFailed());
-            EXPECT_EQ(store.GetInt("fresh"), value) << "kept in memory";
+        c.breakIt(path);
+        bool failed[2] = {false, false};
+        int32_t kept[2] = {0, 0};
+        for (int i : {0, 1}) {
+            store.SetInt("fresh", 2 + i);
+            failed[i] = store.LastWriteFailed();
+            kept[i] = store.GetInt("fresh");
         }
-        mend();
+        c.mendIt(path);  // before the checks: a failed one prints, and printing may need a descriptor
+        for (int i : {0, 1}) {
+            EXPECT_TRUE(failed[i]);
+            EXPECT_EQ(kept[i], 2 + i) << "kept in memory";
+        }
         EXPECT_EQ(Exists(path), hadFile);
         EXPECT_EQ(ReadFile(path), before) << "the old content survives";
         ASSERT_EQ(log.Errors().size(), 1u)
