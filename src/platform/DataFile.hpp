@@ -44,9 +44,11 @@ public:
 
     // Holds the advisory lock of the file's folder while alive, waiting at most `kWaitMs` for another
     // copy to let go of it, so that a read, merge and write is never interleaved with another copy's.
+    // A save holds it for a few milliseconds, a slow disk's fsync for longer; one held past the wait is a
+    // copy that hangs, and the save fails (its values are kept for the next one) rather than hang too.
     class Lock {
     public:
-        static constexpr int kWaitMs = 200;
+        static constexpr int kWaitMs = 1000;
         explicit Lock(const DataFile& file);
         ~Lock();
         Lock(const Lock&) = delete;
