@@ -69,8 +69,8 @@ bool ReadFrameTime(OptionReader& in, SimOptions& o) {
     char* end = nullptr;
     const float dt = std::strtof(v.c_str(), &end);
     const bool number = !v.empty() && *end == '\0';
-    if (number && std::isfinite(dt) &&
-        dt > 0) {  // the smallest ones are inexact (ERANGE), and still positive
+    // The smallest positive ones are inexact (ERANGE) but still positive.
+    if (number && std::isfinite(dt) && dt > 0) {
         o.dt = dt;
         return true;
     }
