@@ -6,6 +6,9 @@
 #include "services/Flavor.hpp"
 #ifndef __EMSCRIPTEN__
 #include "platform/services/LocalRemoteConfig.hpp"
+#include "platform/FileKeyValueStore.hpp"
+#include "platform/services/JsonLinesFile.hpp"
+#include "platform/services/LeaderboardFile.hpp"
 #endif
 
 namespace qvr {
@@ -13,11 +16,7 @@ namespace qvr {
 GameHost::GameHost(HostConfig config) : config_(std::move(config)) {}
 
 GameHost::~GameHost() {
-    // Worker threads end before the engine and services they use.
-    if (analytics1_) analytics1_->ReleaseCheck();
-    if (remoteConfig_) remoteConfig_->ReleaseFetch();
-    engine_.reset();
-    remoteConfig_.reset();  // a request the game did not wait for is cancelled and joined here
+    EndGame();
     MainThread::Clear();
     if (logSink_) Log::RemoveSink(logSink_);
     if (trace_) {
@@ -44,11 +43,19 @@ std::unique_ptr<HeldRemoteConfigService> GameHost::MakeRemoteConfig() const {
 #endif
 }
 
+std::unique_ptr<LineSink> GameHost::EventFile(const char* name) const {
+#ifndef __EMSCRIPTEN__
+    if (!config_.dataDir.empty()) return std::make_unique<JsonLinesFile>(DataFile(name));
+#endif
+    (void)name;
+    return nullptr;
+}
+
 bool GameHost::Init(std::string& error) {
     if (!config_.tracePath.empty() || config_.keepTrace) {
         trace_ = std::make_unique<Trace>(config_.tracePath);
         if (!trace_->Ok()) {
-            error = "cannot write the trace to " + config_.tracePath;
+            error = "cannot write the trace to " + config_.tracePath + " (" + trace_->Error() + ")";
             return false;
         }
         Trace::SetActive(trace_.get());
@@ -64,15 +71,20 @@ bool GameHost::Init(std::string& error) {
     });
 
     Flavor::Configure(config_.cafebazaar, config_.testAds);
-    analytics1_ = std::make_unique<LocalFirstAnalytics>(DataFile("analytics-first.jsonl"));
-    analytics2_ = std::make_unique<LocalSecondAnalytics>(DataFile("analytics-second.jsonl"));
-    crashReporter_ = std::make_unique<LocalCrashReporter>(DataFile("crash-reports.jsonl"));
+    analytics1_ = std::make_unique<LocalFirstAnalytics>(EventFile("analytics-first.jsonl"));
+    analytics2_ = std::make_unique<LocalSecondAnalytics>(EventFile("analytics-second.jsonl"));
+    crashReporter_ = std::make_unique<LocalCrashReporter>(EventFile("crash-reports.jsonl"));
     LocalAdOptions adOptions;
     adOptions.fill = config_.adFill;
     adOptions.watch = config_.adWatch;
     adNetwork1_ = std::make_unique<LocalFirstAdNetwork>(adOptions);
     adNetwork2_ = std::make_unique<LocalSecondAdNetwork>(adOptions);
-    social_ = std::make_unique<LocalSocialInterface>(DataFile("leaderboard.txt"));
+    std::unique_ptr<LeaderboardStorage> leaderboard;
+#ifndef __EMSCRIPTEN__
+    if (!config_.dataDir.empty())
+        leaderboard = std::make_unique<LeaderboardFile>(DataFile("leaderboard.txt"));
+#endif
+    social_ = std::make_unique<LocalSocialInterface>(std::move(leaderboard));
     analytics1_->checkResult = config_.analyticsReady ? DependencyStatus::Available : DependencyStatus::UnavailableOther;
     analytics1_->HoldCheck(true);
 
@@ -96,10 +108,13 @@ bool GameHost::Init(std::string& error) {
     e.platform.runtime = config_.platform;
     e.platform.isDebugBuild = config_.debugBuild;
     e.viewAspect = config_.viewAspect;
-    if (config_.makeStore)
-        e.SetStore(config_.makeStore());
+    if (config_.makeStore) e.SetStore(config_.makeStore());
+#ifndef __EMSCRIPTEN__
     else if (!config_.storePath.empty())
         e.SetStore(std::make_unique<FileKeyValueStore>(config_.storePath));
+#endif
+    // The session's best score: another running copy's higher one is never written over.
+    e.Store().KeepHighest("high_score");
     e.services.analytics1 = analytics1_.get();
     e.services.analytics2 = analytics2_.get();
     e.services.gameServices = &gameServices_;
@@ -137,6 +152,7 @@ void GameHost::Frame(float dt, const InputFrame& input) {
     adNetwork1_->Advance(e.time.GameTime());
     adNetwork2_->Advance(e.time.GameTime());
     recorder_.Frame(dt, input);
+    CheckTrace();
     // A showing video covers the screen and takes every touch; a press on its close button (or the back
     // key) closes it early, without the reward.
     static const InputFrame kNoInput;
@@ -149,6 +165,33 @@ void GameHost::Frame(float dt, const InputFrame& input) {
         loadFrame_ = frame;
         servicesReleased_ = false;
     }
+}
+
+void GameHost::CheckTrace() {
+    if (!trace_ || traceFailureReported_ || trace_->Ok()) return;
+    traceFailureReported_ = true;
+    Log::Error("Could not write the trace to " + config_.tracePath + " (" + trace_->Error() +
+               "); it ends before the run does.");
+}
+
+void GameHost::EndGame() {
+    // Worker threads end before the engine and services they use.
+    if (analytics1_) analytics1_->ReleaseCheck();
+    if (remoteConfig_) remoteConfig_->ReleaseFetch();
+    engine_.reset();
+    remoteConfig_.reset();  // a request the game did not wait for is cancelled and joined here
+}
+
+bool GameHost::Shutdown() {
+    EndGame();
+    bool ok = recorder_.Close();
+    if (trace_) {
+        trace_->Flush();
+        CheckTrace();  // while the trace is open, so the line still goes wherever it can
+        ok = trace_->Close() && ok;
+        CheckTrace();
+    }
+    return ok;
 }
 
 AdVideoState GameHost::AdVideo() const {

@@ -57,8 +57,13 @@ public:
     GameHost(const GameHost&) = delete;
     GameHost& operator=(const GameHost&) = delete;
 
+    // False with the reason when a file named in the config cannot be opened (the trace, the recording).
     bool Init(std::string& error);
     void Frame(float dt, const InputFrame& input);
+    // Ends the game (its teardown steps still reach the trace), then the recording with its closing line,
+    // then the trace. False when any of their writes failed; each failure has had its one error line.
+    // Only the destructor may follow.
+    bool Shutdown();
 
     Engine& GetEngine() { return *engine_; }
     const Engine& GetEngine() const { return *engine_; }
@@ -75,6 +80,10 @@ public:
 private:
     std::string DataFile(const char* name) const;
     std::unique_ptr<HeldRemoteConfigService> MakeRemoteConfig() const;
+    // The data folder's JSON-lines file `name`, or none when there is no folder (or no files: the browser).
+    std::unique_ptr<LineSink> EventFile(const char* name) const;
+    void CheckTrace();  // one error line once the trace file stops taking lines
+    void EndGame();
 
     HostConfig config_;
     std::unique_ptr<Trace> trace_;
@@ -99,6 +108,7 @@ private:
     std::unique_ptr<LocalSecondAdNetwork> adNetwork2_;
     std::unique_ptr<Engine> engine_;
     RecordingWriter recorder_;
+    bool traceFailureReported_ = false;
     int lastLoadCount_ = 0;
     int64_t loadFrame_ = 0;
     bool servicesReleased_ = false;

@@ -3,8 +3,11 @@
 #include <cerrno>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 
 #include "CommandLine.hpp"
+#include "LineFile.hpp"
+#include "platform/Log.hpp"
 #include "platform/Text.hpp"
 #include "platform/Time.hpp"
 
@@ -17,84 +20,126 @@ bool ParseFloat(const std::string& s, float& out) {
     // An underflow (ERANGE with a tiny result) is still the number written; an overflow is not finite.
     return !s.empty() && *end == '\0' && std::isfinite(out);
 }
+
+// Takes a recording one line at a time, from a text or a file alike.
+class RecordingParser {
+public:
+    bool Line(const std::string& line);
+    std::optional<Recording> Finish();
+    std::string error;
+
+private:
+    bool Fail(const std::string& why) {
+        error = "recording line " + std::to_string(lineNo_) + ": " + why;
+        return false;
+    }
+    bool Frame(const std::vector<std::string>& w);
+    bool Setting(const std::vector<std::string>& w);
+
+    Recording r_;
+    int64_t lineNo_ = 0;
+    bool ended_ = false;
+};
+
+bool RecordingParser::Line(const std::string& line) {
+    ++lineNo_;
+    if (lineNo_ == 1) return line == "QVR-REC 1" || Fail("not a recording (expected the header 'QVR-REC 1')");
+    std::vector<std::string> w = SplitWords(line);
+    if (w.empty()) return true;
+    if (ended_) return Fail("nothing may follow the closing 'end' line");
+    if (w[0] == "frame") return Frame(w);
+    if (w.size() != 2) return Fail("expected 'key value'");
+    if (w[0] == "end") {
+        int64_t count = -1;
+        if (!ParseWholeNumber(w[1], count) || count < 0) return Fail("end takes the number of frames");
+        if (static_cast<uint64_t>(count) != r_.frames.size())
+            return Fail("the closing line counts " + w[1] + " frames, but the recording has " +
+                        std::to_string(r_.frames.size()));
+        ended_ = true;
+        return true;
+    }
+    return Setting(w);
+}
+
+bool RecordingParser::Frame(const std::vector<std::string>& w) {
+    RecordedFrame f;
+    if (w.size() < 2 || !ParseFloat(w[1], f.dt) || f.dt < 0) return Fail("a frame starts with its time");
+    for (size_t i = 2; i < w.size(); ++i) {
+        if (w[i] == "tap") {
+            if (i + 2 >= w.size() || !ParseFloat(w[i + 1], f.pointer.x) || !ParseFloat(w[i + 2], f.pointer.y))
+                return Fail("tap takes two canvas coordinates");
+            f.pointerDown = true;
+            i += 2;
+        } else if (w[i] == "space") {
+            f.space = true;
+        } else if (w[i] == "escape") {
+            f.escape = true;
+        } else if (w[i] == "click") {
+            if (i + 1 >= w.size()) return Fail("click takes a widget name");
+            std::string why;
+            f.click = r_.widgets.Add(w[++i], why);
+            if (f.click == 0) return Fail(why);
+        } else {
+            return Fail("unknown input '" + w[i] + "'");
+        }
+    }
+    r_.frames.push_back(f);
+    return true;
+}
+
+bool RecordingParser::Setting(const std::vector<std::string>& w) {
+    const std::string& key = w[0];
+    if (key == "seed") {
+        char* end = nullptr;
+        errno = 0;
+        r_.seed = std::strtoull(w[1].c_str(), &end, 10);
+        if (*end != '\0' || errno != 0) return Fail("bad seed");
+    } else if (key == "platform") {
+        if (!ParsePlatformWord(w[1], r_.platform)) return Fail("unknown platform");
+    } else if (key == "flavor") {
+        if (!ParseFlavorWord(w[1], r_.cafebazaar)) return Fail("unknown flavor");
+    } else if (key == "adfill") {
+        if (w[1] != "always" && w[1] != "never") return Fail("adfill is always or never");
+        r_.adFillNever = w[1] == "never";
+    } else if (key == "adwatch") {
+        if (w[1] != "full" && w[1] != "close") return Fail("adwatch is full or close");
+        r_.adWatchClose = w[1] == "close";
+    } else if (key == "debug" || key == "testads") {
+        if (w[1] != "0" && w[1] != "1") return Fail(key + " is 0 or 1");
+        (key == "debug" ? r_.debugBuild : r_.testAds) = w[1] == "1";
+    } else {
+        return Fail("unknown key '" + key + "'");
+    }
+    return true;
+}
+
+std::optional<Recording> RecordingParser::Finish() {
+    if (lineNo_ == 0) {
+        ++lineNo_;
+        Fail("not a recording (expected the header 'QVR-REC 1')");
+        return std::nullopt;
+    }
+    if (!ended_) {
+        ++lineNo_;
+        Fail("no closing 'end' line: the recording was cut short (a full disk, or the game was killed)");
+        return std::nullopt;
+    }
+    return std::move(r_);
+}
+
 }  // namespace
 
 std::optional<Recording> Recording::Load(const std::string& path, std::string& error) {
-    std::string text;
-    // A recording holds a line per frame; a day of play at 300 fps is well under this.
-    constexpr size_t kMaxBytes = size_t{1} << 30;
-    if (!ReadFileText(path, text, kMaxBytes) || text.size() > kMaxBytes) {
-        error = "cannot read recording " + path;
-        return std::nullopt;
-    }
-    return Parse(text, error);
+    LineFile file;
+    if (!file.Open("recording", path, error)) return std::nullopt;
+    RecordingParser parser;
+    return ParseLines(file, parser, error);
 }
 
 std::optional<Recording> Recording::Parse(const std::string& text, std::string& error) {
-    Recording r;
     LineReader in(text);
-    std::string line;
-    int lineNo = 0;
-    auto fail = [&](const std::string& why) {
-        error = "recording line " + std::to_string(lineNo) + ": " + why;
-        return std::nullopt;
-    };
-    if (!in.Next(line) || line != "QVR-REC 1") {
-        lineNo = 1;
-        return fail("not a recording (expected the header 'QVR-REC 1')");
-    }
-    lineNo = 1;
-    while (in.Next(line)) {
-        ++lineNo;
-        std::vector<std::string> w = SplitWords(line);
-        if (w.empty()) continue;
-        const std::string& key = w[0];
-        if (key == "frame") {
-            RecordedFrame f;
-            if (w.size() < 2 || !ParseFloat(w[1], f.dt) || f.dt < 0) return fail("a frame starts with its time");
-            for (size_t i = 2; i < w.size(); ++i) {
-                if (w[i] == "tap") {
-                    if (i + 2 >= w.size() || !ParseFloat(w[i + 1], f.pointer.x) || !ParseFloat(w[i + 2], f.pointer.y))
-                        return fail("tap takes two canvas coordinates");
-                    f.pointerDown = true;
-                    i += 2;
-                } else if (w[i] == "space") {
-                    f.space = true;
-                } else if (w[i] == "escape") {
-                    f.escape = true;
-                } else if (w[i] == "click") {
-                    if (i + 1 >= w.size()) return fail("click takes a widget name");
-                    f.click = w[++i];
-                } else {
-                    return fail("unknown input '" + w[i] + "'");
-                }
-            }
-            r.frames.push_back(std::move(f));
-        } else if (w.size() != 2) {
-            return fail("expected 'key value'");
-        } else if (key == "seed") {
-            char* end = nullptr;
-            errno = 0;
-            r.seed = std::strtoull(w[1].c_str(), &end, 10);
-            if (*end != '\0' || errno != 0) return fail("bad seed");
-        } else if (key == "platform") {
-            if (!ParsePlatformWord(w[1], r.platform)) return fail("unknown platform");
-        } else if (key == "flavor") {
-            if (!ParseFlavorWord(w[1], r.cafebazaar)) return fail("unknown flavor");
-        } else if (key == "adfill") {
-            if (w[1] != "always" && w[1] != "never") return fail("adfill is always or never");
-            r.adFillNever = w[1] == "never";
-        } else if (key == "adwatch") {
-            if (w[1] != "full" && w[1] != "close") return fail("adwatch is full or close");
-            r.adWatchClose = w[1] == "close";
-        } else if (key == "debug" || key == "testads") {
-            if (w[1] != "0" && w[1] != "1") return fail(key + " is 0 or 1");
-            (key == "debug" ? r.debugBuild : r.testAds) = w[1] == "1";
-        } else {
-            return fail("unknown key '" + key + "'");
-        }
-    }
-    return r;
+    RecordingParser parser;
+    return ParseLines(in, parser, error);
 }
 
 InputFrame Recording::Input(size_t index) const {
@@ -105,22 +150,37 @@ InputFrame Recording::Input(size_t index) const {
     in.pointer = f.pointer;
     in.space = f.space;
     in.escape = f.escape;
-    if (!f.click.empty()) in.clickWidget = &f.click;
+    in.clickWidget = widgets.Get(f.click);
     return in;
 }
 
 bool RecordingWriter::Open(const std::string& path, const Recording& h, std::string& error) {
+    path_ = path;
     file_ = std::fopen(path.c_str(), "wb");
     if (!file_) {
-        error = "cannot write the recording to " + path;
+        error = "cannot write the recording to " + path + " (" + std::strerror(errno) + ")";
         return false;
     }
-    std::fprintf(file_, "QVR-REC 1\nseed %llu\nplatform %s\nflavor %s\ndebug %d\ntestads %d\nadfill %s\nadwatch %s\n",
-                 static_cast<unsigned long long>(h.seed), Platform::Name(h.platform),
-                 FlavorWord(h.cafebazaar), h.debugBuild ? 1 : 0, h.testAds ? 1 : 0,
-                 h.adFillNever ? "never" : "always", h.adWatchClose ? "close" : "full");
-    std::fflush(file_);
+    const bool ok =
+        std::fprintf(
+            file_,
+            "QVR-REC 1\nseed %llu\nplatform %s\nflavor %s\ndebug %d\ntestads %d\nadfill %s\nadwatch %s\n",
+            static_cast<unsigned long long>(h.seed), Platform::Name(h.platform), FlavorWord(h.cafebazaar),
+            h.debugBuild ? 1 : 0, h.testAds ? 1 : 0, h.adFillNever ? "never" : "always",
+            h.adWatchClose ? "close" : "full") > 0 &&
+        std::fflush(file_) == 0;
+    Written(ok);  // a path that opens but takes nothing (a full disk) is a failed write, not a bad path
     return true;
+}
+
+bool RecordingWriter::Written(bool ok) {
+    if (ok) return true;
+    Log::Error("Could not write the recording to " + path_ + " (" + std::strerror(errno) +
+               "); it ends here, without its closing line, and will not replay.");
+    std::fclose(file_);
+    file_ = nullptr;
+    failed_ = true;
+    return false;
 }
 
 void RecordingWriter::Frame(float dt, const InputFrame& in) {
@@ -129,18 +189,31 @@ void RecordingWriter::Frame(float dt, const InputFrame& in) {
     if (!(dt >= 0)) dt = 0;
     if (std::isinf(dt)) dt = Time::kMaxDeltaTime;
     // %.9g keeps every float exactly, so the replay sees the same frame times.
-    std::fprintf(file_, "frame %.9g", static_cast<double>(dt));
-    if (in.pointerDown)
-        std::fprintf(file_, " tap %.9g %.9g", static_cast<double>(in.pointer.x), static_cast<double>(in.pointer.y));
-    if (in.space) std::fputs(" space", file_);
-    if (in.escape) std::fputs(" escape", file_);
-    if (in.clickWidget) std::fprintf(file_, " click %s", in.clickWidget->c_str());
-    std::fputc('\n', file_);
-    std::fflush(file_);
+    bool ok = std::fprintf(file_, "frame %.9g", static_cast<double>(dt)) > 0;
+    if (ok && in.pointerDown)
+        ok = std::fprintf(file_, " tap %.9g %.9g", static_cast<double>(in.pointer.x),
+                          static_cast<double>(in.pointer.y)) > 0;
+    if (ok && in.space) ok = std::fputs(" space", file_) >= 0;
+    if (ok && in.escape) ok = std::fputs(" escape", file_) >= 0;
+    if (ok && in.clickWidget) ok = std::fprintf(file_, " click %s", in.clickWidget->c_str()) > 0;
+    ok = ok && std::fputc('\n', file_) != EOF && std::fflush(file_) == 0;
+    if (Written(ok)) ++frames_;
 }
 
-RecordingWriter::~RecordingWriter() {
-    if (file_) std::fclose(file_);
+bool RecordingWriter::Close() {
+    if (!file_) return !failed_;
+    const bool ok =
+        std::fprintf(file_, "end %lld\n", static_cast<long long>(frames_)) > 0 && std::fflush(file_) == 0;
+    if (!Written(ok)) return false;
+    const bool closed = std::fclose(file_) == 0;
+    file_ = nullptr;
+    if (!closed) {
+        failed_ = true;
+        Log::Error("Could not write the recording to " + path_ + " (" + std::strerror(errno) + ").");
+    }
+    return closed;
 }
+
+RecordingWriter::~RecordingWriter() { Close(); }
 
 }  // namespace qvr

@@ -10,14 +10,16 @@
 //   adfill always | never        (what the local ad networks do; optional)
 //   adwatch full | close
 //   frame <dt> [tap X Y] [space] [escape] [click WIDGET]    (one line per frame, in order)
+//   end <number of frames>       (the closing line: a recording without it was cut short)
 #pragma once
 
 #include <cstdint>
 #include <cstdio>
+#include <deque>
 #include <optional>
 #include <string>
-#include <vector>
 
+#include "WidgetNames.hpp"
 #include "platform/Input.hpp"
 #include "platform/Platform.hpp"
 
@@ -25,11 +27,11 @@ namespace qvr {
 
 struct RecordedFrame {
     float dt = 0;
-    bool pointerDown = false;
     Vec2 pointer{540, 960};
+    uint16_t click = 0;  // the widget's number in the recording's names; 0: no click
+    bool pointerDown = false;
     bool space = false;
     bool escape = false;
-    std::string click;
 };
 
 struct Recording {
@@ -40,23 +42,35 @@ struct Recording {
     bool testAds = false;
     bool adFillNever = false;
     bool adWatchClose = false;
-    std::vector<RecordedFrame> frames;
+    // A deque and small frames: a long recording takes about as much memory as its file.
+    std::deque<RecordedFrame> frames;
+    WidgetNames widgets;
 
+    // Read a line at a time. Errors name the line ("recording line 7: ...") or the file.
     static std::optional<Recording> Load(const std::string& path, std::string& error);
     static std::optional<Recording> Parse(const std::string& text, std::string& error);
     // The input of frame `index` (0-based), pointing into this recording.
     InputFrame Input(size_t index) const;
 };
 
-// Writes a recording as the session runs; flushes every frame so a crash loses nothing before it.
+// Writes a recording as the session runs; flushes every frame so a crash loses nothing before it. A write
+// that fails (a full disk) is logged once and ends the recording there, without its closing line.
 class RecordingWriter {
 public:
+    // False with the reason in `error` when the path cannot be opened for writing.
     bool Open(const std::string& path, const Recording& header, std::string& error);
     void Frame(float dt, const InputFrame& input);
+    // Writes the closing line and closes the file. False when it, or any write before it, failed.
+    bool Close();
     ~RecordingWriter();
 
 private:
+    bool Written(bool ok);  // logs the first failure and drops the file
+
     std::FILE* file_ = nullptr;
+    std::string path_;
+    int64_t frames_ = 0;
+    bool failed_ = false;
 };
 
 }  // namespace qvr

@@ -1,10 +1,12 @@
 // qvr: the game in a desktop window.
-// Exit codes: 0 the window closed or the game quit, 2 bad arguments, 1 no window or another failure.
+// Exit codes: 0 the window closed, the game quit or a SIGTERM or SIGINT ended it (each after saving what it
+// has), 2 bad arguments, 1 no window or another failure.
 // Our own main on every system (no SDL2main).
 #define SDL_MAIN_HANDLED
 #include <SDL.h>
 
 #include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
@@ -24,6 +26,25 @@ namespace {
 
 using namespace qvr;
 using namespace qvr::desktop;
+
+volatile std::sig_atomic_t g_stopSignal = 0;
+
+extern "C" void OnStopSignal(int signal) { g_stopSignal = signal; }
+
+// SIGTERM and SIGINT end the game the way closing its window does, between two frames, so the store,
+// the leaderboard and the recording are closed as they should be. A second one ends it at once, in case
+// something hangs. (SDL's own handlers would only queue a quit event that nothing reads before the loop.)
+void CatchStopSignals() {
+    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+    struct sigaction action {};
+    action.sa_handler = OnStopSignal;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESETHAND;
+    sigaction(SIGTERM, &action, nullptr);
+    sigaction(SIGINT, &action, nullptr);
+}
+
+void Print(const std::string& error) { std::fprintf(stderr, "qvr: %s\n", Log::Printable(error).c_str()); }
 
 uint64_t ClockSeed() {
     auto ticks = static_cast<uint64_t>(std::chrono::system_clock::now().time_since_epoch().count());
@@ -51,7 +72,7 @@ int Run(const DesktopOptions& options) {
     SdlVideo video;
     std::string error;
     if (!video.Open(error)) {
-        std::fprintf(stderr, "qvr: %s\n", error.c_str());
+        Print(error);
         return 1;
     }
     int width = 0, height = 0;
@@ -71,7 +92,7 @@ int Run(const DesktopOptions& options) {
 
     GameHost host(config);
     if (!host.Init(error)) {
-        std::fprintf(stderr, "qvr: %s\n", error.c_str());
+        Print(error);
         return 1;
     }
     Engine& engine = host.GetEngine();
@@ -93,11 +114,14 @@ int Run(const DesktopOptions& options) {
     bool haveAudio = audio.Open();
     SdlInput input(video);
     FrameLoop loop(host, input, video, haveAudio ? &audio : nullptr, options.frames);
-    while (true) {
+    while (g_stopSignal == 0) {
         double frameStart = NowSeconds();
         if (!loop.Step(frameStart)) break;
         WaitForNextFrame(frameStart, engine.platform.TargetFrameRate());
     }
+    if (g_stopSignal != 0)
+        Log::Info(std::string("Stopped by ") + (g_stopSignal == SIGINT ? "SIGINT" : "SIGTERM"));
+    host.Shutdown();  // each failure has had its error line; the game ended as asked all the same
     return 0;
 }
 
@@ -105,12 +129,13 @@ int Run(const DesktopOptions& options) {
 
 int main(int argc, char** argv) {
     SDL_SetMainReady();
+    CatchStopSignals();
     try {
         std::vector<std::string> args(argv + 1, argv + argc);
         std::string error;
         auto options = ParseDesktopOptions(args, error);
         if (!options) {
-            std::fprintf(stderr, "qvr: %s\n", error.c_str());
+            Print(error);
             return 2;
         }
         if (options->help) {
@@ -125,7 +150,7 @@ int main(int argc, char** argv) {
         SDL_Quit();
         return code;
     } catch (const std::exception& e) {
-        std::fprintf(stderr, "qvr: internal failure: %s\n", e.what());
+        Print(std::string("internal failure: ") + e.what());
         return 1;
     }
 }

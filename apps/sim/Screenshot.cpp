@@ -3,7 +3,10 @@
 #include <SDL.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
+#include <cstdio>
+#include <cstring>
 #include <memory>
 
 // Static, so these functions cannot clash with another copy of the writer linked into the program.
@@ -82,9 +85,27 @@ bool SaveScreenshotPng(const DrawList& list, int width, int height, const std::s
                        std::string& error) {
     std::vector<uint8_t> rgba;
     if (!RenderDrawList(list, width, height, rgba, error)) return false;
-    if (!stbi_write_png(path.c_str(), width, height, 4, rgba.data(), width * 4)) {
-        error = "Could not write the screenshot to \"" + path +
-                "\": check that its folder exists and is writable";
+    // Encoded in memory and written here, so that every write and the close are checked (the writer's
+    // own file output does not look at them, and a full disk would pass for a saved picture).
+    std::vector<unsigned char> png;
+    auto append = [](void* context, void* data, int size) {
+        auto* out = static_cast<std::vector<unsigned char>*>(context);
+        out->insert(out->end(), static_cast<unsigned char*>(data), static_cast<unsigned char*>(data) + size);
+    };
+    if (!stbi_write_png_to_func(append, &png, width, height, 4, rgba.data(), width * 4)) {
+        error = "Could not encode the screenshot for \"" + path + "\"";
+        return false;
+    }
+    std::FILE* f = std::fopen(path.c_str(), "wb");
+    bool ok = f && std::fwrite(png.data(), 1, png.size(), f) == png.size();
+    int err = ok ? 0 : errno;
+    if (f && std::fclose(f) != 0 && ok) {
+        ok = false;
+        err = errno;
+    }
+    if (!ok) {
+        error = "Could not write the screenshot to \"" + path + "\" (" + std::strerror(err) +
+                "): check that its folder exists and is writable, with room to spare";
         return false;
     }
     return true;

@@ -1,5 +1,9 @@
 #include "SimOptions.hpp"
 
+#include <cerrno>
+#include <cmath>
+#include <cstdlib>
+
 #include "CommandLine.hpp"
 
 namespace qvr::sim {
@@ -67,9 +71,32 @@ bool OneWayToErr(OptionReader& in, const SimOptions& o) {
     return true;
 }
 
+// A frame time of 0 or more; a positive one too small for a float (it would read as 0) is refused as such.
+bool ReadFrameTime(OptionReader& in, SimOptions& o) {
+    std::string v;
+    if (!in.Value(v)) return false;
+    errno = 0;
+    char* end = nullptr;
+    const float dt = std::strtof(v.c_str(), &end);
+    const bool number = !v.empty() && *end == '\0';
+    // The smallest positive ones are inexact (ERANGE) but still positive.
+    if (number && std::isfinite(dt) && dt > 0) {
+        o.dt = dt;
+        return true;
+    }
+    if (number && dt == 0 && errno == ERANGE && v[0] != '-')
+        return in.Refuse(
+            "--dt " + v +
+            " is too small to be a positive frame time: it reads as 0 (the smallest is about 1.4e-45 "
+            "seconds; 0 stops the clock)");
+    if (!ParseFiniteFloat(v, o.dt) || o.dt < 0)
+        return in.Refuse("--dt takes a frame time in seconds, 0 or more");
+    return true;
+}
+
 bool ReadSimOption(OptionReader& in, SimOptions& o) {
     const std::string& a = in.Option();
-    if (a == "--dt") return in.FiniteFloat(o.dt, "--dt takes a frame time in seconds, 0 or more", 0);
+    if (a == "--dt") return ReadFrameTime(in, o);
     if (a == "--store") return in.Value(o.storePath);
     if (a == "--trace") return in.Value(o.tracePath);
     if (a == "--script") return in.Value(o.scriptPath);

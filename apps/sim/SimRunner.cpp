@@ -98,8 +98,10 @@ void SimRunner::Step() {
         DrawList list;
         list.Build(e, options_.shotWidth, options_.shotHeight);
         std::string error;
-        if (!SaveScreenshotPng(list, options_.shotWidth, options_.shotHeight, shot.path, error))
+        if (!SaveScreenshotPng(list, options_.shotWidth, options_.shotHeight, shot.path, error)) {
             Log::Error("Screenshot of frame " + std::to_string(frame) + " failed: " + error);
+            screenshotFailed_ = true;
+        }
     }
     stats_.AfterFrame(e);
 }
@@ -110,6 +112,13 @@ SimResult SimRunner::Run() {
     wallSeconds_ = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     if (auto* t = host_->GetTrace()) t->Flush();
     return Result();
+}
+
+SimResult SimRunner::Finish(bool& written) {
+    SimResult result = Result();
+    written = host_->Shutdown() && !screenshotFailed_;
+    result.errorLines = host_->ErrorLines();  // with the lines of the outputs that failed
+    return result;
 }
 
 SimResult SimRunner::Result() const {

@@ -38,12 +38,17 @@ public:
     // The trace is kept in memory when no --trace path is given and `keepTrace` is set.
     SimRunner(SimOptions options, Script script, bool keepTrace = false);
 
-    // Opens the trace and the store and loads the scene; false (with `error`) when that fails.
+    // Reads the replay, opens the trace, the recording and the store and loads the scene; false (with
+    // `error`) when a file named in the options cannot be read or opened.
     bool Init(std::string& error);
     void Step();
     bool Done() const;
     SimResult Run();  // Init must have succeeded
     SimResult Result() const;
+    // Ends the run: the game's teardown, the recording and the trace. The result of the run, with
+    // `written` false when one of them, or a screenshot, could not be written. Only the destructor may
+    // follow.
+    SimResult Finish(bool& written);
 
     Engine& GetEngine() { return host_->GetEngine(); }
     Trace* GetTrace() { return host_->GetTrace(); }
@@ -58,6 +63,7 @@ private:
     std::unique_ptr<Bot> bot_;
     RunStats stats_;
     double wallSeconds_ = 0;
+    bool screenshotFailed_ = false;
 };
 
 }  // namespace qvr::sim

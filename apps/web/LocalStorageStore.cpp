@@ -110,11 +110,20 @@ LocalStorageStore::LocalStorageStore() {
 }
 
 void LocalStorageStore::Persist() {
+    // Another tab of the game may have saved since this one read the items: write only what this tab
+    // changed, on top of what is stored now, and never lower a kept-highest value.
+    ValueMap stored = values_;
+    std::unique_ptr<char, decltype(&std::free)> text(qvr_storage_read_all(kPrefix), &std::free);
+    if (text) {
+        std::string rejected;
+        for (auto& [key, value] : ParseItems(text.get(), rejected)) stored[key] = value;
+    }
+    ValueMap merged = MergeOnto(std::move(stored));
     bool ok = true;
     char reason[256] = {};
-    for (auto& [key, value] : values_) {
+    for (const std::string& key : Changed()) {
         std::string item = kPrefix + key;
-        if (qvr_storage_write(item.c_str(), value, reason) != 0) {
+        if (qvr_storage_write(item.c_str(), merged.at(key), reason) != 0) {
             ok = false;
             break;
         }
@@ -124,6 +133,7 @@ void LocalStorageStore::Persist() {
         Log::Warning(std::string("Could not save to localStorage (") + reason +
                      "); the values are kept for this session and saved with the next write.");
     lastWriteFailed_ = !ok;
+    if (ok) Saved(std::move(merged));
 }
 
 }  // namespace qvr::web

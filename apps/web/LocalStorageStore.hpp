@@ -1,7 +1,8 @@
 // The key-value store in the page's localStorage, one item per key ("qvr:high_score" = "42"). Everything
-// is read once at start; each write saves every value again (a store holds a handful). A browser that
-// blocks storage (private mode, cookies off) or has it full costs one log line and keeps the values in
-// memory for the session; an item that is not a valid integer reads as absent.
+// is read at start; each write reads the items again and saves only the keys this tab changed, so a second
+// tab's values survive and a kept-highest one is never lowered. A browser that blocks storage (private
+// mode, cookies off) or has it full costs one log line and keeps the values in memory for the session; an
+// item that is not a valid integer reads as absent.
 #pragma once
 
 #include <map>

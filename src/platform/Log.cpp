@@ -22,8 +22,11 @@ void Log::Write(LogLevel level, std::string_view text) {
     auto& s = State();
     std::lock_guard lock(s.mutex);
     if (s.echo) {
-        std::fprintf(stderr, "%s%.*s\n", level == LogLevel::Error ? "error: " : level == LogLevel::Warning ? "warning: " : "",
-                     static_cast<int>(text.size()), text.data());
+        std::fprintf(stderr, "%s%s\n",
+                     level == LogLevel::Error     ? "error: "
+                     : level == LogLevel::Warning ? "warning: "
+                                                  : "",
+                     Printable(text).c_str());
     }
     for (auto& [id, sink] : s.sinks) sink(level, text);
 }
@@ -46,6 +49,53 @@ void Log::SetEcho(bool echo) {
     auto& s = State();
     std::lock_guard lock(s.mutex);
     s.echo = echo;
+}
+
+namespace {
+// The length of the UTF-8 sequence at the start of `s`, or 0 when it is not a valid one.
+size_t Utf8Length(std::string_view s) {
+    const auto c = static_cast<unsigned char>(s[0]);
+    size_t n = c >= 0xF0 && c <= 0xF4 ? 4 : c >= 0xE0 ? 3 : c >= 0xC2 && c < 0xE0 ? 2 : 0;
+    if (c >= 0xF5 || n > s.size()) return 0;
+    for (size_t i = 1; i < n; ++i)
+        if ((static_cast<unsigned char>(s[i]) & 0xC0) != 0x80) return 0;
+    return n;
+}
+}  // namespace
+
+std::string Log::Printable(std::string_view text) {
+    std::string out;
+    out.reserve(text.size());
+    for (size_t i = 0; i < text.size();) {
+        const auto c = static_cast<unsigned char>(text[i]);
+        if (c >= 0x20 && c < 0x7F) {
+            out.push_back(static_cast<char>(c));
+            ++i;
+            continue;
+        }
+        const size_t n = c >= 0x80 ? Utf8Length(text.substr(i)) : 0;
+        // U+0080..U+009F, the C1 controls, are "\xC2\x80".."\xC2\x9F" in UTF-8.
+        const bool c1 = n == 2 && c == 0xC2 && static_cast<unsigned char>(text[i + 1]) < 0xA0;
+        if (n > 0 && !c1) {
+            out.append(text.substr(i, n));
+            i += n;
+            continue;
+        }
+        char buf[8];
+        if (c == '\n')
+            std::snprintf(buf, sizeof buf, "\\n");
+        else if (c == '\r')
+            std::snprintf(buf, sizeof buf, "\\r");
+        else if (c == '\t')
+            std::snprintf(buf, sizeof buf, "\\t");
+        else if (c1)
+            std::snprintf(buf, sizeof buf, "\\u%04x", static_cast<unsigned char>(text[i + 1]));
+        else
+            std::snprintf(buf, sizeof buf, "\\x%02x", c);
+        out += buf;
+        i += c1 ? 2 : 1;
+    }
+    return out;
 }
 
 const char* Log::LevelName(LogLevel level) {

@@ -24,6 +24,11 @@ public:
     // Echo to stderr (on by default; tests and the headless runner switch it off).
     static void SetEcho(bool echo);
     static const char* LevelName(LogLevel level);
+    // `text` made safe for a terminal: control characters (line breaks and escape sequences included,
+    // and the C1 controls in UTF-8 or as raw bytes) become visible escapes such as "\n" and "\x1b", so
+    // text from a file can neither drive the terminal nor forge a line of its own. The echo and every
+    // front-end's message on stderr go through it.
+    static std::string Printable(std::string_view text);
 };
 
 }  // namespace qvr

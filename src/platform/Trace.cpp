@@ -1,7 +1,9 @@
 #include "platform/Trace.hpp"
 
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 
 #include "platform/Log.hpp"
 #include "platform/Text.hpp"
@@ -46,12 +48,22 @@ std::atomic<Trace*> g_active{nullptr};
 Trace::Trace(const std::string& path) {
     if (!path.empty()) {
         file_ = std::fopen(path.c_str(), "wb");
-        failed_ = file_ == nullptr;
+        if (!file_) Failed(errno);
     }
 }
 Trace::~Trace() {
     if (Active() == this) SetActive(nullptr);
-    if (file_) std::fclose(file_);
+    Close();
+}
+
+void Trace::Failed(int error) {
+    if (!failed_) error_ = error;
+    failed_ = true;
+}
+
+std::string Trace::Error() const {
+    std::lock_guard lock(mutex_);
+    return error_ ? std::strerror(error_) : std::string();
 }
 
 void Trace::Record(std::string_view kind, const JsonObject& fields) {
@@ -65,9 +77,10 @@ void Trace::Record(std::string_view kind, const JsonObject& fields) {
         line.push_back('}');
     }
     std::lock_guard lock(mutex_);
+    if (closed_) return;
     if (file_) {
         line.push_back('\n');
-        if (std::fwrite(line.data(), 1, line.size(), file_) != line.size()) failed_ = true;
+        if (std::fwrite(line.data(), 1, line.size(), file_) != line.size()) Failed(errno);
     } else if (!failed_) {
         lines_.push_back(std::move(line));
     }
@@ -80,7 +93,15 @@ std::vector<std::string> Trace::Lines() const {
 
 bool Trace::Flush() {
     std::lock_guard lock(mutex_);
-    if (file_ && std::fflush(file_) != 0) failed_ = true;
+    if (file_ && std::fflush(file_) != 0) Failed(errno);
+    return !failed_;
+}
+
+bool Trace::Close() {
+    std::lock_guard lock(mutex_);
+    if (file_ && std::fclose(file_) != 0) Failed(errno);
+    file_ = nullptr;
+    closed_ = true;
     return !failed_;
 }
 

@@ -39,16 +39,25 @@ public:
     // Records {"frame":F,"kind":K, ...fields}. `fields` is a JsonObject whose fields are appended.
     void Record(std::string_view kind, const JsonObject& fields = {});
     std::vector<std::string> Lines() const;  // in-memory traces only
-    bool Ok() const { return !failed_; }
+    // False once a line could not be written to the file (a full disk); `Error` then says why.
+    bool Ok() const { return !failed_.load(std::memory_order_relaxed); }
+    std::string Error() const;
     bool Flush();
+    // Writes out what is buffered and closes the file; what is recorded afterwards is dropped. False when
+    // any line, or the close, failed.
+    bool Close();
 
     // The trace that services and the log write to, if the front-end installed one.
     static Trace* Active();
     static void SetActive(Trace* trace);
 
 private:
+    void Failed(int error);  // under the lock
+
     std::FILE* file_ = nullptr;
-    bool failed_ = false;
+    bool closed_ = false;
+    std::atomic<bool> failed_{false};
+    int error_ = 0;
     mutable std::mutex mutex_;
     std::vector<std::string> lines_;
     std::atomic<int64_t> frame_{0};

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/KeyValueStore.hpp"
+#include "platform/FileKeyValueStore.hpp"
 #include "session/FlowFixture.hpp"
 #include "support/StoreFile.hpp"
 

@@ -13,7 +13,7 @@
 #include "GameHost.hpp"
 #include "audio/AudioManager.hpp"
 #include "platform/EngineFixture.hpp"
-#include "platform/KeyValueStore.hpp"
+#include "platform/FileKeyValueStore.hpp"
 #include "scene/Bot.hpp"
 #include "session/GameManager.hpp"
 

@@ -4,6 +4,9 @@
 #ifdef QVR_DESKTOP_SDL
 
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -238,17 +241,46 @@ protected:
         ss << f.rdbuf();
         return ss.str();
     }
-    // Runs qvr headless in the test's folder, with its data folder there too.
+    // The shell command that runs qvr headless in the test's folder, with its data folder there too.
+    std::string Command(const std::string& args, const std::string& env = "") const {
+        return "cd '" + dir_.string() + "' && SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy XDG_DATA_HOME='" +
+               dir_.string() + "/data' " + env + " exec '" QVR_DESKTOP_PATH "' " + args +
+               " >out.txt 2>err.txt";
+    }
     CliRun Start(const std::string& args, const std::string& env = "") {
-        std::string cmd = "cd '" + dir_.string() +
-                          "' && SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy XDG_DATA_HOME='" + dir_.string() +
-                          "/data' " + env + " '" QVR_DESKTOP_PATH "' " + args + " >out.txt 2>err.txt";
-        int status = std::system(cmd.c_str());
+        int status = std::system(Command(args, env).c_str());
         CliRun r;
         r.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
         r.out = Read(dir_ / "out.txt");
         r.err = Read(dir_ / "err.txt");
         return r;
+    }
+    // Starts it in the background; Wait gives its exit code, or -1 when it had not ended after `seconds`
+    // (it is killed then).
+    pid_t Spawn(const std::string& args) {
+        const std::string cmd = Command(args);
+        const char* argv[] = {"/bin/sh", "-c", cmd.c_str(), nullptr};
+        pid_t pid = -1;
+        EXPECT_EQ(::posix_spawn(&pid, "/bin/sh", nullptr, nullptr, const_cast<char**>(argv), environ), 0);
+        return pid;
+    }
+    static int Wait(pid_t pid, int seconds) {
+        int status = 0;
+        for (int i = 0; i < seconds * 100; ++i) {
+            if (::waitpid(pid, &status, WNOHANG) == pid) return WIFEXITED(status) ? WEXITSTATUS(status) : -2;
+            ::usleep(10000);
+        }
+        ::kill(pid, SIGKILL);
+        ::waitpid(pid, &status, 0);
+        return -1;
+    }
+    // Whether `file` came to hold `text` within `seconds`.
+    static bool Shows(const fs::path& file, const std::string& text, int seconds) {
+        for (int i = 0; i < seconds * 100; ++i) {
+            if (Read(file).find(text) != std::string::npos) return true;
+            ::usleep(10000);
+        }
+        return false;
     }
     fs::path dir_;
 };
@@ -320,6 +352,61 @@ TEST_F(DesktopCli, TakesRemoteSettingsFromAUrlWithoutWaitingForThem) {
     EXPECT_EQ(r.err.find("Remote config"), std::string::npos) << "no time-out: the game quit first\n" << r.err;
     for (int i = 0; i < 500 && server.HangUps() == 0; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
     EXPECT_EQ(server.HangUps(), 1) << "the request still waiting at the end is dropped";
+}
+
+// FIFOs in place of the data files neither hang the start nor the SIGTERM or SIGINT that ends the game,
+// which ends as a close does: saving what it has and closing the recording.
+TEST_F(DesktopCli, FifosInTheDataFolderNeitherHangTheStartNorTheSignalThatEndsIt) {
+    const fs::path data = dir_ / "data" / "qvr";
+    fs::create_directories(data);
+    const std::vector<std::string> files{"store.txt", "leaderboard.txt", "analytics-first.jsonl",
+                                         "analytics-second.jsonl"};
+    for (int signal : {SIGTERM, SIGINT}) {
+        SCOPED_TRACE(signal == SIGTERM ? "SIGTERM" : "SIGINT");
+        for (const auto& name : files) {
+            fs::remove(data / name);
+            ASSERT_EQ(::mkfifo((data / name).c_str(), 0600), 0) << name;
+        }
+        fs::remove(dir_ / "run.rec");
+        pid_t pid = Spawn("--seed 5 --record run.rec");
+        ASSERT_GT(pid, 0);
+        // Frames are being recorded: the start is over and the game loop runs.
+        const bool running = Shows(dir_ / "run.rec", "\nframe ", 20);
+        EXPECT_TRUE(running) << "the start hung: " << Read(dir_ / "err.txt");
+        ::kill(pid, signal);
+        EXPECT_EQ(Wait(pid, 20), 0) << "the signal did not end the game cleanly: " << Read(dir_ / "err.txt");
+
+        const std::string err = Read(dir_ / "err.txt");
+        for (const auto& name : files) {
+            EXPECT_TRUE(fs::is_fifo(data / name)) << name << " is left as it was";
+            EXPECT_NE(err.find((data / name).string()), std::string::npos) << name << " is named: " << err;
+        }
+        EXPECT_NE(
+            err.find("Cannot read the store file " + (data / "store.txt").string() + " (not a regular file)"),
+            std::string::npos)
+            << err;
+        EXPECT_NE(err.find(signal == SIGTERM ? "Stopped by SIGTERM" : "Stopped by SIGINT"), std::string::npos)
+            << err;
+        // The recording was closed as on a normal exit: it has its closing line and replays.
+        std::string error;
+        EXPECT_TRUE(Recording::Load((dir_ / "run.rec").string(), error)) << error;
+    }
+}
+
+// Text from the data folder's files reaches the terminal escaped.
+TEST_F(DesktopCli, TextFromTheRemoteSettingsReachesTheTerminalEscaped) {
+    const fs::path data = dir_ / "data" / "qvr";
+    fs::create_directories(data);
+    std::ofstream(data / "remote-config.json")
+        << R"({"\u001b[2J\u001b]0;owned\u0007\nerror: forged": "x", "StartSpeed": 130})";
+    pid_t pid = Spawn("--frames 30");
+    ASSERT_GT(pid, 0);
+    EXPECT_EQ(Wait(pid, 30), 0) << Read(dir_ / "err.txt");
+    const std::string err = Read(dir_ / "err.txt");
+    EXPECT_NE(err.find("\\x1b[2J\\x1b]0;owned\\x07\\nerror: forged"), std::string::npos) << err;
+    EXPECT_EQ(err.find('\x1b'), std::string::npos);
+    EXPECT_EQ(err.find('\x07'), std::string::npos);
+    EXPECT_EQ(err.find("\nerror: forged"), std::string::npos) << "no forged line";
 }
 
 }  // namespace

@@ -5,13 +5,15 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "EngineFixture.hpp"
-#include "platform/KeyValueStore.hpp"
+#include "platform/FileKeyValueStore.hpp"
 #include "platform/services/LocalRemoteConfig.hpp"
 #include "platform/services/RemoteConfigText.hpp"
+#include "support/DiskFull.hpp"
 
 namespace qvr::test {
 namespace {
@@ -96,13 +98,13 @@ TEST(RobustStore, AFailedWriteIsTriedAgainWhenTheStoreCloses) {
         const std::string path = dir.Path("store.txt");
         FileKeyValueStore(path).SetInt("high_score", 10);
         const std::string before = ReadFile(path);
-        fs::create_directories(path + ".tmp/held");  // a folder that is not empty: not removed by a write
         {
+            auto full = std::make_unique<DiskFull>();  // outlives the store unless mended
             FileKeyValueStore store(path);
             store.SetInt("high_score", 25);
             ASSERT_TRUE(store.LastWriteFailed());
             EXPECT_EQ(ReadFile(path), before);
-            if (mended) fs::remove_all(path + ".tmp");
+            if (mended) full.reset();
         }
         EXPECT_EQ(FileKeyValueStore(path).GetInt("high_score"), mended ? 25 : 10);
         if (!mended) {

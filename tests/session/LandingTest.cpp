@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "planets/GameFixture.hpp"
-#include "platform/KeyValueStore.hpp"
+#include "platform/FileKeyValueStore.hpp"
 #include "services/GameServiceIds.hpp"
 #include "support/StoreFile.hpp"
 

@@ -17,7 +17,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/KeyValueStore.hpp"
+#include "platform/FileKeyValueStore.hpp"
 
 namespace qvr {
 namespace {

@@ -10,6 +10,7 @@
 #include <fstream>
 #include <limits>
 #include <map>
+#include <memory>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -17,13 +18,14 @@
 #include "SimRunner.hpp"
 #include "planets/Rocket.hpp"
 #include "platform/Engine.hpp"
-#include "platform/KeyValueStore.hpp"
+#include "platform/FileKeyValueStore.hpp"
 #include "platform/Log.hpp"
 #include "platform/SceneObject.hpp"
 #include "platform/UI.hpp"
 #include "platform/services/LocalRemoteConfig.hpp"
 #include "services/RemoteConfigManager.hpp"
 #include "session/GameManager.hpp"
+#include "support/DiskFull.hpp"
 
 namespace qvr::sim {
 namespace {
@@ -162,6 +164,7 @@ TEST(RobustFrameTimes, ARecordingWithOddFrameTimesReplaysTheSameEachTime) {
         if (i % 101 == 0) text += " tap 540 960";
         text += "\n";
     }
+    text += "end 2400\n";
     dir.Write("odd.rec", text);
 
     std::vector<SimResult> results;
@@ -339,12 +342,10 @@ TEST(RobustStore, AHighScoreMadeWhileTheStoreCannotBeWrittenIsSavedLater) {
         std::ifstream f(path, std::ios::binary);
         return std::string(std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>());
     }();
-    // Every write fails: its temporary name is taken by a folder that is not empty, so not removable.
-    fs::create_directories(path + ".tmp/held");
-
     ErrorLines errors;
     int32_t high = 0;
     {
+        auto full = std::make_unique<qvr::test::DiskFull>();  // every write fails
         SimOptions options = BotOptions(6000);
         options.storePath = path;
         SimRunner runner(options, Script{});
@@ -358,7 +359,7 @@ TEST(RobustStore, AHighScoreMadeWhileTheStoreCannotBeWrittenIsSavedLater) {
         EXPECT_EQ(std::string(std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>()), before)
             << "the old file is untouched";
         EXPECT_EQ(errors.Count("Could not save the store"), 1) << ::testing::PrintToString(errors.Lines());
-        fs::remove_all(path + ".tmp");  // the fault goes away before the game ends
+        full.reset();  // the fault goes away before the game ends
     }
     EXPECT_EQ(FileKeyValueStore(path).GetInt("high_score", 0), high);
 }

@@ -1,6 +1,8 @@
 // Whole runs of the built qvr-sim binary: its command line, its exit codes, the summary it prints and
 // the trace it writes. Each test works in a temporary folder of its own.
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -15,7 +17,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/KeyValueStore.hpp"
+#include "platform/FileKeyValueStore.hpp"
 
 namespace qvr {
 namespace {
@@ -61,9 +63,11 @@ protected:
         if (!HasFailure()) fs::remove_all(dir_);  // a failing test leaves its files to look at
     }
 
-    // Runs qvr-sim in the test's folder with `args` (already shell-quoted where needed).
-    SimRun Run(const std::string& args) {
-        std::string cmd = "cd '" + dir_.string() + "' && '" QVR_SIM_PATH "' " + args + " >out.txt 2>err.txt";
+    // Runs qvr-sim in the test's folder with `args` (already shell-quoted where needed), after the shell
+    // commands `before` (limits, traps).
+    SimRun Run(const std::string& args, const std::string& before = "") {
+        std::string cmd =
+            "cd '" + dir_.string() + "' && " + before + " '" QVR_SIM_PATH "' " + args + " >out.txt 2>err.txt";
         int status = std::system(cmd.c_str());
         SimRun r;
         r.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
@@ -312,12 +316,27 @@ TEST_F(SimEndToEnd, BadArgumentsExitTwoWithReason) {
         const char* mentions;
     };
     const Case cases[] = {
-        {"--frames x", "--frames"},    {"--frames -3", "--frames"},
-        {"--frames", "--frames"},      {"--dt fast", "--dt"},
-        {"--seed 1.5", "--seed"},      {"--platform windows", "windows"},
-        {"--flavor amazon", "amazon"}, {"--analytics-ready maybe", "maybe"},
-        {"--bogus", "--bogus"},        {"--trace", "--trace"},
-        {"--store", "--store"},        {"--script missing.txt", "missing.txt"},
+        {"--frames x", "--frames"},
+        {"--frames -3", "--frames"},
+        {"--frames", "--frames"},
+        {"--dt fast", "--dt"},
+        {"--seed 1.5", "--seed"},
+        {"--platform windows", "windows"},
+        {"--flavor amazon", "amazon"},
+        {"--analytics-ready maybe", "maybe"},
+        {"--bogus", "--bogus"},
+        {"--trace", "--trace"},
+        {"--store", "--store"},
+        {"--script missing.txt", "missing.txt"},
+        // Files named in the arguments that cannot be read or opened, named with the reason.
+        {"--script .", "cannot read the script . (Is a directory)"},
+        {"--replay missing.rec", "cannot read the recording missing.rec (No such file or directory)"},
+        {"--replay .", "cannot read the recording . (Is a directory)"},
+        {"--trace nowhere/t.jsonl", "cannot write the trace to nowhere/t.jsonl (No such file or directory)"},
+        {"--record nowhere/s.rec", "cannot write the recording to nowhere/s.rec (No such file or directory)"},
+        {"--record .", "cannot write the recording to . (Is a directory)"},
+        {"--dt 1e-50", "--dt 1e-50 is too small to be a positive frame time"},
+        {"--dt -0.5", "--dt takes a frame time in seconds, 0 or more"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.args);
@@ -330,6 +349,89 @@ TEST_F(SimEndToEnd, BadArgumentsExitTwoWithReason) {
     SimRun help = Run("--help");
     EXPECT_EQ(help.exitCode, 0);
     EXPECT_NE(help.out.find("--analytics-ready"), std::string::npos);
+    EXPECT_EQ(Summary(Run("--frames 5 --dt 1e-40")).value("frames", -1), 5)
+        << "a tiny positive frame time runs";
+}
+
+// An output that cannot be written (a full disk) is a failed run: the summary still comes, with the error
+// line counted, and the exit code is 1.
+TEST_F(SimEndToEnd, AnOutputThatCannotBeWrittenFailsTheRun) {
+    struct Case {
+        const char* args;
+    };
+    for (const Case& c : {Case{"--record /dev/full"}, Case{"--trace /dev/full"},
+                          Case{"--screenshot 5:/dev/full --shot-size 64x64"},
+                          Case{"--screenshot 5:nowhere/shot.png --shot-size 64x64"}}) {
+        SCOPED_TRACE(c.args);
+        SimRun r = Run(std::string("--frames 30 ") + c.args);
+        EXPECT_EQ(r.exitCode, 1) << r.err;
+        json s = json::parse(r.out, nullptr, false);
+        ASSERT_TRUE(s.is_object()) << r.out;
+        EXPECT_EQ(s.value("errors", -1), 1);
+        EXPECT_EQ(s.value("frames", -1), 30) << "the run itself went on to the end";
+    }
+}
+
+// A recording cut short by a full disk is refused when replayed, instead of passing for a shorter game.
+TEST_F(SimEndToEnd, ARecordingCutShortIsRefused) {
+    // A file size limit of one block is the full disk; the signal it raises is ignored, so writes fail.
+    SimRun cut = Run("--bot --frames 3000 --record cut.rec", "trap '' XFSZ; ulimit -f 1;");
+    EXPECT_EQ(cut.exitCode, 1) << cut.err;
+    EXPECT_EQ(json::parse(cut.out, nullptr, false).value("frames", -1), 3000);
+    const std::string text = ReadFile(dir_ / "cut.rec");
+    EXPECT_EQ(text.size(), 512u) << "the limit stopped the recording";
+    SimRun replay = Run("--replay cut.rec");
+    EXPECT_EQ(replay.exitCode, 2);
+    EXPECT_NE(replay.err.find("cut short"), std::string::npos) << replay.err;
+    EXPECT_TRUE(replay.out.empty()) << replay.out;
+
+    // Whole, it replays; its closing line counts the frames.
+    Summary(Run("--bot --frames 300 --record whole.rec"));
+    EXPECT_NE(ReadFile(dir_ / "whole.rec").find("\nend 300\n"), std::string::npos);
+    EXPECT_EQ(Summary(Run("--replay whole.rec")).value("frames", -1), 300);
+}
+
+// Text from a file reaches the terminal with its control characters escaped.
+TEST_F(SimEndToEnd, TheTerminalSeesNoRawControlCharacters) {
+    WriteFile(dir_ / "evil.txt", "3 \x1b[2J\x1b]0;owned\x07\n");
+    SimRun r = Run("--script evil.txt");
+    EXPECT_EQ(r.exitCode, 2);
+    EXPECT_NE(r.err.find("script line 1: unknown event '\\x1b[2J\\x1b]0;owned\\x07'"), std::string::npos)
+        << r.err;
+    EXPECT_EQ(r.err.find('\x1b'), std::string::npos);
+    EXPECT_EQ(r.err.find('\x07'), std::string::npos);
+}
+
+// Two copies on one store: one started first that only toggles mute late, one that sets a high score
+// meanwhile. The early copy is held still (SIGSTOP) from just after it read the store until the other has
+// finished, so the order is the same on every machine.
+TEST_F(SimEndToEnd, TwoCopiesOnOneStoreKeepTheHighScore) {
+    WriteFile(dir_ / "mute.txt", "900 click soundBtn\n");
+    const std::string early =
+        "cd '" + dir_.string() +
+        "' && exec '" QVR_SIM_PATH
+        "' --store s.txt --frames 900 --script mute.txt --record early.rec >early.txt 2>&1";
+    pid_t pid = 0;
+    const char* argv[] = {"/bin/sh", "-c", early.c_str(), nullptr};
+    ASSERT_EQ(::posix_spawn(&pid, "/bin/sh", nullptr, nullptr, const_cast<char**>(argv), environ), 0);
+    // The recording's first frame line is written only after the store has been read.
+    for (int i = 0; i < 2000 && ReadFile(dir_ / "early.rec").find("\nframe ") == std::string::npos; ++i)
+        ::usleep(2000);
+    ::kill(pid, SIGSTOP);
+    json later = Summary(Run("--store s.txt --bot --frames 3000"));
+    ::kill(pid, SIGCONT);
+    int status = 0;
+    ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << ReadFile(dir_ / "early.txt");
+
+    const int best = later.value("highScore", 0);
+    ASSERT_GT(best, 0) << "the bot scored";
+    std::map<std::string, int32_t> values;
+    std::string reason;
+    ASSERT_TRUE(FileKeyValueStore::Parse(ReadFile(dir_ / "s.txt"), values, reason)) << reason;
+    EXPECT_EQ(values, (std::map<std::string, int32_t>{{"high_score", best}, {"is_muted", 1}}));
+    EXPECT_NE(ReadFile(dir_ / "early.rec").find("click soundBtn"), std::string::npos)
+        << "the early copy muted";
 }
 
 TEST_F(SimEndToEnd, BadScriptLineExitsTwoNamingTheLine) {

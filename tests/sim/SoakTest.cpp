@@ -12,7 +12,7 @@
 
 #include "SimRunner.hpp"
 #include "platform/Engine.hpp"
-#include "platform/KeyValueStore.hpp"
+#include "platform/FileKeyValueStore.hpp"
 #include "platform/Log.hpp"
 
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)

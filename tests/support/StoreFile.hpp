@@ -9,7 +9,7 @@
 #include <sstream>
 #include <string>
 
-#include "platform/KeyValueStore.hpp"
+#include "platform/FileKeyValueStore.hpp"
 
 namespace qvr::test {
 

@@ -1,8 +1,5 @@
 #include "platform/services/LocalAnalytics.hpp"
 
-#include <cstdio>
-
-#include "platform/Log.hpp"
 #include "platform/Text.hpp"
 #include "platform/Trace.hpp"
 
@@ -15,16 +12,6 @@ const char* DependencyStatusName(DependencyStatus s) {
         case DependencyStatus::UnavailableOther: return "UnavailableOther";
     }
     return "UnavailableOther";
-}
-
-void JsonLinesFile::Append(const std::string& line) {
-    if (path_.empty()) return;
-    std::lock_guard lock(mutex_);
-    std::FILE* f = std::fopen(path_.c_str(), "ab");
-    bool ok = f && std::fwrite(line.data(), 1, line.size(), f) == line.size() && std::fputc('\n', f) != EOF;
-    if (f) ok = (std::fclose(f) == 0) && ok;
-    if (!ok && !failed_) Log::Warning("Could not append to " + path_ + "; analytics go to the trace only");
-    failed_ = !ok;
 }
 
 namespace {
@@ -98,7 +85,9 @@ void LocalFirstAnalytics::Record(const std::string& name, const std::string& par
     JsonObject fields;
     fields.Int("backend", 1).Str("name", name).Raw("params", paramsJson);
     if (auto* t = Trace::Active()) t->Record("event", fields);
-    file_.Append(JsonObject().Str("kind", "event").Str("name", name).Raw("params", paramsJson).Close());
+    if (events_)
+        events_->Append(
+            JsonObject().Str("kind", "event").Str("name", name).Raw("params", paramsJson).Close());
 }
 
 void LocalFirstAnalytics::LogEvent(const std::string& name) { Record(name, "{}"); }
@@ -129,7 +118,9 @@ void LocalFirstAnalytics::SetUserProperty(const std::string& name, const std::st
     JsonObject fields;
     fields.Str("name", name).Str("value", value);
     if (auto* t = Trace::Active()) t->Record("user_property", fields);
-    file_.Append(JsonObject().Str("kind", "user_property").Str("name", name).Str("value", value).Close());
+    if (events_)
+        events_->Append(
+            JsonObject().Str("kind", "user_property").Str("name", name).Str("value", value).Close());
 }
 
 int LocalSecondAnalytics::CustomEvent(const std::string& name, const ParameterMap* params) {
@@ -137,13 +128,14 @@ int LocalSecondAnalytics::CustomEvent(const std::string& name, const ParameterMa
     JsonObject fields;
     fields.Int("backend", 2).Str("name", name).Raw("params", json);
     if (auto* t = Trace::Active()) t->Record("event", fields);
-    file_.Append(JsonObject().Str("kind", "event").Str("name", name).Raw("params", json).Close());
+    if (events_)
+        events_->Append(JsonObject().Str("kind", "event").Str("name", name).Raw("params", json).Close());
     return 0;
 }
 
 void LocalSecondAnalytics::SetUserBirthYear(int year) {
     if (auto* t = Trace::Active()) t->Record("birth_year", JsonObject().Int("value", year));
-    file_.Append(JsonObject().Str("kind", "birth_year").Int("value", year).Close());
+    if (events_) events_->Append(JsonObject().Str("kind", "birth_year").Int("value", year).Close());
 }
 
 }  // namespace qvr

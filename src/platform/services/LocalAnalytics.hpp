@@ -1,33 +1,23 @@
-// Local analytics back-ends: they record every call into the trace and, when given a file, append
-// each call to a JSON-lines file as well.
+// Local analytics back-ends: they record every call into the trace and, when given a line sink (a JSON-lines
+// file on the desktop), append each call to it as well.
 #pragma once
 
 #include <condition_variable>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
 
 #include "platform/services/Analytics.hpp"
+#include "platform/services/LineSink.hpp"
 
 namespace qvr {
 
 class JsonObject;
 
-// Appends one JSON object per line to a file; thread-safe; a failing file logs once.
-class JsonLinesFile {
-public:
-    explicit JsonLinesFile(std::string path = {}) : path_(std::move(path)) {}
-    void Append(const std::string& line);
-
-private:
-    std::string path_;
-    std::mutex mutex_;
-    bool failed_ = false;
-};
-
 class LocalFirstAnalytics : public FirstAnalytics {
 public:
-    explicit LocalFirstAnalytics(std::string eventsFile = {}) : file_(std::move(eventsFile)) {}
+    explicit LocalFirstAnalytics(std::unique_ptr<LineSink> events = nullptr) : events_(std::move(events)) {}
     ~LocalFirstAnalytics() override;
 
     // What the readiness check reports.
@@ -49,7 +39,7 @@ public:
 
 private:
     void Record(const std::string& name, const std::string& paramsJson);
-    JsonLinesFile file_;
+    std::unique_ptr<LineSink> events_;
     std::thread worker_;
     std::mutex mutex_;
     std::condition_variable cv_;
@@ -59,12 +49,12 @@ private:
 
 class LocalSecondAnalytics : public SecondAnalytics {
 public:
-    explicit LocalSecondAnalytics(std::string eventsFile = {}) : file_(std::move(eventsFile)) {}
+    explicit LocalSecondAnalytics(std::unique_ptr<LineSink> events = nullptr) : events_(std::move(events)) {}
     int CustomEvent(const std::string& name, const ParameterMap* params) override;
     void SetUserBirthYear(int year) override;
 
 private:
-    JsonLinesFile file_;
+    std::unique_ptr<LineSink> events_;
 };
 
 // JSON text of a parameter map, in insertion order, each value in its own type.

@@ -1,12 +1,15 @@
 // Local game services: the client, the social interface and the crash reporter record every call into
-// the trace. The social interface keeps achievement progress and the best scores in a file when given one.
+// the trace. The social interface keeps achievement progress and the best scores where it is given a place
+// to (a file on the desktop); the crash reporter appends its reports to the line sink it is given.
 #pragma once
 
-#include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "platform/services/GameServices.hpp"
+#include "platform/services/Leaderboard.hpp"
+#include "platform/services/LineSink.hpp"
 
 namespace qvr {
 
@@ -20,34 +23,45 @@ public:
     void IncrementAchievement(const std::string& id, int32_t steps, std::function<void(bool)> completion) override;
 };
 
+// Where the local social interface keeps its leaderboard between runs.
+class LeaderboardStorage {
+public:
+    virtual ~LeaderboardStorage() = default;
+    // Takes what is stored into `board`.
+    virtual void Load(Leaderboard& board) = 0;
+    // Stores `board` together with what is stored now (another running copy's reports), which `board`
+    // takes in as well. False when it could not be stored.
+    virtual bool Save(Leaderboard& board) = 0;
+};
+
 class LocalSocialInterface : public SocialInterface {
 public:
-    static constexpr size_t kTopScores = 10;
-    // With a path, progress and scores are read at construction and written after every report
-    // (a missing or unreadable file starts empty, with one log line when unreadable).
-    explicit LocalSocialInterface(std::string path = {});
+    static constexpr size_t kTopScores = Leaderboard::kTopScores;
+    // Without storage the leaderboard lasts as long as this object. With it, it is read at construction
+    // and saved after every report.
+    explicit LocalSocialInterface(std::unique_ptr<LeaderboardStorage> storage = nullptr);
 
     void ReportProgress(const std::string& id, double percent, std::function<void(bool)> completion) override;
     void ReportScore(int64_t score, const std::string& board, std::function<void(bool)> completion) override;
     void ShowLeaderboardUI() override;
-    std::vector<int64_t> TopScores(const std::string& board) const override;
-    double Progress(const std::string& id) const;
+    std::vector<int64_t> TopScores(const std::string& board) const override {
+        return board_.TopScores(board);
+    }
+    double Progress(const std::string& id) const { return board_.Progress(id); }
 
 private:
-    bool Save() const;
-    void Load();
-    std::string path_;
-    std::map<std::string, double> progress_;
-    std::map<std::string, std::vector<int64_t>> scores_;
+    bool Save();
+    std::unique_ptr<LeaderboardStorage> storage_;
+    Leaderboard board_;
 };
 
 class LocalCrashReporter : public CrashReporter {
 public:
-    explicit LocalCrashReporter(std::string reportsFile = {}) : file_(std::move(reportsFile)) {}
+    explicit LocalCrashReporter(std::unique_ptr<LineSink> reports = nullptr) : reports_(std::move(reports)) {}
     void LogException(const std::string& message) override;
 
 private:
-    std::string file_;
+    std::unique_ptr<LineSink> reports_;
 };
 
 }  // namespace qvr

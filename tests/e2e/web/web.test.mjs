@@ -157,6 +157,26 @@ test("a landing shows through the hook, and the best score comes back from local
   assert.deepEqual(logs.errors, []);
 });
 
+test("two tabs share the store: a tab that only mutes keeps the other's best score", async (t) => {
+  // Both tabs find a best of 1 at start; the second raises it while the first sits on its home panel.
+  const seed = `if (localStorage.getItem("qvr:high_score") === null) localStorage.setItem("qvr:high_score", "1")`;
+  const { page: early, logs } = await openGame(t, { initScript: seed });
+  assert.equal(await hook(early, () => window.qvr.highScore()), 1);
+  const later = await early.context().newPage();
+  await later.goto(server.url + "?bot=1&seed=11");
+  await later.waitForFunction(() => window.qvr.landings() >= 2, null, { timeout: 30000 });
+  const best = await hook(later, () => window.qvr.highScore());
+  assert.ok(best > 1, `best ${best} after two landings`);
+
+  await early.bringToFront();
+  const sound = await widgetOnPage(early, "soundBtn");
+  await early.mouse.click(sound.x, sound.y);
+  await early.waitForFunction(() => localStorage.getItem("qvr:is_muted") === "1", null, { timeout: 5000 });
+  assert.equal(await hook(early, () => localStorage.getItem("qvr:high_score")), String(best));
+  assert.equal(await hook(early, () => window.qvr.errors()), 0);
+  assert.deepEqual(logs.errors, []);
+});
+
 test("store items that are not whole numbers read as absent", async (t) => {
   const cases = [
     { stored: "12", best: 12, warns: false },

@@ -1,0 +1,111 @@
+#include "platform/FileKeyValueStore.hpp"
+
+#include <cctype>
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+
+#include "platform/Text.hpp"
+
+namespace qvr {
+namespace {
+constexpr const char* kHeader = "QVR-STORE 1";
+
+uint32_t Fnv1a(const std::string& s) {
+    uint32_t h = 2166136261u;
+    for (unsigned char c : s) h = (h ^ c) * 16777619u;
+    return h;
+}
+
+bool ValidKey(const std::string& key) {
+    if (key.empty() || key.size() > 64) return false;
+    for (char c : key)
+        if (!(std::isalnum(static_cast<unsigned char>(c)) || c == '_')) return false;
+    return true;
+}
+
+// A line without its line end; a file copied through another system may end its lines in "\r\n".
+bool NextLine(LineReader& in, std::string& line) {
+    if (!in.Next(line)) return false;
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    return true;
+}
+}  // namespace
+
+std::string FileKeyValueStore::Serialize(const ValueMap& values) {
+    std::string body;
+    for (auto& [k, v] : values) body += k + "=" + std::to_string(v) + "\n";
+    return std::string(kHeader) + "\n" + body + "end " + std::to_string(values.size()) + " " +
+           std::to_string(Fnv1a(body)) + "\n";
+}
+
+bool FileKeyValueStore::Parse(const std::string& text, ValueMap& out, std::string& reason) {
+    LineReader in(text);
+    std::string line;
+    if (!NextLine(in, line) || line != kHeader) {
+        reason = "missing header";
+        return false;
+    }
+    ValueMap values;
+    std::string body;
+    while (NextLine(in, line)) {
+        if (line.rfind("end ", 0) == 0) {
+            unsigned long count = 0, sum = 0;
+            char extra = 0;
+            if (std::sscanf(line.c_str(), "end %lu %lu%c", &count, &sum, &extra) != 2) {
+                reason = "bad footer";
+                return false;
+            }
+            if (count != values.size() || sum != Fnv1a(body)) {
+                reason = "checksum mismatch";
+                return false;
+            }
+            if (NextLine(in, line) && !line.empty()) {
+                reason = "data after footer";
+                return false;
+            }
+            out = std::move(values);
+            return true;
+        }
+        auto eq = line.find('=');
+        if (eq == std::string::npos) {
+            reason = "bad line";
+            return false;
+        }
+        std::string key = line.substr(0, eq), num = line.substr(eq + 1);
+        errno = 0;
+        char* end = nullptr;
+        long long v = std::strtoll(num.c_str(), &end, 10);
+        if (!ValidKey(key) || num.empty() || *end != '\0' || errno != 0 || v < INT32_MIN || v > INT32_MAX) {
+            reason = "bad entry";
+            return false;
+        }
+        values[key] = static_cast<int32_t>(v);
+        body += line + "\n";
+    }
+    reason = "truncated (no footer)";
+    return false;
+}
+
+FileKeyValueStore::FileKeyValueStore(std::string path)
+    : file_(std::move(path), "store", "using defaults", kMaxFileBytes) {
+    file_.Load([this](const std::string& text, std::string& reason) { return Parse(text, values_, reason); });
+}
+
+FileKeyValueStore::~FileKeyValueStore() {
+    if (Pending()) Persist();
+}
+
+void FileKeyValueStore::Persist() {
+    // Missing, or garbled and set aside: this copy's own values are all there is to go on.
+    ValueMap stored = values_, merged;
+    const bool saved =
+        file_.Save([&](const std::string& text, std::string& reason) { return Parse(text, stored, reason); },
+                   [&] {
+                       merged = MergeOnto(stored);
+                       return Serialize(merged);
+                   });
+    if (saved) Saved(std::move(merged));
+}
+
+}  // namespace qvr
