@@ -5,10 +5,8 @@
 #include "audio/AudioManager.hpp"
 #include "platform/Engine.hpp"
 #include "platform/SceneObject.hpp"
-#include "services/Ads.hpp"
 #include "services/AnalyticsManager.hpp"
 #include "services/GameServicesManager.hpp"
-#include "session/GameManager.hpp"
 
 namespace qvr {
 namespace {
@@ -140,9 +138,7 @@ void Menu::Reset(bool showHome) {
 // its way back), or while the panel fades out.
 bool Menu::OfferBusy() const {
     if (leaving_ || hidingGameOver_ || !gameManager) return true;
-    if (gameManager->IsContinuing()) return true;
-    auto ads = gameManager->ads;
-    return ads && ads->IsShowingAd();
+    return gameManager->IsContinuing() || gameManager->IsWatchingAd();
 }
 
 void Menu::OnResumeClick() {

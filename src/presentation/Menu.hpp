@@ -8,10 +8,9 @@
 #include "platform/Graphics.hpp"
 #include "platform/Task.hpp"
 #include "platform/UI.hpp"
+#include "presentation/PlaySession.hpp"
 
 namespace qvr {
-
-class GameManager;
 
 // Store page addresses and the share text's link: configuration.
 struct StoreLinks {
@@ -24,7 +23,7 @@ class Menu : public Component {
 public:
     static inline bool ShouldShowHome = true;
 
-    Ref<GameManager> gameManager;
+    Ref<PlaySession> gameManager;
     Ref<Button> pauseBtn, whatAdButton, gameOverNoThanksBtn, gameOverPlayAgainBtn, RestartBtn, CustomizeBtn,
         tapToPlayBtn, pauseBackToHomeBtn, rateBtn, shareBtn, scoreboardBtn, soundBtn;
     Ref<TextLabel> GameOverHighScoreTxt, homeHighScoreTxt, scoreTxt, gameShowingScore, HomePausePausedText,

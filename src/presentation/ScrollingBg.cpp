@@ -1,13 +1,13 @@
 #include "presentation/ScrollingBg.hpp"
 
 #include "platform/Engine.hpp"
-#include "session/GameManager.hpp"
+#include "presentation/PlaySession.hpp"
 
 namespace qvr {
 
 void ScrollingBg::OnFrame() {
-    auto gm = GameManager::Instance();
-    if (gm && gm->IsMenuOpen()) return;
+    const auto& session = PlaySession::Current();
+    if (session && session->IsMenuOpen()) return;
     if (!image || !image->material || !camera) return;
     Vec3 position = camera->Object().Position();
     Vec3 d = position - previousCameraPos;

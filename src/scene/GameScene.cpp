@@ -7,6 +7,7 @@
 
 #include "audio/AudioManager.hpp"
 #include "generation/PlanetGenerator.hpp"
+#include "planets/LivePlanets.hpp"
 #include "planets/CircleRotator.hpp"
 #include "platform/Engine.hpp"
 #include "platform/Graphics.hpp"
@@ -26,6 +27,7 @@
 #include "scene/Templates.hpp"
 #include "scene/Toast.hpp"
 #include "services/Ads.hpp"
+#include "services/Flavor.hpp"
 #include "services/RemoteConfigManager.hpp"
 #include "session/GameManager.hpp"
 
@@ -183,9 +185,12 @@ void BuildGameScene(Scene& scene) {
     auto& generator = scene.CreateObject("PlanetGenerator").AddComponent<PlanetGenerator>();
     generator.PlanetPrefab = BuildPlanet;
     generator.planetReach = PlanetSideReach();
+    generator.field = &LivePlanets::Get();
 
     // The earth: the first planet of every run, part of the scene itself.
     BuildPlanet(scene).localPosition = {0, 0, 0};
 }
+
+void ConfigureStoreFlavor(bool cafebazaar, bool testAds) { Flavor::Configure(cafebazaar, testAds); }
 
 }  // namespace qvr

@@ -17,6 +17,7 @@
 #include <span>
 #include <utility>
 
+#include "generation/GameColors.hpp"
 #include "platform/Ref.hpp"
 #include "platform/Tessellate.hpp"
 
@@ -1108,6 +1109,11 @@ void AddHitAnimations(Animator& animator, SceneObject& gfxHolder, SpriteRenderer
                               }
                           }});
     }
+}
+
+IconColors AppIconColors() {
+    const BgRangeColor sky = *GameColors::getCurrentBgColor(0);
+    return {sky.topColor, sky.botColor, GameColors::PlanetColor10};
 }
 
 }  // namespace qvr::art

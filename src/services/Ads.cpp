@@ -10,7 +10,6 @@
 #include "services/AdIds.hpp"
 #include "services/AnalyticsManager.hpp"
 #include "services/Flavor.hpp"
-#include "session/GameManager.hpp"
 
 namespace qvr {
 namespace {

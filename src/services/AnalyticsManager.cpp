@@ -1,22 +1,16 @@
 #include "services/AnalyticsManager.hpp"
 
 #include "platform/Engine.hpp"
-#include "session/GameManager.hpp"
+#include "services/SessionGate.hpp"
 
 namespace qvr {
 namespace {
 Services& Svc() { return Engine::Current().services; }
 }  // namespace
 
-bool AnalyticsManager::Gated() {
-    auto gm = GameManager::Instance();
-    return gm && gm->IsTestApp();
-}
+bool AnalyticsManager::Gated() { return SessionGate::IsTestApp(); }
 
-bool AnalyticsManager::FirstReady() {
-    auto gm = GameManager::Instance();
-    return gm && gm->IsAnalyticsInitialized() && Svc().analytics1;
-}
+bool AnalyticsManager::FirstReady() { return SessionGate::IsAnalyticsInitialized() && Svc().analytics1; }
 
 void AnalyticsManager::LogEvent(const std::string& name) {
     if (Gated()) return;

@@ -6,14 +6,11 @@
 #include "platform/Engine.hpp"
 #include "platform/Log.hpp"
 #include "services/GameServiceIds.hpp"
-#include "session/GameManager.hpp"
+#include "services/SessionGate.hpp"
 
 namespace qvr {
 namespace {
-bool IsTestApp() {
-    auto gm = GameManager::Instance();
-    return gm && gm->IsTestApp();
-}
+bool IsTestApp() { return SessionGate::IsTestApp(); }
 bool OnIos() { return Engine::Current().platform.runtime == RuntimePlatform::IPhone; }
 
 template <class Fn>

@@ -8,10 +8,14 @@
 
 #include "audio/AudioManager.hpp"
 #include "generation/GameColors.hpp"
+#include "planets/CircleRotator.hpp"
 #include "platform/Engine.hpp"
 #include "platform/Log.hpp"
 #include "platform/Random.hpp"
+#include "presentation/CameraController.hpp"
 #include "presentation/Menu.hpp"
+#include "presentation/TransitionManager.hpp"
+#include "services/Ads.hpp"
 #include "services/AnalyticsManager.hpp"
 #include "services/Flavor.hpp"
 #include "services/GameServicesManager.hpp"
@@ -27,6 +31,8 @@ void GameManager::OnCreate() {
     isTestApp_ = Flavor::ShowTestAd;
     if (!isTestApp_) isTestApp_ = engine.platform.isDebugBuild;
     instance_ = RefTo(this);
+    Publish(instance_);
+    SessionGate::Open(instance_, isTestApp_, analyticsReady_);
     engine.platform.SetTargetFrameRate(300);
     HighScore = engine.Store().GetInt("high_score", 0);
     GameServicesManager::ReportHighScore(HighScore);
@@ -92,6 +98,8 @@ void GameManager::OnFrame() {
 // ---- Accessors and chance ---------------------------------------------------------------------------
 
 bool GameManager::IsMenuOpen() const { return menu && menu->IsShowing(); }
+
+bool GameManager::IsWatchingAd() const { return ads && ads->IsShowingAd(); }
 
 void GameManager::ExitGame() { Engine::Current().platform.Quit(); }
 
@@ -196,11 +204,6 @@ void GameManager::InitializeGameObjects() {
 }
 
 }  // namespace qvr
-
-#include "planets/CircleRotator.hpp"
-#include "presentation/CameraController.hpp"
-#include "presentation/TransitionManager.hpp"
-#include "services/Ads.hpp"
 
 namespace qvr {
 

@@ -19,6 +19,8 @@
 #include "platform/Platform.hpp"
 #include "platform/Task.hpp"
 #include "platform/services/Analytics.hpp"
+#include "presentation/PlaySession.hpp"
+#include "services/SessionGate.hpp"
 
 namespace qvr {
 
@@ -26,7 +28,7 @@ class CameraController;
 class Menu;
 class Ads;
 
-class GameManager : public Component {
+class GameManager : public Component, public PlaySession, public AdRewardTarget {
 public:
     static constexpr int32_t INCREASE_PER_STEP = 5;
 
@@ -56,11 +58,12 @@ public:
     void OnStart() override;
     void OnFrame() override;
 
-    int32_t getScore() const { return Score; }
-    int32_t getHighScore() const { return HighScore; }
+    int32_t getScore() const override { return Score; }
+    int32_t getHighScore() const override { return HighScore; }
+    int64_t SessionAverageFPS() const override { return sessionAverageFPS; }
     int32_t getCurrentActiveCircleRotatorIndex() const { return currentActiveCircleRotatorIndex; }
     int32_t GetPlusRockets() const { return PlusRockets; }
-    bool IsMenuOpen() const;
+    bool IsMenuOpen() const override;
     void ExitGame();
     bool chance(int32_t percent);
 
@@ -71,21 +74,22 @@ public:
 
     // Loss, continue and reset.
     void OnLoose();
-    void WatchAdAndResume();
-    void OnAdReward();
-    Task ResetGame(bool showHome = true);
+    void WatchAdAndResume() override;
+    void OnAdReward() override;
+    Task ResetGame(bool showHome = true) override;
     void CheckToClearItems();
 
     // Session tracking.
-    void TrackStartSession();
-    void TrackPauseSession();
-    void TrackResumeSession();
+    void TrackStartSession() override;
+    void TrackPauseSession() override;
+    void TrackResumeSession() override;
 
     // Run state, readable for tests and diagnostics.
     int32_t LooseCount() const { return looseCount; }
     bool IsLoosed() const { return isLoosed; }
     // A reward has continued the run and it is not yet back in play (the wait, the panel's fade, the glide).
-    bool IsContinuing() const { return continuing_; }
+    bool IsContinuing() const override { return continuing_; }
+    bool IsWatchingAd() const override;
     int32_t GetTenScoreInRow() const { return TenScoreInRow; }
     int32_t SessionStart() const { return SessionStartTime; }
     int32_t SessionPauseStart() const { return SessionPauseStartTime; }
@@ -134,6 +138,7 @@ private:
     bool continuing_ = false;
 
     friend struct GameManagerTestAccess;
+    friend void ResetGameStatics();
 };
 
 }  // namespace qvr

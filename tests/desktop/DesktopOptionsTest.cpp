@@ -20,10 +20,10 @@ TEST(DesktopOptions, DefaultsRunUntilClosedWithAClockSeed) {
     EXPECT_FALSE(o->seed.has_value());
     EXPECT_TRUE(o->recordPath.empty());
     // A desktop is no phone: Escape pauses a run and goes back from a panel, never quits.
-    EXPECT_EQ(o->platform, RuntimePlatform::Other);
-    EXPECT_FALSE(o->debugBuild);
-    EXPECT_FALSE(o->cafebazaar);
-    EXPECT_FALSE(o->testAds);
+    EXPECT_EQ(o->session.platform, RuntimePlatform::Other);
+    EXPECT_FALSE(o->session.debugBuild);
+    EXPECT_FALSE(o->session.cafebazaar);
+    EXPECT_FALSE(o->session.testAds);
     EXPECT_FALSE(o->help);
 }
 
@@ -39,16 +39,16 @@ TEST(DesktopOptions, EachOptionSetsItsField) {
         {{"--seed", "0"}, [](const DesktopOptions& o) { return o.seed == 0u; }},
         {{"--record", "run.rec"}, [](const DesktopOptions& o) { return o.recordPath == "run.rec"; }},
         {{"--platform", "ios"},
-         [](const DesktopOptions& o) { return o.platform == RuntimePlatform::IPhone; }},
+         [](const DesktopOptions& o) { return o.session.platform == RuntimePlatform::IPhone; }},
         {{"--platform", "other"},
-         [](const DesktopOptions& o) { return o.platform == RuntimePlatform::Other; }},
+         [](const DesktopOptions& o) { return o.session.platform == RuntimePlatform::Other; }},
         {{"--platform", "android"},
-         [](const DesktopOptions& o) { return o.platform == RuntimePlatform::Android; }},
-        {{"--debug-build"}, [](const DesktopOptions& o) { return o.debugBuild; }},
-        {{"--flavor", "cafebazaar"}, [](const DesktopOptions& o) { return o.cafebazaar; }},
+         [](const DesktopOptions& o) { return o.session.platform == RuntimePlatform::Android; }},
+        {{"--debug-build"}, [](const DesktopOptions& o) { return o.session.debugBuild; }},
+        {{"--flavor", "cafebazaar"}, [](const DesktopOptions& o) { return o.session.cafebazaar; }},
         {{"--flavor", "cafebazaar", "--flavor", "googleplay"},
-         [](const DesktopOptions& o) { return !o.cafebazaar; }},
-        {{"--test-ads"}, [](const DesktopOptions& o) { return o.testAds; }},
+         [](const DesktopOptions& o) { return !o.session.cafebazaar; }},
+        {{"--test-ads"}, [](const DesktopOptions& o) { return o.session.testAds; }},
         {{"--help"}, [](const DesktopOptions& o) { return o.help; }},
         {{"-h"}, [](const DesktopOptions& o) { return o.help; }},
         {{"--version"}, [](const DesktopOptions& o) { return o.version && !o.help; }},
@@ -57,7 +57,7 @@ TEST(DesktopOptions, EachOptionSetsItsField) {
         {{"--remote-config", "rc.json"}, [](const DesktopOptions& o) { return o.remoteConfig == "rc.json"; }},
         {{"--frames", "5", "--seed", "7", "--test-ads", "--platform", "other"},
          [](const DesktopOptions& o) {
-             return o.frames == 5 && o.seed == 7u && o.testAds && o.platform == RuntimePlatform::Other;
+             return o.frames == 5 && o.seed == 7u && o.session.testAds && o.session.platform == RuntimePlatform::Other;
          }},
     };
     for (const auto& c : cases) {
@@ -159,18 +159,18 @@ TEST(CommonOptions, BothFrontEndsReadThemAlike) {
         ASSERT_EQ(s.has_value(), *c.error == '\0') << joined;
         if (!d) continue;
         ASSERT_TRUE(d->seed) << joined;
-        EXPECT_EQ(*d->seed, s->seed) << joined;
+        EXPECT_EQ(*d->seed, s->session.seed) << joined;
         EXPECT_EQ(d->frames, s->frames) << joined;
         // Each keeps its own platform default: the desktop game runs as a desktop, qvr-sim as the phone.
         if (std::find(args.begin(), args.end(), "--platform") != args.end()) {
-            EXPECT_EQ(d->platform, s->platform) << joined;
+            EXPECT_EQ(d->session.platform, s->session.platform) << joined;
         } else {
-            EXPECT_EQ(d->platform, RuntimePlatform::Other) << joined;
-            EXPECT_EQ(s->platform, RuntimePlatform::Android) << joined;
+            EXPECT_EQ(d->session.platform, RuntimePlatform::Other) << joined;
+            EXPECT_EQ(s->session.platform, RuntimePlatform::Android) << joined;
         }
-        EXPECT_EQ(d->debugBuild, s->debugBuild) << joined;
-        EXPECT_EQ(d->cafebazaar, s->cafebazaar) << joined;
-        EXPECT_EQ(d->testAds, s->testAds) << joined;
+        EXPECT_EQ(d->session.debugBuild, s->session.debugBuild) << joined;
+        EXPECT_EQ(d->session.cafebazaar, s->session.cafebazaar) << joined;
+        EXPECT_EQ(d->session.testAds, s->session.testAds) << joined;
         EXPECT_EQ(d->help, s->help) << joined;
     }
 }
@@ -198,7 +198,7 @@ TEST(CommonOptions, SimOwnOptionsUseTheReadersBoundsAndWording) {
         {{"--ad-fill", "never", "--ad-watch", "close", "--analytics-ready", "fail"},
          "",
          [](const sim::SimOptions& o) {
-             return o.adFill == AdFill::Never && o.adWatch == AdWatch::Close && !o.analyticsReady;
+             return o.session.adFill == AdFill::Never && o.session.adWatch == AdWatch::Close && !o.analyticsReady;
          }},
         {{"--store", "--trace"}, "", [](const sim::SimOptions& o) { return o.storePath == "--trace"; }},
         {{"--screenshot", "3:a.png", "--screenshot", "5:b.png", "--shot-size", "16x8192"},

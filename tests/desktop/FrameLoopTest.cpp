@@ -79,8 +79,8 @@ struct Harness {
           loop(host, events, video, &audio, frameLimit) {}
     static HostConfig Config(RuntimePlatform platform) {
         HostConfig c;
-        c.seed = 5;
-        c.platform = platform;
+        c.session.seed = 5;
+        c.session.platform = platform;
         return c;
     }
     Engine& engine() { return host.GetEngine(); }

@@ -314,8 +314,8 @@ TEST_F(DesktopCli, RecordsTheSessionItRuns) {
     std::string error;
     auto rec = Recording::Load((dir_ / "run.rec").string(), error);
     ASSERT_TRUE(rec) << error;
-    EXPECT_EQ(rec->seed, 1234u);
-    EXPECT_EQ(rec->platform, RuntimePlatform::Other);
+    EXPECT_EQ(rec->settings.seed, 1234u);
+    EXPECT_EQ(rec->settings.platform, RuntimePlatform::Other);
     EXPECT_EQ(rec->frames.size(), 30u);
     // Real frame times from the clock: none negative, and the first is the nominal one.
     for (const auto& f : rec->frames) EXPECT_GE(f.dt, 0.0f);

@@ -15,7 +15,7 @@
 #include <thread>
 #include <vector>
 
-#include "generation/GameColors.hpp"
+#include "scene/GameStatics.hpp"
 #include "platform/Engine.hpp"
 #include "platform/EngineFixture.hpp"
 #include "platform/Log.hpp"
@@ -54,7 +54,7 @@ protected:
     void TearDown() override {
         engine.reset();
         MainThread::Clear();
-        GameColors::AvailablePlanetPatterns = nullptr;  // pointed into the session that just went
+        ResetGameStatics();  // some pointed into the session that just went
         Log::RemoveSink(sink_);
         Trace::SetActive(nullptr);
         Flavor::Configure(false, false);

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "generation/GameColors.hpp"
+#include "scene/GameStatics.hpp"
 #include "platform/Engine.hpp"
 #include "platform/Log.hpp"
 #include "platform/MainThread.hpp"
@@ -330,8 +331,7 @@ protected:
 private:
     void DropEngine() {
         engine.reset();
-        // Statics that pointed into the scene that just went.
-        GameColors::AvailablePlanetPatterns = nullptr;
+        ResetGameStatics();  // some pointed into the scene that just went
         MainThread::Clear();
         first.pending = nullptr;
         second.lastMap = nullptr;

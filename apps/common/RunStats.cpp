@@ -4,14 +4,12 @@
 
 #include "platform/Engine.hpp"
 #include "platform/Trace.hpp"
-#include "presentation/Menu.hpp"
-#include "session/GameManager.hpp"
+#include "scene/SessionProbe.hpp"
 
-namespace qvr::sim {
+namespace qvr {
 
-void RunStats::AfterFrame(const Engine& engine) {
-    const auto& gm = GameManager::Instance();
-    if (!gm) return;
+void RunStats::AfterFrame(const Engine& engine, const SessionSnapshot& session) {
+    if (!session.live) return;
     if (engine.scene.LoadCount() != loadCount_) {
         // A scene load: every run but the first begins with the reset that ended the one before.
         if (!runs_.empty()) runs_.back().ended = true;
@@ -19,37 +17,32 @@ void RunStats::AfterFrame(const Engine& engine) {
         loadCount_ = engine.scene.LoadCount();
         lastScore_ = 0;
         lastLooseCount_ = 0;
-        lastPlusRockets_ = gm->GetPlusRockets();
+        lastPlusRockets_ = session.plusRockets;
         gameOverShown_ = false;
         nextSample_ = 0;
         return;  // the new scene has not played a frame yet: its start steps run in the next one
     }
     RunRecord& run = runs_.back();
-    if (gm->getScore() > lastScore_) {
+    if (session.score > lastScore_) {
         ++run.landings;
         ++landings_;
     }
-    lastScore_ = gm->getScore();
-    if (gm->LooseCount() > lastLooseCount_) {
-        run.losses += gm->LooseCount() - lastLooseCount_;
-        losses_ += gm->LooseCount() - lastLooseCount_;
+    lastScore_ = session.score;
+    if (session.looseCount > lastLooseCount_) {
+        run.losses += session.looseCount - lastLooseCount_;
+        losses_ += session.looseCount - lastLooseCount_;
     }
-    lastLooseCount_ = gm->LooseCount();
-    if (gm->GetPlusRockets() > lastPlusRockets_) ++run.giftsTaken;
-    if (gm->GetPlusRockets() < lastPlusRockets_) ++run.plusRocketsSpent;
-    lastPlusRockets_ = gm->GetPlusRockets();
+    lastLooseCount_ = session.looseCount;
+    if (session.plusRockets > lastPlusRockets_) ++run.giftsTaken;
+    if (session.plusRockets < lastPlusRockets_) ++run.plusRocketsSpent;
+    lastPlusRockets_ = session.plusRockets;
 
-    // The game-over panel's main button is the offer to watch a video when it makes one.
-    Ref<Button> main = gm->menu ? gm->menu->MainButton() : Ref<Button>();
-    const bool offer = main && main.Get() == gm->menu->whatAdButton.Get();
-    const bool gameOver = offer || (main && main.Get() == gm->menu->gameOverPlayAgainBtn.Get());
-    if (gameOver && !gameOverShown_ && offer) ++run.offers;
-    gameOverShown_ = gameOver;
+    if (session.gameOverShown && !gameOverShown_ && session.offerShown) ++run.offers;
+    gameOverShown_ = session.gameOverShown;
 
-    if (gm->IsLoosed() || gm->IsMenuOpen()) return;
+    if (session.loosed || session.menuOpen) return;
     run.seconds += engine.time.DeltaTime();
-    for (; run.seconds >= nextSample_; nextSample_ += kSpeedSampleSeconds)
-        run.speeds.push_back(gm->CurrentRotatorSpeed);
+    for (; run.seconds >= nextSample_; nextSample_ += kSpeedSampleSeconds) run.speeds.push_back(session.speed);
 }
 
 std::string RunStats::Json(const std::vector<RunRecord>& runs) {
@@ -75,4 +68,4 @@ std::string RunStats::Json(const std::vector<RunRecord>& runs) {
     return out + "]";
 }
 
-}  // namespace qvr::sim
+}  // namespace qvr
