@@ -39,7 +39,7 @@ public:
     // Fades one source's volume (or the listener volume) linearly; `method` runs one frame after the end.
     static Task LerpVolume(float lerpInSeconds, Ref<AudioSource> source, float toVolume,
                            std::function<void()> method = nullptr);
-    static Task LerpAudioListenerVolume(float lerpInSeconds, float toVolume, std::function<void()> method = nullptr);
+    Task LerpAudioListenerVolume(float lerpInSeconds, float toVolume, std::function<void()> method = nullptr);
 
 private:
     Sound* Find(SoundName name);

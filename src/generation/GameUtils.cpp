@@ -54,6 +54,7 @@ float GameUtils::ranodmDegree(const FloatRange& mainRange, const std::vector<Flo
     }
     float s = 0;
     for (auto& g : gaps) s += g.weight;
+    // A static helper of the generator's, called without a component: the running engine's shared generator.
     Random& random = Engine::Current().random;
     float r = random.Range(0.0f, s);
     float t = 0;

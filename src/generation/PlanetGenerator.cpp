@@ -8,6 +8,7 @@
 
 #include "generation/GameUtils.hpp"
 #include "platform/Engine.hpp"
+#include "platform/LinearFade.hpp"
 #include "platform/Log.hpp"
 #include "platform/Physics2D.hpp"
 #include "presentation/CameraController.hpp"
@@ -86,16 +87,14 @@ void PlanetGenerator::GenerateNextBatch(int32_t aheadCount, int32_t spawnerIndex
 }
 
 Task PlanetGenerator::LerpCirclePosotion(float lerpSpeed, Component* circleRotator, Vec3 newPosition) {
-    const Time& time = Engine::Current().time;
-    Ref<SceneObject> holder = Holder(circleRotator).GetRef();
-    float t = 0;
-    Vec3 start = holder->Position();
-    while (t < 1) {
-        t += time.DeltaTime() * (time.TimeScale() / lerpSpeed);
-        if (holder) holder->SetPosition(start + (newPosition - start) * std::min(t, 1.0f));
-        Log::Info("in corot");
-        co_await NextFrame{};
-    }
+    return LinearFade(GetEngine().time, lerpSpeed, [circleRotator, newPosition] {
+        Ref<SceneObject> holder = Holder(circleRotator).GetRef();
+        Vec3 start = holder->Position();
+        return [holder, start, newPosition](float t) {
+            if (holder) holder->SetPosition(Lerp(start, newPosition, t));
+            Log::Info("in corot");
+        };
+    });
 }
 
 void PlanetGenerator::_SpawnGiftRocket(int32_t spawnerIndex) {

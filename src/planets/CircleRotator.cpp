@@ -78,7 +78,7 @@ void CircleRotator::OnFrame() {
         if (ringGFX) ringGFX->drawEnabled = true;
         if (planetGFXHolder) planetGFXHolder->localScale = {1.2f, 1.2f, 1.2f};
         if (!gm->IsMenuOpen()) {
-            float dt = Engine::Current().time.DeltaTime();
+            float dt = GetEngine().time.DeltaTime();
             // Negated as a float, so that a speed of INT32_MIN turns too.
             Object().Rotate(-static_cast<float>(gm->CurrentRotatorSpeed) * dt);
         }
@@ -112,7 +112,7 @@ void CircleRotator::UpdateDistanceToActive(int32_t distance) {
 
 void CircleRotator::RefillRocket() {
     Log::Info("RefillRocket()" + std::to_string(_indexNumber) + ", " +
-              std::to_string(Engine::Current().random.Range(1, 100)));
+              std::to_string(GetEngine().random.Range(1, 100)));
     if (!rocketHolder) return;
     Scene& scene = GetScene();
     for (auto* child : rocketHolder->Children()) scene.Destroy(*child);

@@ -30,7 +30,7 @@ void Rocket::OnStart() {
 
 void Rocket::OnFrame() {
     if (isSoftlyDestroyed) return;
-    Engine& engine = Engine::Current();
+    Engine& engine = GetEngine();
     const auto& gm = GameManager::Instance();
     bool menuOpen = gm && gm->IsMenuOpen();
     if (!menuOpen && (engine.input.PointerDown() || engine.input.KeyDown(Key::Space))) {
@@ -68,7 +68,7 @@ void Rocket::Fire() {
     if (collider) collider->SetEnabled(true);
     Object().SetParent(nullptr, true);
     isFired = true;
-    firedTime = Engine::Current().time.GameTime();
+    firedTime = GetEngine().time.GameTime();
     OnRocketFireEvent.Raise(this);
     GetScene().Destroy(Object(), 5.0f);
 }

@@ -7,6 +7,8 @@ namespace qvr {
 
 Scene& Component::GetScene() const { return object_->GetScene(); }
 
+Engine& Component::GetEngine() const { return GetScene().GetEngine(); }
+
 bool Component::IsActiveAndEnabled() const { return enabled_ && !IsDestroyed() && object_->ActiveInHierarchy(); }
 
 TaskHandle Component::StartTask(Task task) { return GetScene().Tasks().Start(*this, std::move(task)); }

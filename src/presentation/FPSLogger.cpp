@@ -17,7 +17,7 @@ void FPSLogger::OnStart() {
 }
 
 Task FPSLogger::fpsLogger() {
-    const Time& time = Engine::Current().time;
+    const Time& time = GetEngine().time;
     while (true) {
         if (!currentFPS) {
             co_await NextFrame{};

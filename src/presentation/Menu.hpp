@@ -50,7 +50,7 @@ public:
     Ref<Button> MainButton() const;
 
 private:
-    static bool OnAndroid();
+    bool OnAndroid() const;
     bool InPlay() const;  // a run on screen, no panel: what pausing applies to
     void Reset(bool showHome);
     bool OfferBusy() const;

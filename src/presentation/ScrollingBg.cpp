@@ -12,7 +12,7 @@ void ScrollingBg::OnFrame() {
     Vec3 position = camera->Object().Position();
     Vec3 d = position - previousCameraPos;
     previousCameraPos = position;
-    double dt = Engine::Current().time.DeltaTime();
+    double dt = GetEngine().time.DeltaTime();
     Vec2& offset = image->material->textureOffset;
     offset.x = static_cast<float>(offset.x + static_cast<double>(d.x) * 0.01);
     offset.y = static_cast<float>(offset.y + (dt * speed + static_cast<double>(d.y) * 0.02));

@@ -9,7 +9,7 @@
 namespace qvr {
 
 void AdVideoOverlay::OnFrame() {
-    auto* surface = Engine::Current().services.adVideo;
+    auto* surface = GetEngine().services.adVideo;
     AdVideoView view = surface ? surface->View() : AdVideoView{};
     if (card && card->ActiveSelf() != view.showing) card->SetActive(view.showing);
     if (!view.showing || !countdown) return;

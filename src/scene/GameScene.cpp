@@ -102,7 +102,7 @@ void BuildGameScene(Scene& scene) {
     cameraObject.localPosition = kCameraStart;
     auto& camera = cameraObject.AddComponent<Camera>();
     camera.orthographicSize = kCameraSize;
-    camera.aspect = Engine::Current().viewAspect;
+    camera.aspect = scene.GetEngine().viewAspect;
     auto& cameraController = cameraObject.AddComponent<CameraController>();
     cameraController.mainCamera = RefTo(camera);
 

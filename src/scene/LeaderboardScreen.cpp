@@ -9,18 +9,18 @@
 namespace qvr {
 
 void LeaderboardScreen::OnStart() {
-    if (auto* social = Engine::Current().services.social) social->onShowLeaderboard.Add(this, &LeaderboardScreen::Show);
+    if (auto* social = GetEngine().services.social) social->onShowLeaderboard.Add(this, &LeaderboardScreen::Show);
     if (closeButton) closeButton->onClick.Add(this, &LeaderboardScreen::Close);
 }
 
 void LeaderboardScreen::OnDestroy() {
-    if (auto* social = Engine::Current().services.social)
+    if (auto* social = GetEngine().services.social)
         social->onShowLeaderboard.Remove(this, &LeaderboardScreen::Show);
 }
 
 void LeaderboardScreen::Show() {
-    auto* social = Engine::Current().services.social;
-    const std::string board = Engine::Current().platform.runtime == RuntimePlatform::IPhone
+    auto* social = GetEngine().services.social;
+    const std::string board = GetEngine().platform.runtime == RuntimePlatform::IPhone
                                   ? std::string("QVR_top_scores")
                                   : GameServiceIds::leaderboard_top_scores;
     const std::vector<int64_t> best = social ? social->TopScores(board) : std::vector<int64_t>();

@@ -36,14 +36,6 @@ constexpr Color Rgb(float r, float g, float b, float a = 1) { return {r, g, b, a
 
 Vec2 Dir(float degrees) { return {std::cos(degrees * kDeg2Rad), std::sin(degrees * kDeg2Rad)}; }
 
-Color Mix(Color a, Color b, float t) {
-    return {a.r + (b.r - a.r) * t, a.g + (b.g - a.g) * t, a.b + (b.b - a.b) * t, a.a + (b.a - a.a) * t};
-}
-
-float SmoothStep(float t) {
-    t = std::clamp(t, 0.0f, 1.0f);
-    return t * t * (3 - 2 * t);
-}
 
 template <class Draw>
 SpritePtr Build(const char* name, Draw&& draw) {
@@ -409,7 +401,7 @@ SpritePtr MakeShade() {
 SpritePtr MakeGlow() {
     return Build("glow", [](TriangleSink& s) {
         // Zero slope at the rim, so the glow has no visible edge.
-        auto alpha = [](float t) { return 0.45f * (1 - SmoothStep(t)); };
+        auto alpha = [](float t) { return 0.45f * (1 - SmoothStep(0, 1, t)); };
         // A few hundred pixels across on a phone: 28 sides and 5 bands show no facets under its soft alpha.
         RadialProfile(s, kR, alpha, 28, 5);
     });
@@ -731,7 +723,7 @@ SpritePtr MakeRocket() {
 
 SpritePtr MakeFlash() {
     return Build("flash", [](TriangleSink& s) {
-        auto alpha = [](float t) { return 0.4f * (1 - SmoothStep(t)); };
+        auto alpha = [](float t) { return 0.4f * (1 - SmoothStep(0, 1, t)); };
         RadialProfile(s, kR, alpha, 32, 4);
         // An eight-ray burst, long and short rays alternating, opaque at the heart and fading to its tips.
         constexpr int kRays = 8;
@@ -753,7 +745,7 @@ SpritePtr MakeFlash() {
 
 SpritePtr MakeStar() {
     return Build("star", [](TriangleSink& s) {
-        auto alpha = [](float t) { return 0.3f * (1 - SmoothStep(t)); };
+        auto alpha = [](float t) { return 0.3f * (1 - SmoothStep(0, 1, t)); };
         RadialProfile(s, 0.3f, alpha, 10, 2);  // a few pixels of faint halo
         std::vector<DrawVertex> ring;
         for (int i = 0; i < 8; ++i) {

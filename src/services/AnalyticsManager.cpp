@@ -5,6 +5,8 @@
 
 namespace qvr {
 namespace {
+// A static façade that every part of the game logs events through, with no component of its own to reach
+// the engine by: the running engine's services.
 Services& Svc() { return Engine::Current().services; }
 }  // namespace
 

@@ -10,17 +10,21 @@
 
 namespace qvr {
 namespace {
+// A static façade that any part of the game reports through, with no component of its own to reach the
+// engine by: the running engine's services.
+Engine& Running() { return Engine::Current(); }
+
 bool IsTestApp() { return SessionGate::IsTestApp(); }
-bool OnIos() { return Engine::Current().platform.runtime == RuntimePlatform::IPhone; }
+bool OnIos() { return Running().platform.runtime == RuntimePlatform::IPhone; }
 
 template <class Fn>
 void Guarded(Fn&& fn) {
     try {
         fn();
     } catch (const std::exception& e) {
-        if (auto* c = Engine::Current().services.crashReporter) c->LogException(e.what());
+        if (auto* c = Running().services.crashReporter) c->LogException(e.what());
     } catch (...) {
-        if (auto* c = Engine::Current().services.crashReporter) c->LogException("unknown error");
+        if (auto* c = Running().services.crashReporter) c->LogException("unknown error");
     }
 }
 }  // namespace
@@ -28,7 +32,7 @@ void Guarded(Fn&& fn) {
 void GameServicesManager::Unlock(const std::string& id, const char* iosName) {
     if (IsTestApp()) return;
     Guarded([&] {
-        auto* social = Engine::Current().services.social;
+        auto* social = Running().services.social;
         if (!social) throw std::runtime_error("no social interface");
         social->ReportProgress(OnIos() ? std::string(iosName) : id, 100.0, [](bool) {});
     });
@@ -37,7 +41,7 @@ void GameServicesManager::Unlock(const std::string& id, const char* iosName) {
 void GameServicesManager::Increment(const std::string& id, int32_t steps) {
     if (IsTestApp()) return;
     Guarded([&] {
-        auto* client = Engine::Current().services.gameServices;
+        auto* client = Running().services.gameServices;
         if (!client) throw std::runtime_error("no game-services client");
         client->IncrementAchievement(id, steps, [](bool) {});
     });
@@ -65,7 +69,7 @@ void GameServicesManager::IncrementAdWatchChallengeProgress(int32_t /*progress*/
 
 void GameServicesManager::ReportHighScore(int32_t highScore) {
     if (IsTestApp()) return;
-    auto* social = Engine::Current().services.social;
+    auto* social = Running().services.social;
     if (!social) return;
     int64_t score = highScore;
     social->ReportScore(score, OnIos() ? std::string("QVR_top_scores") : GameServiceIds::leaderboard_top_scores,
@@ -76,7 +80,7 @@ void GameServicesManager::ReportHighScore(int32_t highScore) {
 }
 
 void GameServicesManager::OpenScoreboard() {
-    if (auto* social = Engine::Current().services.social) social->ShowLeaderboardUI();
+    if (auto* social = Running().services.social) social->ShowLeaderboardUI();
 }
 
 }  // namespace qvr

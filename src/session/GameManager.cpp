@@ -10,6 +10,7 @@
 #include "generation/GameColors.hpp"
 #include "planets/CircleRotator.hpp"
 #include "platform/Engine.hpp"
+#include "platform/LinearFade.hpp"
 #include "platform/Log.hpp"
 #include "platform/Random.hpp"
 #include "presentation/CameraController.hpp"
@@ -26,7 +27,7 @@ namespace qvr {
 // ---- Set-up and start -------------------------------------------------------------------------------
 
 void GameManager::OnCreate() {
-    Engine& engine = Engine::Current();
+    Engine& engine = GetEngine();
     // The test flag and Instance come before every outside call: those calls read them.
     isTestApp_ = Flavor::ShowTestAd;
     if (!isTestApp_) isTestApp_ = engine.platform.isDebugBuild;
@@ -77,7 +78,7 @@ void GameManager::OnCreate() {
 
 void GameManager::OnStart() {
     AnalyticsManager::LogEvent("ON_SCENE_START");
-    if (auto* client = Engine::Current().services.gameServices) {
+    if (auto* client = GetEngine().services.gameServices) {
         client->Authenticate(SignInMode::PromptAlways, [](SignInStatus status) {
             Log::Info(std::string("SSSSS/ google sign-in error: ") + SignInStatusName(status));
         });
@@ -90,7 +91,7 @@ void GameManager::OnStart() {
 }
 
 void GameManager::OnFrame() {
-    Engine& engine = Engine::Current();
+    Engine& engine = GetEngine();
     // The Android back button.
     if (engine.platform.runtime == RuntimePlatform::Android && engine.input.KeyDown(Key::Escape)) ExitGame();
 }
@@ -101,11 +102,11 @@ bool GameManager::IsMenuOpen() const { return menu && menu->IsShowing(); }
 
 bool GameManager::IsWatchingAd() const { return ads && ads->IsShowingAd(); }
 
-void GameManager::ExitGame() { Engine::Current().platform.Quit(); }
+void GameManager::ExitGame() { GetEngine().platform.Quit(); }
 
 bool GameManager::chance(int32_t percent) {
     // A generator of its own, seeded by the platform, as every call makes a fresh one.
-    Random generator(Engine::Current().NewGeneratorSeed());
+    Random generator(GetEngine().NewGeneratorSeed());
     int r = generator.Range(0, 100);
     return r <= percent;
 }
@@ -114,11 +115,10 @@ bool GameManager::chance(int32_t percent) {
 
 namespace {
 int32_t WholeSeconds(float seconds) { return static_cast<int32_t>(seconds); }
-float Clock() { return Engine::Current().time.GameTime(); }
 }  // namespace
 
 void GameManager::TrackStartSession() {
-    float now = Clock();
+    float now = GetEngine().time.GameTime();
     SessionPauseStartTime = 0;
     sessionPauseSumDuration = 0;
     _sessionFpsSum = 0;
@@ -133,14 +133,14 @@ void GameManager::TrackStartSession() {
 }
 
 void GameManager::TrackPauseSession() {
-    SessionPauseStartTime = WholeSeconds(Clock());
+    SessionPauseStartTime = WholeSeconds(GetEngine().time.GameTime());
     Log::Info("SSSSS/ TrackPauseSession()");
     _isSessionPaused = true;
     if (auto audio = AudioManager::Instance()) audio->PauseAllSounds();
 }
 
 void GameManager::TrackResumeSession() {
-    int32_t duration = WholeSeconds(Clock() - static_cast<float>(SessionPauseStartTime));
+    int32_t duration = WholeSeconds(GetEngine().time.GameTime() - static_cast<float>(SessionPauseStartTime));
     SessionPauseStartTime = 0;
     sessionPauseSumDuration += duration;
     Log::Info("SSSSS/ TrackResumeSession(duration: " + std::to_string(duration) +
@@ -150,7 +150,7 @@ void GameManager::TrackResumeSession() {
 }
 
 float GameManager::GetSessionDuration() const {
-    return Clock() - static_cast<float>(SessionStartTime) - static_cast<float>(sessionPauseSumDuration);
+    return GetEngine().time.GameTime() - static_cast<float>(SessionStartTime) - static_cast<float>(sessionPauseSumDuration);
 }
 
 Task GameManager::RunEverySecond() {
@@ -159,7 +159,7 @@ Task GameManager::RunEverySecond() {
             co_await NextFrame{};
             continue;
         }
-        double frameTime = Engine::Current().time.DeltaTime();
+        double frameTime = GetEngine().time.DeltaTime();
         // A zero-length frame has no finite rate; it gives no sample rather than a bogus one.
         if (frameTime > 0) {
             double rate = 1.0 / frameTime;
@@ -284,8 +284,8 @@ void GameManager::OnCollision(int32_t targetCircleIndex) {
     if (Score > HighScore) {
         AnalyticsManager::LogEvent("NEW_HIGH_SCORE", "SCORE", Score);
         // Straight to the back-end: set in test builds too, ready or not.
-        if (auto* first = Engine::Current().services.analytics1) first->SetUserProperty("HighScore", std::to_string(Score));
-        Engine::Current().Store().SetInt("high_score", Score);
+        if (auto* first = GetEngine().services.analytics1) first->SetUserProperty("HighScore", std::to_string(Score));
+        GetEngine().Store().SetInt("high_score", Score);
         HighScore = Score;
         GameServicesManager::ReportHighScore(Score);
     }
@@ -365,7 +365,7 @@ Task GameManager::zoomOutCamera() {
 Task GameManager::GameOverAnim(bool canWatchAd) {
     co_await RunToEnd(zoomOutCamera());
     bool loaded = ads && ads->IsAdLoaded();
-    bool offer = Engine::Current().platform.isDebugBuild || (loaded && canWatchAd);
+    bool offer = GetEngine().platform.isDebugBuild || (loaded && canWatchAd);
     ShowGameOver(offer);
     if (!(ads && ads->IsAdLoaded()) && ads) ads->RenewAd();
 }
@@ -379,7 +379,7 @@ void GameManager::hideMenu() {
 }
 
 void GameManager::WatchAdAndResume() {
-    if (Engine::Current().platform.isDebugBuild) {
+    if (GetEngine().platform.isDebugBuild) {
         OnAdReward();
         return;
     }
@@ -414,7 +414,7 @@ Task GameManager::ContinueToPlay() {
 Task GameManager::ResetGame(bool showHome) {
     if (auto transition = TransitionManager::Instance()) co_await RunToEnd(transition->StartTransition());
     Menu::ShouldShowHome = showHome;
-    Engine::Current().scene.RequestReload();
+    GetEngine().scene.RequestReload();
     isLoosed = false;
     CircleRotator::AllLiveCircleRotators.clear();
     CircleRotator::latestUniversalIndexNumber = 0;
@@ -445,33 +445,25 @@ void GameManager::CheckToClearItems() {
 // ---- Background gradient and score count-up ---------------------------------------------------------
 
 Task GameManager::updateBgGradient(float lerpSpeed, Color newTopColor, Color newBotColor) {
-    const Time& time = Engine::Current().time;
-    Ref<Image> image = bgGradient;
-    float t = 0;
-    Color currentTopColor = image && image->material ? image->material->GetColor("_ColorTop") : Color();
-    Color currentBotColor = image && image->material ? image->material->GetColor("_ColorBot") : Color();
-    while (t < 1) {
-        t += time.DeltaTime() * (time.TimeScale() / lerpSpeed);
-        if (image && image->material) {
+    return LinearFade(GetEngine().time, lerpSpeed, [image = bgGradient, newTopColor, newBotColor] {
+        Color currentTopColor = image && image->material ? image->material->GetColor("_ColorTop") : Color();
+        Color currentBotColor = image && image->material ? image->material->GetColor("_ColorBot") : Color();
+        return [image, currentTopColor, currentBotColor, newTopColor, newBotColor](float t) {
+            if (!image || !image->material) return;
             image->material->SetColor("_ColorBot", Lerp(currentBotColor, newBotColor, t));
             image->material->SetColor("_ColorTop", Lerp(currentTopColor, newTopColor, t));
-        }
-        co_await NextFrame{};
-    }
+        };
+    });
 }
 
 Task GameManager::UpdateScoreText(float lerpSpeed, int32_t newScore, int32_t previousScore) {
-    const Time& time = Engine::Current().time;
-    float t = 0;
-    while (true) {
-        t += time.DeltaTime() * (time.TimeScale() / lerpSpeed);
-        if (currentScore) {
+    return LinearFade(GetEngine().time, lerpSpeed, [this, newScore, previousScore] {
+        return [this, newScore, previousScore](float t) {
+            if (!currentScore) return;
             float value = Lerp(static_cast<float>(previousScore), static_cast<float>(newScore), t);
             currentScore->text = std::to_string(static_cast<int32_t>(value));
-        }
-        co_await NextFrame{};
-        if (t >= 1) co_return;
-    }
+        };
+    });
 }
 
 }  // namespace qvr
