@@ -65,7 +65,7 @@ public:
                 for (int sy = 0; sy < kSamples; ++sy)
                     for (int sx = 0; sx < kSamples; ++sx) {
                         const float* p =
-                            &px_[(static_cast<size_t>(y * kSamples + sy) * size_ + x * kSamples + sx) * 4];
+                            &px_[(static_cast<size_t>(y * kSamples + sy) * size_ + static_cast<size_t>(x * kSamples + sx)) * 4];
                         for (int i = 0; i < 4; ++i) sum[i] += p[i];
                     }
                 constexpr float n = kSamples * kSamples;

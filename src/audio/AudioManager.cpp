@@ -108,7 +108,7 @@ void AudioManager::UnPauseAllSounds(bool /*withFade*/, float lerprInSeconds) {
     StartTask(LerpAudioListenerVolume(lerprInSeconds, 1));
 }
 
-Task AudioManager::LerpVolume(float lerpInSeconds, Ref<AudioSource> source, float toVolume,
+Task AudioManager::LerpVolume(float lerpInSeconds, const Ref<AudioSource>& source, float toVolume,
                               std::function<void()> method) {
     // A source that is gone has nothing to fade; the fade runs on the clock of the source's engine.
     if (!source) return Task();

@@ -37,7 +37,7 @@ public:
     bool GetIsPaused() const { return IsPaused; }
 
     // Fades one source's volume (or the listener volume) linearly; `method` runs one frame after the end.
-    static Task LerpVolume(float lerpInSeconds, Ref<AudioSource> source, float toVolume,
+    static Task LerpVolume(float lerpInSeconds, const Ref<AudioSource>& source, float toVolume,
                            std::function<void()> method = nullptr);
     Task LerpAudioListenerVolume(float lerpInSeconds, float toVolume, std::function<void()> method = nullptr);
 

@@ -241,7 +241,7 @@ Task Menu::HideGameOver() {
     SetShown(gameShowingScore, true);
 }
 
-Task Menu::LerpColor(Ref<Image> panelImage, float lerpSpeed, Color newColor) {
+Task Menu::LerpColor(const Ref<Image>& panelImage, float lerpSpeed, Color newColor) {
     return LinearFade(GetEngine().time, lerpSpeed, [panelImage, newColor] {
         Color start = panelImage ? panelImage->color : Color();
         return [panelImage, start, newColor](float t) {

@@ -56,7 +56,7 @@ private:
     bool OfferBusy() const;
     void OnFocusLost();
     void ShowHomePause(bool isHome = false);
-    Task LerpColor(Ref<Image> panelImage, float lerpSpeed, Color newColor);
+    Task LerpColor(const Ref<Image>& panelImage, float lerpSpeed, Color newColor);
     std::string GetMarketUrl() const;
     void OnResumeClick();
     void OnPauseRestartClick();

@@ -206,6 +206,7 @@ std::vector<Vec2> RoundCorners(std::span<const Vec2> pts, float radius, int segm
 void FillConvexWithHole(TriangleSink& sink, std::span<const Vec2> outline, Vec2 hole, float holeRadius,
                         Color color, int segments = 24) {
     std::vector<float> angles;
+    angles.reserve(static_cast<size_t>(segments) + outline.size());
     for (int k = 0; k < segments; ++k) angles.push_back(2 * kPi * float(k) / float(segments));
     for (Vec2 p : outline) {
         float a = std::atan2(p.y - hole.y, p.x - hole.x);

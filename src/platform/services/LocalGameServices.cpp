@@ -18,7 +18,7 @@ const char* SignInStatusName(SignInStatus s) {
 }
 
 namespace {
-void Call(const char* what, JsonObject fields = {}) {
+void Call(const char* what, const JsonObject& fields = {}) {
     if (auto* t = Trace::Active()) t->Record(what, fields);
 }
 }  // namespace
