@@ -22,6 +22,7 @@
 #include "services/GameServicesManager.hpp"
 #include "services/RemoteConfigManager.hpp"
 
+
 namespace qvr {
 
 // ---- Set-up and start -------------------------------------------------------------------------------
@@ -111,102 +112,6 @@ bool GameManager::chance(int32_t percent) {
     return r <= percent;
 }
 
-// ---- Session tracking -------------------------------------------------------------------------------
-
-namespace {
-int32_t WholeSeconds(float seconds) { return static_cast<int32_t>(seconds); }
-}  // namespace
-
-void GameManager::TrackStartSession() {
-    float now = GetEngine().time.GameTime();
-    SessionPauseStartTime = 0;
-    sessionPauseSumDuration = 0;
-    _sessionFpsSum = 0;
-    _sessionFpsCount = 0;
-    sessionAverageFPS = 0;
-    SessionStartTime = WholeSeconds(now);
-    if (auto audio = AudioManager::Instance()) {
-        audio->UnPauseAllSounds();
-        audio->PlayTheme(true);
-    }
-    Log::Info("SSSSS/ TrackStartSession()");
-}
-
-void GameManager::TrackPauseSession() {
-    SessionPauseStartTime = WholeSeconds(GetEngine().time.GameTime());
-    Log::Info("SSSSS/ TrackPauseSession()");
-    _isSessionPaused = true;
-    if (auto audio = AudioManager::Instance()) audio->PauseAllSounds();
-}
-
-void GameManager::TrackResumeSession() {
-    int32_t duration = WholeSeconds(GetEngine().time.GameTime() - static_cast<float>(SessionPauseStartTime));
-    SessionPauseStartTime = 0;
-    sessionPauseSumDuration += duration;
-    Log::Info("SSSSS/ TrackResumeSession(duration: " + std::to_string(duration) +
-              ", totalPauseDuration: " + std::to_string(sessionPauseSumDuration) + ")");
-    _isSessionPaused = false;
-    if (auto audio = AudioManager::Instance()) audio->UnPauseAllSounds();
-}
-
-float GameManager::GetSessionDuration() const {
-    return GetEngine().time.GameTime() - static_cast<float>(SessionStartTime) - static_cast<float>(sessionPauseSumDuration);
-}
-
-Task GameManager::RunEverySecond() {
-    while (true) {
-        if (_isSessionPaused) {
-            co_await NextFrame{};
-            continue;
-        }
-        double frameTime = GetEngine().time.DeltaTime();
-        // A zero-length frame has no finite rate; it gives no sample rather than a bogus one.
-        if (frameTime > 0) {
-            double rate = 1.0 / frameTime;
-            if (rate < static_cast<double>(std::numeric_limits<int64_t>::max())) {
-                _sessionFpsSum += static_cast<int64_t>(rate);
-                _sessionFpsCount += 1;
-            }
-        }
-        co_await Seconds{1.0f};
-    }
-}
-
-// ---- Store flavour ----------------------------------------------------------------------------------
-
-void GameManager::LogStoreFlavor(RuntimePlatform runtime, FirstAnalytics* first, SecondAnalytics* second) {
-    const char* store = "GooglePlay";
-    int code = 2002;
-    if (Flavor::IsCafebazaar()) {
-        store = "CafeBazaar";
-        code = 2000;
-    } else if (Flavor::IsGooglePlay() && runtime == RuntimePlatform::IPhone) {
-        store = "AppStore";
-        code = 2001;
-    }
-    Log::Info(std::string("LogStoreFlavor ") + store);
-    if (first) first->SetUserProperty("store", store);
-    if (second) second->SetUserBirthYear(code);
-}
-
-}  // namespace qvr
-
-namespace qvr {
-
-// ---- Background gradient and score count-up ---------------------------------------------------------
-
-void GameManager::InitializeGameObjects() {
-    if (!bgGradient) return;
-    // A copy of its own, so the fades never touch the scene's shared material.
-    bgGradient->material = bgGradient->material ? bgGradient->material->Copy() : std::make_shared<Material>();
-    bgGradient->material->SetColor("_ColorBot", GameColors::getCurrentBgColor(0)->botColor);
-    bgGradient->material->SetColor("_ColorTop", GameColors::getCurrentBgColor(0)->topColor);
-}
-
-}  // namespace qvr
-
-namespace qvr {
-
 // ---- Landing and scoring ----------------------------------------------------------------------------
 
 int32_t GameManager::CalculateIncreasingScore(int32_t distance) {
@@ -225,84 +130,102 @@ void GameManager::OnCollision(int32_t targetCircleIndex) {
     auto& registry = CircleRotator::AllLiveCircleRotators;
     if (targetCircleIndex < 0 || static_cast<size_t>(targetCircleIndex) >= registry.size())
         throw std::out_of_range("No planet at registry index " + std::to_string(targetCircleIndex));
-    CircleRotator* target = registry[static_cast<size_t>(targetCircleIndex)];
-    int32_t distance = targetCircleIndex - currentActiveCircleRotatorIndex;
+    CircleRotator& target = *registry[static_cast<size_t>(targetCircleIndex)];
+    const int32_t distance = targetCircleIndex - currentActiveCircleRotatorIndex;
+
+    TakeGiftRocket(target);
+    const int32_t previous = ScoreLanding(CalculateIncreasingScore(distance), targetCircleIndex);
+    KeepHighScore();
+    FadeToScoreBand();
+    UpdateDistanceLabels();
+    StartTask(UpdateScoreText(static_cast<float>(Score - previous) * 0.05f, Score, previous));
+    RampUpSpeed();
+}
+
+void GameManager::TakeGiftRocket(CircleRotator& target) {
+    if (!target.containsPlusRocket || PlusRockets > 0) return;
+    PlusRockets = 1;
+    if (plusRocketAnimator) plusRocketAnimator->SetTrigger("Gain");
+    if (plusRocketText) plusRocketText->SetActive(true);
+    if (auto audio = AudioManager::Instance()) audio->PlayGainRocket();
+    target.containsPlusRocket = false;
+}
+
+int32_t GameManager::ScoreLanding(int32_t gained, int32_t targetCircleIndex) {
+    const int32_t previous = Score;
     auto audio = AudioManager::Instance();
-
-    if (target->containsPlusRocket && PlusRockets <= 0) {
-        PlusRockets = 1;
-        if (plusRocketAnimator) plusRocketAnimator->SetTrigger("Gain");
-        if (plusRocketText) plusRocketText->SetActive(true);
-        if (audio) audio->PlayGainRocket();
-        target->containsPlusRocket = false;
-    }
-
-    int32_t gained = CalculateIncreasingScore(distance);
-    int32_t previous = Score;
     if (gained == 10) {
         TenScoreInRow += 1;
-        GameServicesManager::Increment10ScoreChallengeProgress(1);
-        ParameterMap map;
-        map.Add("IN_A_ROW_COUNT", TenScoreInRow);
-        AnalyticsManager::LogEvent("TEN_SCORE", map);
-        switch (TenScoreInRow) {
-            case 1: GameServicesManager::UnlockFirs10Score(); break;
-            case 3:
-                GameServicesManager::UnlockThree10ScoresInRow();
-                AnalyticsManager::LogEvent("THREE_10_SCORE_IN_A_ROW");
-                break;
-            case 10:
-                GameServicesManager::UnlockTen10ScoresInRow();
-                AnalyticsManager::LogEvent("TEN_10_SCORE_IN_A_ROW");
-                break;
-            case 20:
-                GameServicesManager::UnlockTwenty10ScoresInRow();
-                AnalyticsManager::LogEvent("TWENTY_10_SCORE_IN_A_ROW");
-                break;
-            default: break;
-        }
-        previous = Score;
+        ReportTenScore();
         currentActiveCircleRotatorIndex = targetCircleIndex;
         Score += 10;
         if (audio) audio->PlayHit3();
-    } else {
-        previous = Score;
-        TenScoreInRow = 0;
-        Score += gained;
-        currentActiveCircleRotatorIndex = targetCircleIndex;
-        int32_t step = GetIncreasingScoreStep(gained);
-        if (audio) {
-            if (step == 1)
-                audio->PlayHit1();
-            else if (step == 2)
-                audio->PlayHit2();
-            else
-                audio->PlayHit3();
-        }
+        return previous;
     }
-
-    if (Score > HighScore) {
-        AnalyticsManager::LogEvent("NEW_HIGH_SCORE", "SCORE", Score);
-        // Straight to the back-end: set in test builds too, ready or not.
-        if (auto* first = GetEngine().services.analytics1) first->SetUserProperty("HighScore", std::to_string(Score));
-        GetEngine().Store().SetInt("high_score", Score);
-        HighScore = Score;
-        GameServicesManager::ReportHighScore(Score);
+    TenScoreInRow = 0;
+    Score += gained;
+    currentActiveCircleRotatorIndex = targetCircleIndex;
+    int32_t step = GetIncreasingScoreStep(gained);
+    if (audio) {
+        if (step == 1)
+            audio->PlayHit1();
+        else if (step == 2)
+            audio->PlayHit2();
+        else
+            audio->PlayHit3();
     }
+    return previous;
+}
 
-    if (auto band = GameColors::getCurrentBgColor(Score); band && bgGradient && bgGradient->material) {
-        Color top = bgGradient->material->GetColor("_ColorTop");
-        Color bot = bgGradient->material->GetColor("_ColorBot");
-        if (!NearlyEqual(band->topColor, top) || !NearlyEqual(band->botColor, bot))
-            StartTask(updateBgGradient(1.5f, band->topColor, band->botColor));
+void GameManager::ReportTenScore() {
+    GameServicesManager::Increment10ScoreChallengeProgress(1);
+    ParameterMap map;
+    map.Add("IN_A_ROW_COUNT", TenScoreInRow);
+    AnalyticsManager::LogEvent("TEN_SCORE", map);
+    switch (TenScoreInRow) {
+        case 1: GameServicesManager::UnlockFirs10Score(); break;
+        case 3:
+            GameServicesManager::UnlockThree10ScoresInRow();
+            AnalyticsManager::LogEvent("THREE_10_SCORE_IN_A_ROW");
+            break;
+        case 10:
+            GameServicesManager::UnlockTen10ScoresInRow();
+            AnalyticsManager::LogEvent("TEN_10_SCORE_IN_A_ROW");
+            break;
+        case 20:
+            GameServicesManager::UnlockTwenty10ScoresInRow();
+            AnalyticsManager::LogEvent("TWENTY_10_SCORE_IN_A_ROW");
+            break;
+        default: break;
     }
+}
 
+void GameManager::KeepHighScore() {
+    if (Score <= HighScore) return;
+    AnalyticsManager::LogEvent("NEW_HIGH_SCORE", "SCORE", Score);
+    // Straight to the back-end: set in test builds too, ready or not.
+    if (auto* first = GetEngine().services.analytics1) first->SetUserProperty("HighScore", std::to_string(Score));
+    GetEngine().Store().SetInt("high_score", Score);
+    HighScore = Score;
+    GameServicesManager::ReportHighScore(Score);
+}
+
+void GameManager::FadeToScoreBand() {
+    auto band = GameColors::getCurrentBgColor(Score);
+    if (!band || !bgGradient || !bgGradient->material) return;
+    Color top = bgGradient->material->GetColor("_ColorTop");
+    Color bot = bgGradient->material->GetColor("_ColorBot");
+    if (!NearlyEqual(band->topColor, top) || !NearlyEqual(band->botColor, bot))
+        StartTask(updateBgGradient(1.5f, band->topColor, band->botColor));
+}
+
+void GameManager::UpdateDistanceLabels() {
+    auto& registry = CircleRotator::AllLiveCircleRotators;
     for (size_t j = static_cast<size_t>(currentActiveCircleRotatorIndex) + 1; j < registry.size(); ++j)
         registry[j]->UpdateDistanceToActive(static_cast<int32_t>(j) - currentActiveCircleRotatorIndex);
+}
 
-    float lerpSpeed = static_cast<float>(Score - previous) * 0.05f;
-    StartTask(UpdateScoreText(lerpSpeed, Score, previous));
-
+void GameManager::RampUpSpeed() {
     auto remote = RemoteConfigManager::Instance();
     int32_t increase = remote ? remote->GetIncreaseSpeed() : RemoteConfigManager::DefaultIncreaseSpeed;
     int32_t cap = remote ? remote->GetMaxSpeed() : RemoteConfigManager::DefaultMaxSpeed;
@@ -442,7 +365,77 @@ void GameManager::CheckToClearItems() {
     currentActiveCircleRotatorIndex -= 10;
 }
 
+// ---- Session tracking -------------------------------------------------------------------------------
+
+namespace {
+int32_t WholeSeconds(float seconds) { return static_cast<int32_t>(seconds); }
+}  // namespace
+
+void GameManager::TrackStartSession() {
+    float now = GetEngine().time.GameTime();
+    SessionPauseStartTime = 0;
+    sessionPauseSumDuration = 0;
+    _sessionFpsSum = 0;
+    _sessionFpsCount = 0;
+    sessionAverageFPS = 0;
+    SessionStartTime = WholeSeconds(now);
+    if (auto audio = AudioManager::Instance()) {
+        audio->UnPauseAllSounds();
+        audio->PlayTheme(true);
+    }
+    Log::Info("SSSSS/ TrackStartSession()");
+}
+
+void GameManager::TrackPauseSession() {
+    SessionPauseStartTime = WholeSeconds(GetEngine().time.GameTime());
+    Log::Info("SSSSS/ TrackPauseSession()");
+    _isSessionPaused = true;
+    if (auto audio = AudioManager::Instance()) audio->PauseAllSounds();
+}
+
+void GameManager::TrackResumeSession() {
+    int32_t duration = WholeSeconds(GetEngine().time.GameTime() - static_cast<float>(SessionPauseStartTime));
+    SessionPauseStartTime = 0;
+    sessionPauseSumDuration += duration;
+    Log::Info("SSSSS/ TrackResumeSession(duration: " + std::to_string(duration) +
+              ", totalPauseDuration: " + std::to_string(sessionPauseSumDuration) + ")");
+    _isSessionPaused = false;
+    if (auto audio = AudioManager::Instance()) audio->UnPauseAllSounds();
+}
+
+float GameManager::GetSessionDuration() const {
+    return GetEngine().time.GameTime() - static_cast<float>(SessionStartTime) - static_cast<float>(sessionPauseSumDuration);
+}
+
+Task GameManager::RunEverySecond() {
+    while (true) {
+        if (_isSessionPaused) {
+            co_await NextFrame{};
+            continue;
+        }
+        double frameTime = GetEngine().time.DeltaTime();
+        // A zero-length frame has no finite rate; it gives no sample rather than a bogus one.
+        if (frameTime > 0) {
+            double rate = 1.0 / frameTime;
+            if (rate < static_cast<double>(std::numeric_limits<int64_t>::max())) {
+                _sessionFpsSum += static_cast<int64_t>(rate);
+                _sessionFpsCount += 1;
+            }
+        }
+        co_await Seconds{1.0f};
+    }
+}
+
 // ---- Background gradient and score count-up ---------------------------------------------------------
+
+void GameManager::InitializeGameObjects() {
+    if (!bgGradient) return;
+    // A copy of its own, so the fades never touch the scene's shared material.
+    bgGradient->material = bgGradient->material ? bgGradient->material->Copy() : std::make_shared<Material>();
+    bgGradient->material->SetColor("_ColorBot", GameColors::getCurrentBgColor(0)->botColor);
+    bgGradient->material->SetColor("_ColorTop", GameColors::getCurrentBgColor(0)->topColor);
+}
+
 
 Task GameManager::updateBgGradient(float lerpSpeed, Color newTopColor, Color newBotColor) {
     return LinearFade(GetEngine().time, lerpSpeed, [image = bgGradient, newTopColor, newBotColor] {
@@ -464,6 +457,23 @@ Task GameManager::UpdateScoreText(float lerpSpeed, int32_t newScore, int32_t pre
             currentScore->text = std::to_string(static_cast<int32_t>(value));
         };
     });
+}
+
+// ---- Store flavour ----------------------------------------------------------------------------------
+
+void GameManager::LogStoreFlavor(RuntimePlatform runtime, FirstAnalytics* first, SecondAnalytics* second) {
+    const char* store = "GooglePlay";
+    int code = 2002;
+    if (Flavor::IsCafebazaar()) {
+        store = "CafeBazaar";
+        code = 2000;
+    } else if (Flavor::IsGooglePlay() && runtime == RuntimePlatform::IPhone) {
+        store = "AppStore";
+        code = 2001;
+    }
+    Log::Info(std::string("LogStoreFlavor ") + store);
+    if (first) first->SetUserProperty("store", store);
+    if (second) second->SetUserBirthYear(code);
 }
 
 }  // namespace qvr

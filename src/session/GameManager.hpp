@@ -1,8 +1,8 @@
 // The session controller: score and high score, the active planet, the rotation speed, the plus-rocket
 // life, loss, continue and reset, the background colours, the score count-up and session statistics.
 //
-// Sections of GameManager.cpp: set-up and start; accessors and chance; landing and scoring; loss,
-// continue and reset; background gradient and score count-up; session tracking; store flavour.
+// Sections of GameManager.cpp, in this header's order: set-up and start; accessors and chance; landing and
+// scoring; loss, continue and reset; session tracking; background gradient and score count-up; store flavour.
 #pragma once
 
 #include <atomic>
@@ -24,9 +24,10 @@
 
 namespace qvr {
 
-class CameraController;
-class Menu;
 class Ads;
+class CameraController;
+class CircleRotator;
+class Menu;
 
 class GameManager : public Component, public PlaySession, public AdRewardTarget {
 public:
@@ -104,6 +105,15 @@ public:
     Task UpdateScoreText(float lerpSpeed, int32_t newScore, int32_t previousScore);
 
 private:
+    // The steps of a landing, in the order OnCollision takes them.
+    void TakeGiftRocket(CircleRotator& target);
+    int32_t ScoreLanding(int32_t gained, int32_t targetCircleIndex);  // returns the score before it
+    void ReportTenScore();
+    void KeepHighScore();
+    void FadeToScoreBand();
+    void UpdateDistanceLabels();
+    void RampUpSpeed();
+
     Task GameOverAnim(bool canWatchAd);
     Task zoomOutCamera();
     void ShowGameOver(bool watchAdToResumeAvailable);
