@@ -24,8 +24,8 @@ void Rocket::OnCreate() {
 
 void Rocket::OnStart() {
     isFired = false;
-    OnRocketFireEvent.Add(this, &Rocket::SomeRocketFireEvent);
-    if (auto gm = GameManager::Instance()) gm->OnGameOver.Add(this, &Rocket::OnGameOver);
+    rocketFired_ = OnRocketFireEvent.Add(this, &Rocket::SomeRocketFireEvent);
+    if (auto gm = GameManager::Instance()) gameOver_ = gm->OnGameOver.Add(this, &Rocket::OnGameOver);
 }
 
 void Rocket::OnFrame() {
@@ -139,8 +139,8 @@ void Rocket::OnTriggerEnter(Collider& other) {
 }
 
 void Rocket::Unsubscribe() {
-    if (auto gm = GameManager::Instance()) gm->OnGameOver.Remove(this, &Rocket::OnGameOver);
-    OnRocketFireEvent.Remove(this, &Rocket::SomeRocketFireEvent);
+    if (auto gm = GameManager::Instance()) gm->OnGameOver.Remove(gameOver_);
+    OnRocketFireEvent.Remove(rocketFired_);
 }
 
 void Rocket::OnLand() {

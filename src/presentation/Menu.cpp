@@ -43,7 +43,7 @@ void Menu::OnStart() {
     // Space presses it too.
     if (homePausePanelImage)
         homePausePanelImage->tapPresses = homePausePanelImage->spacePresses = tapToPlayBtn;
-    GetEngine().platform.onFocusLost.Add(this, &Menu::OnFocusLost);
+    focusLost_ = GetEngine().platform.onFocusLost.Add(this, &Menu::OnFocusLost);
     if (ShouldShowHome) {
         ShowHomePause(true);
         ShouldShowHome = false;
@@ -181,7 +181,7 @@ void Menu::OnTopScoresClick() {
     GameServicesManager::OpenScoreboard();
 }
 
-void Menu::OnDestroy() { GetEngine().platform.onFocusLost.Remove(this, &Menu::OnFocusLost); }
+void Menu::OnDestroy() { GetEngine().platform.onFocusLost.Remove(focusLost_); }
 
 bool Menu::InPlay() const { return !IsShowing() && pauseBtn && pauseBtn->Visible(); }
 

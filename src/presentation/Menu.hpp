@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "platform/CallbackList.hpp"
 #include "platform/Component.hpp"
 #include "platform/Graphics.hpp"
 #include "platform/Task.hpp"
@@ -74,6 +75,7 @@ private:
     bool leaving_ = false;         // a reset this menu started is under way
     bool hidingGameOver_ = false;  // the game-over panel is fading out
     int32_t shownScore_ = -1, shownHighScore_ = -1;
+    CallbackToken focusLost_ = 0;
 };
 
 }  // namespace qvr

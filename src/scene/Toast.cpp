@@ -8,8 +8,8 @@
 
 namespace qvr {
 
-void Toast::OnStart() { GetEngine().platform.onToast.Add(this, &Toast::Show); }
-void Toast::OnDestroy() { GetEngine().platform.onToast.Remove(this, &Toast::Show); }
+void Toast::OnStart() { toasts_ = GetEngine().platform.onToast.Add(this, &Toast::Show); }
+void Toast::OnDestroy() { GetEngine().platform.onToast.Remove(toasts_); }
 
 void Toast::Show(const std::string& text) {
     if (label) label->text = text;

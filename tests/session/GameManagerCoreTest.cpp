@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/CallbackList.hpp"
 #include "session/GameManager.hpp"
 #include "support/SessionFakes.hpp"
 
@@ -274,35 +275,36 @@ TEST_F(GameManagerCore, CallbackListRemoveOfUnknownOrTwiceDoesNothing) {
         std::vector<int> calls;
         Listener a{&calls, 1}, b{&calls, 2};
 
-        list.Raise();                     // an empty list does nothing
-        list.Remove(&a, &Listener::Hit);  // never added
+        list.Raise();   // an empty list does nothing
+        list.Remove(0);  // no registration has token 0
         EXPECT_EQ(list.Count(), 0u);
 
-        list.Add(&a, &Listener::Hit);
-        list.Add(&b, &Listener::Hit);
-        list.Remove(&b, &Listener::Other);  // same target, other method
-        list.Remove(&a, &Listener::Other);
+        CallbackToken aHit = list.Add(&a, &Listener::Hit);
+        CallbackToken bHit = list.Add(&b, &Listener::Hit);
+        CallbackList<> other;
+        other.Remove(aHit);  // another list's token names nothing there
+        list.Remove(other.Add(&b, &Listener::Other));  // ... and a token of that list nothing here
         EXPECT_EQ(list.Count(), 2u);
         list.Raise();
         EXPECT_EQ(calls, (std::vector<int>{1, 2}));
 
         calls.clear();
-        list.Remove(&a, &Listener::Hit);
-        list.Remove(&a, &Listener::Hit);  // twice
+        list.Remove(aHit);
+        list.Remove(aHit);  // twice
         EXPECT_EQ(list.Count(), 1u);
         list.Raise();
         EXPECT_EQ(calls, (std::vector<int>{2}));
 
-        // With equal registrations the last one goes, so the order of the rest is kept.
-        list.Clear();
+        // Equal registrations are told apart by their tokens; the rest keep their order.
+        list.Remove(bHit);
         calls.clear();
-        list.Add(&a, &Listener::Hit);
+        CallbackToken first = list.Add(&a, &Listener::Hit);
         list.Add(&b, &Listener::Hit);
         list.Add(&a, &Listener::Hit);
         list.Add(&b, &Listener::Other);
-        list.Remove(&a, &Listener::Hit);
+        list.Remove(first);
         list.Raise();
-        EXPECT_EQ(calls, (std::vector<int>{1, 2, -2}));
+        EXPECT_EQ(calls, (std::vector<int>{2, 1, -2}));
         list.Clear();
     }
 }

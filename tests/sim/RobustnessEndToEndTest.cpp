@@ -427,7 +427,7 @@ public:
             if (auto* b = o->GetComponent<Button>(); b && !rigged_.count(b->LifeTokenPtr().get())) {
                 rigged_[b->LifeTokenPtr().get()] = b->LifeTokenPtr();  // held, so the address is not reused
                 Thrown* t = &t_;
-                b->onClick.Add(this, nullptr, [t] {
+                b->onClick.Add([t] {
                     ++t->click;
                     throw std::runtime_error("boom in click");
                 });
