@@ -41,11 +41,8 @@ LeaderboardScreen& BuildLeaderboardScreen(Scene& scene, SceneObject& canvas) {
     auto& root = scene.CreateObject("Leaderboard", &canvas);
     auto& screen = root.AddComponent<LeaderboardScreen>();
     // A scrim over everything behind (a tap on it closes the screen) and the card with the scores on it.
-    auto& panel = scene.CreateObject("leaderboardPanel", &root);
-    auto& scrim = panel.AddComponent<Image>();
-    scrim.fullScreen = true;
-    scrim.color = Color(0.01f, 0.01f, 0.05f, 0.78f);
-    scrim.sortingOrder = 80;
+    auto& scrim = AddFullScreenPanel(scene, &root, "leaderboardPanel", Color(0.01f, 0.01f, 0.05f, 0.78f), 80);
+    auto& panel = scrim.Object();
     auto& cardObject = scene.CreateObject("leaderboardCard", &panel);
     auto& card = cardObject.AddComponent<Image>();
     card.center = {540, 960};

@@ -36,17 +36,6 @@ struct Builder {
         return AddCanvasLabel(scene, parent, name, center, size, std::move(text), color, order);
     }
 
-    // A full-screen scrim that dims the world behind a panel and takes the taps that miss its buttons.
-    Image& Panel(SceneObject* parent, const char* name, Color color, int order) {
-        auto& o = scene.CreateObject(name, parent);
-        auto& img = o.AddComponent<Image>();
-        img.fullScreen = true;
-        img.color = color;
-        img.sortingOrder = order;
-        img.blocksPointer = true;
-        return img;
-    }
-
     Button& TextButton(SceneObject* parent, const char* name, Vec2 center, Vec2 size, Color fill, std::string caption,
                        float captionSize, Color captionColor, TextLabel** captionOut = nullptr) {
         return AddTextButton(scene, parent, name, center, size, fill, std::move(caption), captionSize,
@@ -122,7 +111,7 @@ MenuWidgets BuildMenu(Scene& scene, SceneObject& canvas) {
 
     // Home / pause panel: one group, two layouts, over a scrim that keeps planets from crossing the text.
     auto& homePause = ui.Group(&menuObject, "homePauseComponents");
-    auto& homePanel = ui.Panel(&homePause, "homePausePanel", Color(0.03f, 0.02f, 0.1f, 0.9f), 25);
+    auto& homePanel = AddFullScreenPanel(scene, &homePause, "homePausePanel", Color(0.03f, 0.02f, 0.1f, 0.9f), 25);
     ui.Label(&homePause, "Title", {540, 520}, 200, "QVR", kText, 30);
     ui.Label(&homePause, "Subtitle", {540, 685}, 46, "QUASAR VAULT RUNNER", kDim, 30);
     auto& paused = ui.Label(&homePause, "HomePausePausedText", {540, 820}, 90, "PAUSED", kAccent, 30);
@@ -147,7 +136,7 @@ MenuWidgets BuildMenu(Scene& scene, SceneObject& canvas) {
 
     // Game-over panel, with and without the offer to continue.
     auto& gameOver = ui.Group(&menuObject, "gameOverComponents");
-    auto& gameOverPanel = ui.Panel(&gameOver, "gameOverPanel", Color(0.03f, 0.02f, 0.1f, 0.9f), 50);
+    auto& gameOverPanel = AddFullScreenPanel(scene, &gameOver, "gameOverPanel", Color(0.03f, 0.02f, 0.1f, 0.9f), 50);
     ui.Label(&gameOver, "GameOverTitle", {540, 520}, 108, "GAME OVER", kText, 55);
     auto& scoreTxt = ui.Label(&gameOver, "scoreTxt", {540, 760}, 220, "0", kAccent, 55);
     ui.Label(&gameOver, "GameOverBestCaption", {540, 940}, 44, "BEST", kDim, 55);
