@@ -18,6 +18,7 @@
 #include <utility>
 
 #include "generation/GameColors.hpp"
+#include "platform/ClipPolygon.hpp"
 #include "platform/Ref.hpp"
 #include "platform/Tessellate.hpp"
 
@@ -82,13 +83,9 @@ ClipVertex Crossing(const ClipVertex& a, float da, const ClipVertex& b, float db
 
 void ClipAgainst(const ClipPoly& in, const HalfPlane& h, ClipPoly& out) {
     out.clear();
-    for (std::size_t i = 0; i < in.size(); ++i) {
-        const ClipVertex& a = in[i];
-        const ClipVertex& b = in[(i + 1) % in.size()];
-        float da = Dot(h.n, a.p) - h.d, db = Dot(h.n, b.p) - h.d;
-        if (da >= 0) out.push_back(a);
-        if ((da >= 0) != (db >= 0)) out.push_back(Crossing(a, da, b, db));
-    }
+    ClipByHalfPlane(
+        in.data(), in.size(), [&h](const ClipVertex& v) { return Dot(h.n, v.p) - h.d; }, Crossing,
+        [&out](const ClipVertex& v) { out.push_back(v); });
 }
 
 void EmitFan(TriangleSink& sink, const ClipPoly& poly) {
