@@ -9,7 +9,9 @@ BotPlayer::BotPlayer(BotPlayer&&) noexcept = default;
 BotPlayer& BotPlayer::operator=(BotPlayer&&) noexcept = default;
 BotPlayer::~BotPlayer() = default;
 
-BotPlayer BotPlayer::WithSkill(uint64_t seed, float skill) { return BotPlayer(std::make_unique<Bot>(seed, skill)); }
+BotPlayer BotPlayer::WithSkill(uint64_t seed, float skill) {
+    return BotPlayer(std::make_unique<Bot>(seed, skill));
+}
 
 BotPlayer BotPlayer::WithTiming(uint64_t seed, float timingSpreadMs) {
     return BotPlayer(std::make_unique<Bot>(Bot::WithTiming(seed, timingSpreadMs)));

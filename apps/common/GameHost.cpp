@@ -38,8 +38,11 @@ std::unique_ptr<LineSink> GameHost::EventFile(const char* name) const {
 }
 
 bool GameHost::Init(std::string& error) {
-    if (!config_.files && (!config_.storePath.empty() || !config_.dataDir.empty() || !config_.remoteConfigPath.empty())) {
-        error = "the settings name files (a store, a data folder or remote settings) but this front-end has no files";
+    if (!config_.files &&
+        (!config_.storePath.empty() || !config_.dataDir.empty() || !config_.remoteConfigPath.empty())) {
+        error =
+            "the settings name files (a store, a data folder or remote settings) but this front-end has no "
+            "files";
         return false;
     }
     if (!config_.tracePath.empty() || config_.keepTrace) {
@@ -73,7 +76,8 @@ bool GameHost::Init(std::string& error) {
     std::unique_ptr<LeaderboardStorage> leaderboard;
     if (!config_.dataDir.empty()) leaderboard = config_.files->Leaderboard(DataFile("leaderboard.txt"));
     social_ = std::make_unique<LocalSocialInterface>(std::move(leaderboard));
-    analytics1_->checkResult = config_.analyticsReady ? DependencyStatus::Available : DependencyStatus::UnavailableOther;
+    analytics1_->checkResult =
+        config_.analyticsReady ? DependencyStatus::Available : DependencyStatus::UnavailableOther;
     analytics1_->HoldCheck(true);
 
     if (!config_.recordPath.empty()) {
@@ -88,11 +92,14 @@ bool GameHost::Init(std::string& error) {
     Engine& e = *engine_;
     // Generators the game makes for itself follow from the session's seed too.
     auto seeds = std::make_shared<Random>(session.seed ^ 0x5EEDF00Dull);
-    e.generatorSeedSource = [seeds] { return (static_cast<uint64_t>(seeds->NextU32()) << 32) | seeds->NextU32(); };
+    e.generatorSeedSource = [seeds] {
+        return (static_cast<uint64_t>(seeds->NextU32()) << 32) | seeds->NextU32();
+    };
     e.platform.runtime = session.platform;
     e.platform.isDebugBuild = session.debugBuild;
     e.viewAspect = config_.viewAspect;
-    if (config_.makeStore) e.SetStore(config_.makeStore());
+    if (config_.makeStore)
+        e.SetStore(config_.makeStore());
     else if (!config_.storePath.empty())
         e.SetStore(config_.files->Store(config_.storePath));
     // The session's best score: another running copy's higher one is never written over.
@@ -139,7 +146,8 @@ void GameHost::Frame(float dt, const InputFrame& input) {
     // key) closes it early, without the reward.
     static const InputFrame kNoInput;
     bool video = AdVideo().showing;
-    if (video && ((input.pointerDown && AdVideoSurface::OnCloseButton(input.pointer.x, input.pointer.y)) || input.escape))
+    if (video && ((input.pointerDown && AdVideoSurface::OnCloseButton(input.pointer.x, input.pointer.y)) ||
+                  input.escape))
         CloseAd();
     e.Frame(dt, video ? kNoInput : input);
     stats_.AfterFrame(e, ProbeSession());

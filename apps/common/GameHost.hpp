@@ -13,12 +13,12 @@
 #include "SessionSettings.hpp"
 #include "platform/Engine.hpp"
 #include "platform/Trace.hpp"
+#include "platform/services/LineSink.hpp"
 #include "platform/services/LocalAds.hpp"
 #include "platform/services/LocalAnalytics.hpp"
 #include "platform/services/LocalGameServices.hpp"
-#include "platform/services/LineSink.hpp"
-#include "platform/services/Share.hpp"
 #include "platform/services/RemoteConfig.hpp"
+#include "platform/services/Share.hpp"
 
 namespace qvr {
 
@@ -31,8 +31,9 @@ public:
     virtual std::unique_ptr<LineSink> EventFile(const std::string& path) const = 0;
     virtual std::unique_ptr<LeaderboardStorage> Leaderboard(const std::string& path) const = 0;
     // A JSON file or an http(s) URL, a URL's last good answer kept at cachePath.
-    virtual std::unique_ptr<HeldRemoteConfigService> RemoteConfig(const std::string& source, const std::string& cachePath,
-                                                                   bool waitForNetwork) const = 0;
+    virtual std::unique_ptr<HeldRemoteConfigService> RemoteConfig(const std::string& source,
+                                                                  const std::string& cachePath,
+                                                                  bool waitForNetwork) const = 0;
 };
 
 struct HostConfig {
@@ -40,20 +41,21 @@ struct HostConfig {
     bool analyticsReady = true;
     // Where storePath, dataDir and remoteConfigPath are read and written; none: they must stay empty.
     const HostFiles* files = nullptr;
-    std::string storePath;         // empty: an in-memory store (unless makeStore gives one)
+    std::string storePath;  // empty: an in-memory store (unless makeStore gives one)
     // A front-end's own store (the browser's localStorage); used instead of storePath when set.
     std::function<std::unique_ptr<KeyValueStore>()> makeStore;
-    std::string dataDir;           // analytics event files and crash reports; empty: trace only
-    std::string remoteConfigPath;  // a JSON file or an http(s) URL; empty: no remote values, the defaults apply
+    std::string dataDir;  // analytics event files and crash reports; empty: trace only
+    std::string
+        remoteConfigPath;  // a JSON file or an http(s) URL; empty: no remote values, the defaults apply
     // Where a URL's last good answer is kept; empty: "remote-config-cache.json" in dataDir, if there is one.
     std::string remoteConfigCachePath;
     // The release frame waits for a URL's answer (reproducible runs); off, the game never stalls on it.
     bool waitForRemoteConfig = true;
     // A front-end's own service (the browser's fetch); used instead of remoteConfigPath when set.
     std::function<std::unique_ptr<HeldRemoteConfigService>()> makeRemoteConfig;
-    std::string tracePath;         // empty: no trace file
-    bool keepTrace = false;        // keep the trace in memory when there is no file
-    std::string recordPath;        // write a recording of the session
+    std::string tracePath;   // empty: no trace file
+    bool keepTrace = false;  // keep the trace in memory when there is no file
+    std::string recordPath;  // write a recording of the session
     float viewAspect = 9.0f / 16.0f;
 };
 

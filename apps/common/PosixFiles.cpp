@@ -19,8 +19,9 @@ public:
     std::unique_ptr<LeaderboardStorage> Leaderboard(const std::string& path) const override {
         return std::make_unique<LeaderboardFile>(path);
     }
-    std::unique_ptr<HeldRemoteConfigService> RemoteConfig(const std::string& source, const std::string& cachePath,
-                                                           bool waitForNetwork) const override {
+    std::unique_ptr<HeldRemoteConfigService> RemoteConfig(const std::string& source,
+                                                          const std::string& cachePath,
+                                                          bool waitForNetwork) const override {
         RemoteConfigOptions options;
         options.cachePath = cachePath;
         options.waitForNetwork = waitForNetwork;

@@ -42,7 +42,8 @@ void RunStats::AfterFrame(const Engine& engine, const SessionSnapshot& session) 
 
     if (session.loosed || session.menuOpen) return;
     run.seconds += engine.time.DeltaTime();
-    for (; run.seconds >= nextSample_; nextSample_ += kSpeedSampleSeconds) run.speeds.push_back(session.speed);
+    for (; run.seconds >= nextSample_; nextSample_ += kSpeedSampleSeconds)
+        run.speeds.push_back(session.speed);
 }
 
 std::string RunStats::Json(const std::vector<RunRecord>& runs) {

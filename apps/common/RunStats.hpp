@@ -10,7 +10,7 @@
 namespace qvr {
 class Engine;
 struct SessionSnapshot;
-}
+}  // namespace qvr
 
 namespace qvr {
 

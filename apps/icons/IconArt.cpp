@@ -64,8 +64,9 @@ public:
                 float sum[4] = {0, 0, 0, 0};
                 for (int sy = 0; sy < kSamples; ++sy)
                     for (int sx = 0; sx < kSamples; ++sx) {
-                        const float* p =
-                            &px_[(static_cast<size_t>(y * kSamples + sy) * size_ + static_cast<size_t>(x * kSamples + sx)) * 4];
+                        const float* p = &px_[(static_cast<size_t>(y * kSamples + sy) * size_ +
+                                               static_cast<size_t>(x * kSamples + sx)) *
+                                              4];
                         for (int i = 0; i < 4; ++i) sum[i] += p[i];
                     }
                 constexpr float n = kSamples * kSamples;

@@ -147,7 +147,9 @@ bool Start(WebApp& app, const WebOptions& options, std::string& error) {
     // The best score and the mute switch live in the page's localStorage.
     config.makeStore = [] { return std::make_unique<LocalStorageStore>(); };
     if (!options.remoteConfig.empty())
-        config.makeRemoteConfig = [url = options.remoteConfig] { return std::make_unique<WebRemoteConfig>(url); };
+        config.makeRemoteConfig = [url = options.remoteConfig] {
+            return std::make_unique<WebRemoteConfig>(url);
+        };
     app.host = std::make_unique<GameHost>(config);
     if (!app.host->Init(error)) return false;
 
@@ -163,8 +165,7 @@ bool Start(WebApp& app, const WebOptions& options, std::string& error) {
     app.input.Attach(kCanvas);
 
     bool sound = app.audio.Open();
-    app.loop =
-        std::make_unique<FrameLoop>(*app.host, app.input, app.video, sound ? &app.audio : nullptr);
+    app.loop = std::make_unique<FrameLoop>(*app.host, app.input, app.video, sound ? &app.audio : nullptr);
     // The headless runner's player, for demos and tests: it presses Space when its shot lines up.
     if (options.bot) app.bot = BotPlayer::WithSkill(options.seed ^ 0xB07B07ull, 1.0f);
     Log::Info("QVR seed " + std::to_string(options.seed) + (options.bot ? ", bot playing" : "") + ", " +

@@ -123,12 +123,15 @@ Task AudioManager::LerpVolume(float lerpInSeconds, const Ref<AudioSource>& sourc
         std::move(method));
 }
 
-Task AudioManager::LerpAudioListenerVolume(float lerpInSeconds, float toVolume, std::function<void()> method) {
+Task AudioManager::LerpAudioListenerVolume(float lerpInSeconds, float toVolume,
+                                           std::function<void()> method) {
     return LinearFade(
         GetEngine().time, lerpInSeconds,
         [engine = &GetEngine(), toVolume] {
             float start = engine->audio.listenerVolume;
-            return [engine, start, toVolume](float t) { engine->audio.listenerVolume = Lerp(start, toVolume, t); };
+            return [engine, start, toVolume](float t) {
+                engine->audio.listenerVolume = Lerp(start, toVolume, t);
+            };
         },
         std::move(method));
 }

@@ -20,12 +20,22 @@ public:
 
     void OnCreate() override;
 
-    void PlayTheme(bool withFade = false, float lerpInSeconds = 0.3f) { Play(SoundName::Theme, withFade, lerpInSeconds); }
-    void StopTheme(bool withFade = false, float lerpInSeconds = 0.3f) { Stop(SoundName::Theme, withFade, lerpInSeconds); }
+    void PlayTheme(bool withFade = false, float lerpInSeconds = 0.3f) {
+        Play(SoundName::Theme, withFade, lerpInSeconds);
+    }
+    void StopTheme(bool withFade = false, float lerpInSeconds = 0.3f) {
+        Stop(SoundName::Theme, withFade, lerpInSeconds);
+    }
     void PlayLoose(bool withFade = false, float lerpInSeconds = 0.3f);
-    void PlayHit1(bool withFade = false, float lerpInSeconds = 0.3f) { Play(SoundName::Hit1, withFade, lerpInSeconds); }
-    void PlayHit2(bool withFade = false, float lerpInSeconds = 0.3f) { Play(SoundName::Hit2, withFade, lerpInSeconds); }
-    void PlayHit3(bool withFade = false, float lerpInSeconds = 0.3f) { Play(SoundName::Hit3, withFade, lerpInSeconds); }
+    void PlayHit1(bool withFade = false, float lerpInSeconds = 0.3f) {
+        Play(SoundName::Hit1, withFade, lerpInSeconds);
+    }
+    void PlayHit2(bool withFade = false, float lerpInSeconds = 0.3f) {
+        Play(SoundName::Hit2, withFade, lerpInSeconds);
+    }
+    void PlayHit3(bool withFade = false, float lerpInSeconds = 0.3f) {
+        Play(SoundName::Hit3, withFade, lerpInSeconds);
+    }
     void PlayGainRocket(bool withFade = false, float lerpInSeconds = 0.3f) {
         Play(SoundName::GainRocket, withFade, lerpInSeconds);
     }

@@ -100,17 +100,20 @@ Task PlanetGenerator::LerpCirclePosotion(float lerpSpeed, Component* circleRotat
 void PlanetGenerator::_SpawnGiftRocket(int32_t spawnerIndex) {
     PlanetField& planets = Field();
     if (auto plus = planets.PlusRockets(); !plus || *plus != 0) return;
-    for (int32_t i = spawnerIndex; i <= spawnerIndex + BatchCount; ++i) planets.SetContainsPlusRocket(i, false);
+    for (int32_t i = spawnerIndex; i <= spawnerIndex + BatchCount; ++i)
+        planets.SetContainsPlusRocket(i, false);
     const int32_t gift = spawnerIndex + BatchCount;
     Component* G = &planets.PlanetAt(gift);
     Vec2 S = planets.PlanetAt(spawnerIndex).Object().Position().xy();
     Vec2 dir = (G->Object().Position().xy() - S).Normalized();
     RaycastHit hit = GetScene().Physics().CircleCast(S, 0.3f, dir, 28.0f);
     // The target planet itself is the end of the path, not something on it.
-    bool blocked = hit && !(hit.collider->Object().Parent() == &G->Object() || &hit.collider->Object() == &G->Object());
+    bool blocked =
+        hit && !(hit.collider->Object().Parent() == &G->Object() || &hit.collider->Object() == &G->Object());
     if (blocked) return;
     auto remote = RemoteConfigManager::Instance();
-    int32_t p = remote ? remote->GetGiftRocketChancePercent() : RemoteConfigManager::DefaultGiftRocketChancePercent;
+    int32_t p =
+        remote ? remote->GetGiftRocketChancePercent() : RemoteConfigManager::DefaultGiftRocketChancePercent;
     if (planets.chance(p)) planets.SetContainsPlusRocket(gift, true);
 }
 

@@ -118,7 +118,8 @@ void CircleRotator::RefillRocket() {
     for (auto* child : rocketHolder->Children()) scene.Destroy(*child);
     if (!rocketPrefab) return;
     SceneObject& rocketObject = scene.Instantiate(rocketPrefab, rocketHolder.Get());
-    if (auto* rocket = rocketObject.GetComponent<Rocket>()) rocket->parentUniversalIndexNumber = universalIndexNumber;
+    if (auto* rocket = rocketObject.GetComponent<Rocket>())
+        rocket->parentUniversalIndexNumber = universalIndexNumber;
 }
 
 void CircleRotator::OnRocketLanded(Rocket* /*rocket*/, int32_t gainedScore) {
@@ -138,7 +139,8 @@ void CircleRotator::OnRocketLanded(Rocket* /*rocket*/, int32_t gainedScore) {
     int32_t aheadCount = AllLiveCircleRotators.back()->_indexNumber - _indexNumber;
     if (aheadCount <= 2) {
         if (auto gm = GameManager::Instance()) gm->CheckToClearItems();
-        if (auto generator = PlanetGenerator::Instance()) generator->GenerateNextBatch(aheadCount, _indexNumber);
+        if (auto generator = PlanetGenerator::Instance())
+            generator->GenerateNextBatch(aheadCount, _indexNumber);
     }
 
     if (hitScoreAnimator) {

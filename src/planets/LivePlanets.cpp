@@ -17,7 +17,9 @@ LivePlanets& LivePlanets::Get() {
 
 Component& LivePlanets::PlanetAt(int32_t index) { return Planet(index); }
 
-void LivePlanets::SetContainsPlusRocket(int32_t index, bool contains) { Planet(index).containsPlusRocket = contains; }
+void LivePlanets::SetContainsPlusRocket(int32_t index, bool contains) {
+    Planet(index).containsPlusRocket = contains;
+}
 
 std::optional<int32_t> LivePlanets::PlusRockets() const {
     const auto& gm = GameManager::Instance();

@@ -75,7 +75,8 @@ void Rocket::Fire() {
 
 bool Rocket::IsTowardsTarget() {
     SceneObject* holder = Object().Parent();
-    CircleRotator* parentRotator = holder && holder->Parent() ? holder->Parent()->GetComponent<CircleRotator>() : nullptr;
+    CircleRotator* parentRotator =
+        holder && holder->Parent() ? holder->Parent()->GetComponent<CircleRotator>() : nullptr;
     if (!parentRotator) throw std::runtime_error("parentRotator is null");
     Vec2 origin = parentRotator->Object().Position().xy();
     RaycastHit hit = GetScene().Physics().CircleCast(origin, 0.4f, Object().Up(), 25.0f);

@@ -485,7 +485,8 @@ void DrawList::DrawTileGrid(const Image& image, const std::vector<DrawVertex>& l
             };
             const std::size_t triangles = info.triangleBounds.size();
             for (std::size_t chunk = 0; chunk < info.chunkBounds.size(); ++chunk) {
-                const std::size_t first = chunk * kBoundsChunk, end = std::min(first + kBoundsChunk, triangles);
+                const std::size_t first = chunk * kBoundsChunk,
+                                  end = std::min(first + kBoundsChunk, triangles);
                 Place chunkPlace = place(info.chunkBounds[chunk]);
                 if (chunkPlace == Place::Inside) continue;  // extends the run
                 if (chunkPlace == Place::Off) {
@@ -548,7 +549,8 @@ void DrawList::AppendClipped(const DrawVertex (&tri)[3], Vec2 min, Vec2 max) {
     };
     auto cut = [&](auto distance) {  // keeps the side where distance >= 0
         int m = 0;
-        ClipByHalfPlane(a, static_cast<std::size_t>(n), distance, crossing, [&](const DrawVertex& v) { b[m++] = v; });
+        ClipByHalfPlane(a, static_cast<std::size_t>(n), distance, crossing,
+                        [&](const DrawVertex& v) { b[m++] = v; });
         n = m;
         std::copy(b, b + m, a);
     };

@@ -30,10 +30,13 @@ Task CameraController::zoomOut() {
     return lerpCameraToPositionAndSize(0.7f, Object().Position(), startCameraSize * 5);
 }
 
-void CameraController::zoomIn() { StartTask(lerpCameraToPositionAndSize(0.7f, Object().Position(), startCameraSize)); }
+void CameraController::zoomIn() {
+    StartTask(lerpCameraToPositionAndSize(0.7f, Object().Position(), startCameraSize));
+}
 
 Task CameraController::MoveCameraTo(Vec3 newPosition) {
-    return lerpCameraToPositionAndSize(moveDuration, newPosition, mainCamera ? mainCamera->orthographicSize : 0);
+    return lerpCameraToPositionAndSize(moveDuration, newPosition,
+                                       mainCamera ? mainCamera->orthographicSize : 0);
 }
 
 Task CameraController::MoveCameraTo(Vec3 newPosition, float cameraSize) {

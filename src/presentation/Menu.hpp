@@ -17,7 +17,8 @@ namespace qvr {
 struct StoreLinks {
     static inline std::string appStorePage = "https://apps.apple.com/app/id0000000000";
     static inline std::string androidMarket = "market://details?id=com.qvr.quasarvaultrunner";
-    static inline std::string googlePlayPage = "https://play.google.com/store/apps/details?id=com.qvr.quasarvaultrunner";
+    static inline std::string googlePlayPage =
+        "https://play.google.com/store/apps/details?id=com.qvr.quasarvaultrunner";
 };
 
 class Menu : public Component {

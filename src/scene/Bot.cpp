@@ -6,14 +6,15 @@
 
 #include "planets/CircleRotator.hpp"
 #include "planets/Rocket.hpp"
-#include "presentation/Menu.hpp"
 #include "platform/Engine.hpp"
+#include "presentation/Menu.hpp"
 #include "scene/Templates.hpp"
 #include "session/GameManager.hpp"
 
 namespace qvr {
 namespace {
-constexpr float kTriggerRadius[4] = {0, PlanetSizes::kTrigger1, PlanetSizes::kTrigger2, PlanetSizes::kTrigger3};
+constexpr float kTriggerRadius[4] = {0, PlanetSizes::kTrigger1, PlanetSizes::kTrigger2,
+                                     PlanetSizes::kTrigger3};
 
 Rocket* WaitingRocket(const CircleRotator& planet) {
     if (!planet.rocketHolder) return nullptr;

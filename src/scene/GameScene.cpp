@@ -2,17 +2,16 @@
 
 #include <memory>
 
-#include "platform/Random.hpp"
-#include "platform/Tessellate.hpp"
-
 #include "audio/AudioManager.hpp"
 #include "generation/PlanetGenerator.hpp"
-#include "planets/LivePlanets.hpp"
 #include "planets/CircleRotator.hpp"
+#include "planets/LivePlanets.hpp"
 #include "platform/Engine.hpp"
 #include "platform/Graphics.hpp"
+#include "platform/Random.hpp"
 #include "platform/Scene.hpp"
 #include "platform/SceneObject.hpp"
+#include "platform/Tessellate.hpp"
 #include "presentation/CameraController.hpp"
 #include "presentation/FPSLogger.hpp"
 #include "presentation/Menu.hpp"
@@ -33,7 +32,8 @@
 
 namespace qvr {
 namespace {
-constexpr float kCameraSize = 18;  // half the visible height in world units: the active planet and three ahead
+constexpr float kCameraSize =
+    18;  // half the visible height in world units: the active planet and three ahead
 constexpr Vec3 kCameraStart{0, 13, -10};
 
 Sound MakeSound(SoundName name, AudioClip (*make)(), float volume, bool loop = false) {

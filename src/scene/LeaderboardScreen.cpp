@@ -9,13 +9,13 @@
 namespace qvr {
 
 void LeaderboardScreen::OnStart() {
-    if (auto* social = GetEngine().services.social) showRequests_ = social->onShowLeaderboard.Add(this, &LeaderboardScreen::Show);
+    if (auto* social = GetEngine().services.social)
+        showRequests_ = social->onShowLeaderboard.Add(this, &LeaderboardScreen::Show);
     if (closeButton) closeButton->onClick.Add(this, &LeaderboardScreen::Close);
 }
 
 void LeaderboardScreen::OnDestroy() {
-    if (auto* social = GetEngine().services.social)
-        social->onShowLeaderboard.Remove(showRequests_);
+    if (auto* social = GetEngine().services.social) social->onShowLeaderboard.Remove(showRequests_);
 }
 
 void LeaderboardScreen::Show() {

@@ -37,7 +37,6 @@ constexpr Color Rgb(float r, float g, float b, float a = 1) { return {r, g, b, a
 
 Vec2 Dir(float degrees) { return {std::cos(degrees * kDeg2Rad), std::sin(degrees * kDeg2Rad)}; }
 
-
 template <class Draw>
 SpritePtr Build(const char* name, Draw&& draw) {
     auto sprite = std::make_shared<Sprite>();

@@ -1,5 +1,6 @@
 // Rewarded videos: keeps one ad ready on the flavour's network and shows it when the player asks to
-// continue a lost run. A video watched to the end grants the reward through its gameManager (AdRewardTarget::OnAdReward).
+// continue a lost run. A video watched to the end grants the reward through its gameManager
+// (AdRewardTarget::OnAdReward).
 //
 // Every callback handed to a network is carried over to the main loop (MainThread::Post) and dropped
 // there when this component is gone, so an answer that arrives after a scene reload does nothing.

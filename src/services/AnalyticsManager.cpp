@@ -37,13 +37,16 @@ void AnalyticsManager::LogEvent(const std::string& name, const std::string& para
                                 const std::string& parameterValue) {
     LogOne(name, parameterName, parameterValue, Gated(), !Gated() && FirstReady());
 }
-void AnalyticsManager::LogEvent(const std::string& name, const std::string& parameterName, double parameterValue) {
+void AnalyticsManager::LogEvent(const std::string& name, const std::string& parameterName,
+                                double parameterValue) {
     LogOne(name, parameterName, parameterValue, Gated(), !Gated() && FirstReady());
 }
-void AnalyticsManager::LogEvent(const std::string& name, const std::string& parameterName, int64_t parameterValue) {
+void AnalyticsManager::LogEvent(const std::string& name, const std::string& parameterName,
+                                int64_t parameterValue) {
     LogOne(name, parameterName, parameterValue, Gated(), !Gated() && FirstReady());
 }
-void AnalyticsManager::LogEvent(const std::string& name, const std::string& parameterName, int32_t parameterValue) {
+void AnalyticsManager::LogEvent(const std::string& name, const std::string& parameterName,
+                                int32_t parameterValue) {
     LogOne(name, parameterName, parameterValue, Gated(), !Gated() && FirstReady());
 }
 

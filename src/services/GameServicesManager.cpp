@@ -47,7 +47,9 @@ void GameServicesManager::Increment(const std::string& id, int32_t steps) {
     });
 }
 
-void GameServicesManager::UnlockFirs10Score() { Unlock(GameServiceIds::achievement_first_10_score, "first_ten_score"); }
+void GameServicesManager::UnlockFirs10Score() {
+    Unlock(GameServiceIds::achievement_first_10_score, "first_ten_score");
+}
 void GameServicesManager::UnlockThree10ScoresInRow() {
     Unlock(GameServiceIds::achievement_three_10_scores_in_a_row, "three_10_score_in_a_row");
 }
@@ -57,7 +59,9 @@ void GameServicesManager::UnlockTen10ScoresInRow() {
 void GameServicesManager::UnlockTwenty10ScoresInRow() {
     Unlock(GameServiceIds::achievement_twenty_10_scores_in_a_row, "twenty_10_scores_in_a_row");
 }
-void GameServicesManager::UnlockFirstAdWatch() { Unlock(GameServiceIds::achievement_first_ad_watched, "first_ad_watched"); }
+void GameServicesManager::UnlockFirstAdWatch() {
+    Unlock(GameServiceIds::achievement_first_ad_watched, "first_ad_watched");
+}
 
 void GameServicesManager::Increment10ScoreChallengeProgress(int32_t progress) {
     Increment(GameServiceIds::achievement_10_score_challange, progress);
@@ -72,10 +76,11 @@ void GameServicesManager::ReportHighScore(int32_t highScore) {
     auto* social = Running().services.social;
     if (!social) return;
     int64_t score = highScore;
-    social->ReportScore(score, OnIos() ? std::string("QVR_top_scores") : GameServiceIds::leaderboard_top_scores,
+    social->ReportScore(score,
+                        OnIos() ? std::string("QVR_top_scores") : GameServiceIds::leaderboard_top_scores,
                         [score](bool ok) {
-                            Log::Info("SSSSS/ leaderboard highScore(" + std::to_string(score) + ") update: " +
-                                      (ok ? "True" : "False"));
+                            Log::Info("SSSSS/ leaderboard highScore(" + std::to_string(score) +
+                                      ") update: " + (ok ? "True" : "False"));
                         });
 }
 

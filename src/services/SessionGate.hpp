@@ -13,7 +13,8 @@ namespace qvr {
 
 class SessionGate {
 public:
-    static void Open(Ref<Component> session, bool testApp, std::shared_ptr<const std::atomic<bool>> analyticsReady) {
+    static void Open(Ref<Component> session, bool testApp,
+                     std::shared_ptr<const std::atomic<bool>> analyticsReady) {
         session_ = std::move(session);
         testApp_ = testApp;
         analyticsReady_ = std::move(analyticsReady);

@@ -22,7 +22,6 @@
 #include "services/GameServicesManager.hpp"
 #include "services/RemoteConfigManager.hpp"
 
-
 namespace qvr {
 
 // ---- Set-up and start -------------------------------------------------------------------------------
@@ -204,7 +203,8 @@ void GameManager::KeepHighScore() {
     if (Score <= HighScore) return;
     AnalyticsManager::LogEvent("NEW_HIGH_SCORE", "SCORE", Score);
     // Straight to the back-end: set in test builds too, ready or not.
-    if (auto* first = GetEngine().services.analytics1) first->SetUserProperty("HighScore", std::to_string(Score));
+    if (auto* first = GetEngine().services.analytics1)
+        first->SetUserProperty("HighScore", std::to_string(Score));
     GetEngine().Store().SetInt("high_score", Score);
     HighScore = Score;
     GameServicesManager::ReportHighScore(Score);
@@ -269,9 +269,8 @@ void GameManager::OnLoose() {
     map.Add("SESSION_DURATION", sessionDuration);
     map.Add("SESSION_AVERAGE_FPS", sessionAverageFPS);
     Log::Info("SSSSS/ LOOSE(score: " + std::to_string(Score) + ", looseCount: " + std::to_string(looseCount) +
-              ", sessionDuration: " + std::to_string(sessionDuration) +
-              ", avgFPS: " + std::to_string(sessionAverageFPS) + ", fpsCount: " + std::to_string(_sessionFpsCount) +
-              ")");
+              ", sessionDuration: " + std::to_string(sessionDuration) + ", avgFPS: " +
+              std::to_string(sessionAverageFPS) + ", fpsCount: " + std::to_string(_sessionFpsCount) + ")");
     AnalyticsManager::LogEvent("LOOSE", map);
     OnGameOver.Raise();
     StartTask(GameOverAnim(canWatchAd));
@@ -324,7 +323,8 @@ Task GameManager::ContinueToPlay() {
     if (currentActiveCircleRotatorIndex > 0) {
         isLoosed = false;
         hideMenu();
-        if (cameraController) co_await RunToEnd(cameraController->MoveCameraTo(beforeMenuCameraPos, beforeMenuCameraSize));
+        if (cameraController)
+            co_await RunToEnd(cameraController->MoveCameraTo(beforeMenuCameraPos, beforeMenuCameraSize));
         auto& registry = CircleRotator::AllLiveCircleRotators;
         auto i = static_cast<size_t>(currentActiveCircleRotatorIndex);
         if (i < registry.size()) registry[i]->RefillRocket();
@@ -404,7 +404,8 @@ void GameManager::TrackResumeSession() {
 }
 
 float GameManager::GetSessionDuration() const {
-    return GetEngine().time.GameTime() - static_cast<float>(SessionStartTime) - static_cast<float>(sessionPauseSumDuration);
+    return GetEngine().time.GameTime() - static_cast<float>(SessionStartTime) -
+           static_cast<float>(sessionPauseSumDuration);
 }
 
 Task GameManager::RunEverySecond() {
@@ -435,7 +436,6 @@ void GameManager::InitializeGameObjects() {
     bgGradient->material->SetColor("_ColorBot", GameColors::getCurrentBgColor(0)->botColor);
     bgGradient->material->SetColor("_ColorTop", GameColors::getCurrentBgColor(0)->topColor);
 }
-
 
 Task GameManager::updateBgGradient(float lerpSpeed, Color newTopColor, Color newBotColor) {
     return LinearFade(GetEngine().time, lerpSpeed, [image = bgGradient, newTopColor, newBotColor] {

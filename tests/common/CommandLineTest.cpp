@@ -90,7 +90,8 @@ TEST(CommonOptions, SimOwnOptionsUseTheReadersBoundsAndWording) {
         {{"--ad-fill", "never", "--ad-watch", "close", "--analytics-ready", "fail"},
          "",
          [](const sim::SimOptions& o) {
-             return o.session.adFill == AdFill::Never && o.session.adWatch == AdWatch::Close && !o.analyticsReady;
+             return o.session.adFill == AdFill::Never && o.session.adWatch == AdWatch::Close &&
+                    !o.analyticsReady;
          }},
         {{"--store", "--trace"}, "", [](const sim::SimOptions& o) { return o.storePath == "--trace"; }},
         {{"--screenshot", "3:a.png", "--screenshot", "5:b.png", "--shot-size", "16x8192"},

@@ -56,7 +56,8 @@ TEST(DesktopOptions, EachOptionSetsItsField) {
         {{"--remote-config", "rc.json"}, [](const DesktopOptions& o) { return o.remoteConfig == "rc.json"; }},
         {{"--frames", "5", "--seed", "7", "--test-ads", "--platform", "other"},
          [](const DesktopOptions& o) {
-             return o.frames == 5 && o.seed == 7u && o.session.testAds && o.session.platform == RuntimePlatform::Other;
+             return o.frames == 5 && o.seed == 7u && o.session.testAds &&
+                    o.session.platform == RuntimePlatform::Other;
          }},
     };
     for (const auto& c : cases) {

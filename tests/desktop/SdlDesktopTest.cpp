@@ -349,8 +349,10 @@ TEST_F(DesktopCli, TakesRemoteSettingsFromAUrlWithoutWaitingForThem) {
     server.Reply({200, R"({"MaxSpeed": 310})", {}, std::chrono::seconds(60)});
     r = Start("--frames 30 --remote-config " + server.Url("/slow.json"));
     ASSERT_EQ(r.exitCode, 0) << r.err;
-    EXPECT_EQ(r.err.find("Remote config"), std::string::npos) << "no time-out: the game quit first\n" << r.err;
-    for (int i = 0; i < 500 && server.HangUps() == 0; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    EXPECT_EQ(r.err.find("Remote config"), std::string::npos) << "no time-out: the game quit first\n"
+                                                              << r.err;
+    for (int i = 0; i < 500 && server.HangUps() == 0; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
     EXPECT_EQ(server.HangUps(), 1) << "the request still waiting at the end is dropped";
 }
 

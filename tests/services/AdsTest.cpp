@@ -15,7 +15,6 @@
 #include <thread>
 #include <vector>
 
-#include "scene/GameStatics.hpp"
 #include "platform/Engine.hpp"
 #include "platform/EngineFixture.hpp"
 #include "platform/Log.hpp"
@@ -23,6 +22,7 @@
 #include "platform/Trace.hpp"
 #include "platform/services/LocalAds.hpp"
 #include "platform/services/LocalAnalytics.hpp"
+#include "scene/GameStatics.hpp"
 #include "services/AdIds.hpp"
 #include "services/Ads.hpp"
 #include "services/Flavor.hpp"

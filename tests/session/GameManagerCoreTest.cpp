@@ -23,7 +23,6 @@ namespace {
 
 using namespace qvr::test;
 
-
 // ---- Set-up and start -------------------------------------------------------------------------------
 
 TEST_F(GameManagerCore, FirstStartReadsZeroHighScoreAndReportsItBeforeGameServicesSetUp) {
@@ -275,14 +274,14 @@ TEST_F(GameManagerCore, CallbackListRemoveOfUnknownOrTwiceDoesNothing) {
         std::vector<int> calls;
         Listener a{&calls, 1}, b{&calls, 2};
 
-        list.Raise();   // an empty list does nothing
+        list.Raise();    // an empty list does nothing
         list.Remove(0);  // no registration has token 0
         EXPECT_EQ(list.Count(), 0u);
 
         CallbackToken aHit = list.Add(&a, &Listener::Hit);
         CallbackToken bHit = list.Add(&b, &Listener::Hit);
         CallbackList<> other;
-        other.Remove(aHit);  // another list's token names nothing there
+        other.Remove(aHit);                            // another list's token names nothing there
         list.Remove(other.Add(&b, &Listener::Other));  // ... and a token of that list nothing here
         EXPECT_EQ(list.Count(), 2u);
         list.Raise();

@@ -20,11 +20,11 @@
 #include <vector>
 
 #include "generation/GameColors.hpp"
-#include "scene/GameStatics.hpp"
 #include "platform/Engine.hpp"
 #include "platform/Log.hpp"
 #include "platform/MainThread.hpp"
 #include "platform/Trace.hpp"
+#include "scene/GameStatics.hpp"
 #include "services/AnalyticsManager.hpp"
 #include "services/Flavor.hpp"
 #include "services/GameServiceIds.hpp"
@@ -32,7 +32,6 @@
 #include "services/RemoteConfigManager.hpp"
 #include "session/GameManager.hpp"
 #include "support/InstantRemoteConfig.hpp"
-
 
 namespace qvr::test {
 
