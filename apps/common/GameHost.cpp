@@ -8,7 +8,7 @@
 
 namespace qvr {
 
-GameHost::GameHost(HostConfig config) : config_(std::move(config)) {}
+GameHost::GameHost(HostConfig config) : config_(std::move(config)), stats_(config_.keepRunRecords) {}
 
 GameHost::~GameHost() {
     EndGame();

@@ -53,9 +53,10 @@ struct HostConfig {
     bool waitForRemoteConfig = true;
     // A front-end's own service (the browser's fetch); used instead of remoteConfigPath when set.
     std::function<std::unique_ptr<HeldRemoteConfigService>()> makeRemoteConfig;
-    std::string tracePath;   // empty: no trace file
-    bool keepTrace = false;  // keep the trace in memory when there is no file
-    std::string recordPath;  // write a recording of the session
+    std::string tracePath;        // empty: no trace file
+    bool keepTrace = false;       // keep the trace in memory when there is no file
+    std::string recordPath;       // write a recording of the session
+    bool keepRunRecords = false;  // a RunRecord per run (qvr-sim's summary); the totals are always kept
     float viewAspect = 9.0f / 16.0f;
 };
 
@@ -96,7 +97,8 @@ public:
     int ErrorLines() const { return errorLines_; }
     bool QuitRequested() const { return engine_ && engine_->platform.QuitRequested(); }
     const HostConfig& Config() const { return config_; }
-    // Each run of the game so far and the landings and losses of them all, as of the last frame.
+    // The landings and losses of every run so far, as of the last frame, and each run's record when the
+    // config keeps them.
     const RunStats& Stats() const { return stats_; }
     // The session as it stands: score, high score, speed and the remote settings it plays with.
     SessionReadout Readout() const;

@@ -12,8 +12,10 @@ void RunStats::AfterFrame(const Engine& engine, const SessionSnapshot& session) 
     if (!session.live) return;
     if (engine.scene.LoadCount() != loadCount_) {
         // A scene load: every run but the first begins with the reset that ended the one before.
-        if (!runs_.empty()) runs_.back().ended = true;
-        runs_.emplace_back();
+        if (keepRecords_) {
+            if (!runs_.empty()) runs_.back().ended = true;
+            runs_.emplace_back();
+        }
         loadCount_ = engine.scene.LoadCount();
         lastScore_ = 0;
         lastLooseCount_ = 0;
@@ -22,28 +24,29 @@ void RunStats::AfterFrame(const Engine& engine, const SessionSnapshot& session) 
         nextSample_ = 0;
         return;  // the new scene has not played a frame yet: its start steps run in the next one
     }
-    RunRecord& run = runs_.back();
+    RunRecord* run = keepRecords_ ? &runs_.back() : nullptr;
     if (session.score > lastScore_) {
-        ++run.landings;
         ++landings_;
+        if (run) ++run->landings;
     }
     lastScore_ = session.score;
     if (session.looseCount > lastLooseCount_) {
-        run.losses += session.looseCount - lastLooseCount_;
         losses_ += session.looseCount - lastLooseCount_;
+        if (run) run->losses += session.looseCount - lastLooseCount_;
     }
     lastLooseCount_ = session.looseCount;
-    if (session.plusRockets > lastPlusRockets_) ++run.giftsTaken;
-    if (session.plusRockets < lastPlusRockets_) ++run.plusRocketsSpent;
+    if (!run) return;
+    if (session.plusRockets > lastPlusRockets_) ++run->giftsTaken;
+    if (session.plusRockets < lastPlusRockets_) ++run->plusRocketsSpent;
     lastPlusRockets_ = session.plusRockets;
 
-    if (session.gameOverShown && !gameOverShown_ && session.offerShown) ++run.offers;
+    if (session.gameOverShown && !gameOverShown_ && session.offerShown) ++run->offers;
     gameOverShown_ = session.gameOverShown;
 
     if (session.loosed || session.menuOpen) return;
-    run.seconds += engine.time.DeltaTime();
-    for (; run.seconds >= nextSample_; nextSample_ += kSpeedSampleSeconds)
-        run.speeds.push_back(session.speed);
+    run->seconds += engine.time.DeltaTime();
+    for (; run->seconds >= nextSample_; nextSample_ += kSpeedSampleSeconds)
+        run->speeds.push_back(session.speed);
 }
 
 std::string RunStats::Json(const std::vector<RunRecord>& runs) {

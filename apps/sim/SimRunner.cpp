@@ -49,6 +49,7 @@ bool SimRunner::Init(std::string& error) {
     config.tracePath = options_.tracePath;
     config.keepTrace = keepTrace_;
     config.recordPath = options_.recordPath;
+    config.keepRunRecords = true;
     Log::SetEcho(false);
     host_ = std::make_unique<GameHost>(config);
     const uint64_t botSeed = options_.session.seed ^ 0xB07B07ull;
