@@ -48,7 +48,7 @@ public:
     explicit BotGame(uint64_t seed, bool draw = false) : bot_(seed ^ 0xB07B07ull, 1.0f), draw_(draw) {
         Log::SetEcho(false);  // as qvr-sim runs: the game's log lines would swamp the results
         HostConfig config;
-        config.seed = seed;
+        config.session.seed = seed;
         host_ = std::make_unique<GameHost>(config);
         std::string error;
         ok_ = host_->Init(error);

@@ -32,7 +32,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (copy) {
         QVR_FUZZ_CHECK(qvr::ParseRemoteConfig(copy->body).error.empty());
         auto again = qvr::RemoteConfigCopy::Decode(copy->Encode());
-        QVR_FUZZ_CHECK(again && again->body == copy->body && again->url == copy->url && again->etag == copy->etag);
+        QVR_FUZZ_CHECK(again && again->body == copy->body && again->url == copy->url &&
+                       again->etag == copy->etag);
     }
     return 0;
 }

@@ -72,8 +72,8 @@ bool OptionReader::Choice(std::initializer_list<std::pair<const char*, T>> choic
 enum class OptionRead { Taken, NotMine, Refused };
 
 // The options both front-ends take; each front-end keeps its own defaults. `Options` has the fields frames
-// (int64_t), seed (uint64_t, or std::optional<uint64_t> where no seed means "pick one"), platform,
-// debugBuild, cafebazaar, testAds and help.
+// (int64_t), session (SessionSettings: seed, platform, debugBuild, cafebazaar, testAds) and help, and may
+// have seed (std::optional<uint64_t>, where no seed means "pick one"), which then takes --seed.
 template <class Options>
 OptionRead ReadCommonOption(OptionReader& in, Options& o) {
     const std::string& a = in.Option();
@@ -85,18 +85,23 @@ OptionRead ReadCommonOption(OptionReader& in, Options& o) {
     } else if (a == "--seed") {
         int64_t seed = 0;
         ok = in.WholeNumber(seed, "--seed takes a whole number");
-        if (ok) o.seed = static_cast<uint64_t>(seed);  // negative seeds wrap, as they always have
+        if (ok) {  // negative seeds wrap, as they always have
+            if constexpr (requires { o.seed; })
+                o.seed = static_cast<uint64_t>(seed);
+            else
+                o.session.seed = static_cast<uint64_t>(seed);
+        }
     } else if (a == "--platform") {
         ok = in.Choice({{Platform::Name(RuntimePlatform::Android), RuntimePlatform::Android},
                         {Platform::Name(RuntimePlatform::IPhone), RuntimePlatform::IPhone},
                         {Platform::Name(RuntimePlatform::Other), RuntimePlatform::Other}},
-                       o.platform);
+                       o.session.platform);
     } else if (a == "--debug-build") {
-        o.debugBuild = true;
+        o.session.debugBuild = true;
     } else if (a == "--flavor") {
-        ok = in.Choice({{FlavorWord(false), false}, {FlavorWord(true), true}}, o.cafebazaar);
+        ok = in.Choice({{FlavorWord(false), false}, {FlavorWord(true), true}}, o.session.cafebazaar);
     } else if (a == "--test-ads") {
-        o.testAds = true;
+        o.session.testAds = true;
     } else {
         return OptionRead::NotMine;
     }

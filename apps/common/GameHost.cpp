@@ -3,17 +3,12 @@
 #include "platform/Log.hpp"
 #include "platform/MainThread.hpp"
 #include "scene/GameScene.hpp"
-#include "services/Flavor.hpp"
-#ifndef __EMSCRIPTEN__
-#include "platform/services/LocalRemoteConfig.hpp"
-#include "platform/FileKeyValueStore.hpp"
-#include "platform/services/JsonLinesFile.hpp"
-#include "platform/services/LeaderboardFile.hpp"
-#endif
+#include "scene/GameStatics.hpp"
+#include "scene/SessionProbe.hpp"
 
 namespace qvr {
 
-GameHost::GameHost(HostConfig config) : config_(std::move(config)) {}
+GameHost::GameHost(HostConfig config) : config_(std::move(config)), stats_(config_.keepRunRecords) {}
 
 GameHost::~GameHost() {
     EndGame();
@@ -31,27 +26,25 @@ std::string GameHost::DataFile(const char* name) const {
 
 std::unique_ptr<HeldRemoteConfigService> GameHost::MakeRemoteConfig() const {
     if (config_.makeRemoteConfig) return config_.makeRemoteConfig();
-#ifndef __EMSCRIPTEN__
-    if (config_.remoteConfigPath.empty()) return nullptr;
-    RemoteConfigOptions options;
-    options.cachePath = config_.remoteConfigCachePath.empty() ? DataFile("remote-config-cache.json")
-                                                              : config_.remoteConfigCachePath;
-    options.waitForNetwork = config_.waitForRemoteConfig;
-    return std::make_unique<LocalRemoteConfig>(config_.remoteConfigPath, options);
-#else
-    return nullptr;
-#endif
+    if (config_.remoteConfigPath.empty() || !config_.files) return nullptr;
+    std::string cachePath = config_.remoteConfigCachePath.empty() ? DataFile("remote-config-cache.json")
+                                                                  : config_.remoteConfigCachePath;
+    return config_.files->RemoteConfig(config_.remoteConfigPath, cachePath, config_.waitForRemoteConfig);
 }
 
 std::unique_ptr<LineSink> GameHost::EventFile(const char* name) const {
-#ifndef __EMSCRIPTEN__
-    if (!config_.dataDir.empty()) return std::make_unique<JsonLinesFile>(DataFile(name));
-#endif
-    (void)name;
-    return nullptr;
+    if (config_.dataDir.empty() || !config_.files) return nullptr;
+    return config_.files->EventFile(DataFile(name));
 }
 
 bool GameHost::Init(std::string& error) {
+    if (!config_.files &&
+        (!config_.storePath.empty() || !config_.dataDir.empty() || !config_.remoteConfigPath.empty())) {
+        error =
+            "the settings name files (a store, a data folder or remote settings) but this front-end has no "
+            "files";
+        return false;
+    }
     if (!config_.tracePath.empty() || config_.keepTrace) {
         trace_ = std::make_unique<Trace>(config_.tracePath);
         if (!trace_->Ok()) {
@@ -70,49 +63,45 @@ bool GameHost::Init(std::string& error) {
         }
     });
 
-    Flavor::Configure(config_.cafebazaar, config_.testAds);
+    const SessionSettings& session = config_.session;
+    ConfigureStoreFlavor(session.cafebazaar, session.testAds);
     analytics1_ = std::make_unique<LocalFirstAnalytics>(EventFile("analytics-first.jsonl"));
     analytics2_ = std::make_unique<LocalSecondAnalytics>(EventFile("analytics-second.jsonl"));
     crashReporter_ = std::make_unique<LocalCrashReporter>(EventFile("crash-reports.jsonl"));
     LocalAdOptions adOptions;
-    adOptions.fill = config_.adFill;
-    adOptions.watch = config_.adWatch;
+    adOptions.fill = session.adFill;
+    adOptions.watch = session.adWatch;
     adNetwork1_ = std::make_unique<LocalFirstAdNetwork>(adOptions);
     adNetwork2_ = std::make_unique<LocalSecondAdNetwork>(adOptions);
     std::unique_ptr<LeaderboardStorage> leaderboard;
-#ifndef __EMSCRIPTEN__
-    if (!config_.dataDir.empty())
-        leaderboard = std::make_unique<LeaderboardFile>(DataFile("leaderboard.txt"));
-#endif
+    if (!config_.dataDir.empty()) leaderboard = config_.files->Leaderboard(DataFile("leaderboard.txt"));
     social_ = std::make_unique<LocalSocialInterface>(std::move(leaderboard));
-    analytics1_->checkResult = config_.analyticsReady ? DependencyStatus::Available : DependencyStatus::UnavailableOther;
+    analytics1_->checkResult =
+        config_.analyticsReady ? DependencyStatus::Available : DependencyStatus::UnavailableOther;
     analytics1_->HoldCheck(true);
 
     if (!config_.recordPath.empty()) {
         Recording header;
-        header.seed = config_.seed;
-        header.platform = config_.platform;
-        header.cafebazaar = config_.cafebazaar;
-        header.debugBuild = config_.debugBuild;
-        header.testAds = config_.testAds;
-        header.adFillNever = config_.adFill == AdFill::Never;
-        header.adWatchClose = config_.adWatch == AdWatch::Close;
+        header.settings = session;
         if (!recorder_.Open(config_.recordPath, header, error)) return false;
     }
 
-    engine_ = std::make_unique<Engine>(config_.seed);
+    // A new game starts from the statics a fresh process has, whatever an earlier game in it left.
+    ResetGameStatics();
+    engine_ = std::make_unique<Engine>(session.seed);
     Engine& e = *engine_;
     // Generators the game makes for itself follow from the session's seed too.
-    auto seeds = std::make_shared<Random>(config_.seed ^ 0x5EEDF00Dull);
-    e.generatorSeedSource = [seeds] { return (static_cast<uint64_t>(seeds->NextU32()) << 32) | seeds->NextU32(); };
-    e.platform.runtime = config_.platform;
-    e.platform.isDebugBuild = config_.debugBuild;
+    auto seeds = std::make_shared<Random>(session.seed ^ 0x5EEDF00Dull);
+    e.generatorSeedSource = [seeds] {
+        return (static_cast<uint64_t>(seeds->NextU32()) << 32) | seeds->NextU32();
+    };
+    e.platform.runtime = session.platform;
+    e.platform.isDebugBuild = session.debugBuild;
     e.viewAspect = config_.viewAspect;
-    if (config_.makeStore) e.SetStore(config_.makeStore());
-#ifndef __EMSCRIPTEN__
+    if (config_.makeStore)
+        e.SetStore(config_.makeStore());
     else if (!config_.storePath.empty())
-        e.SetStore(std::make_unique<FileKeyValueStore>(config_.storePath));
-#endif
+        e.SetStore(config_.files->Store(config_.storePath));
     // The session's best score: another running copy's higher one is never written over.
     e.Store().KeepHighest("high_score");
     e.services.analytics1 = analytics1_.get();
@@ -157,9 +146,11 @@ void GameHost::Frame(float dt, const InputFrame& input) {
     // key) closes it early, without the reward.
     static const InputFrame kNoInput;
     bool video = AdVideo().showing;
-    if (video && ((input.pointerDown && AdVideoSurface::OnCloseButton(input.pointer.x, input.pointer.y)) || input.escape))
+    if (video && ((input.pointerDown && AdVideoSurface::OnCloseButton(input.pointer.x, input.pointer.y)) ||
+                  input.escape))
         CloseAd();
     e.Frame(dt, video ? kNoInput : input);
+    stats_.AfterFrame(e, ProbeSession());
     if (e.scene.LoadCount() != lastLoadCount_) {
         lastLoadCount_ = e.scene.LoadCount();
         loadFrame_ = frame;
@@ -192,6 +183,20 @@ bool GameHost::Shutdown() {
         CheckTrace();
     }
     return ok;
+}
+
+SessionReadout GameHost::Readout() const {
+    const SessionSnapshot s = ProbeSession();
+    SessionReadout r;
+    r.live = s.live;
+    r.score = s.score;
+    r.highScore = s.highScore;
+    r.speed = s.speed;
+    r.startSpeed = s.startSpeed;
+    r.maxSpeed = s.maxSpeed;
+    r.increaseSpeed = s.increaseSpeed;
+    r.giftRocketChancePercent = s.giftRocketChancePercent;
+    return r;
 }
 
 AdVideoState GameHost::AdVideo() const {

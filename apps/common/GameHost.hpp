@@ -1,6 +1,6 @@
 // What every front-end shares: the engine with the game scene, the local outside services, the store,
-// the trace and an optional recording. A front-end adds a window, a clock and a sound device (or none)
-// and calls Frame once per frame.
+// the trace, an optional recording and the run statistics. A front-end adds a window, a clock and a sound
+// device (or none), and files where it has them, and calls Frame once per frame.
 #pragma once
 
 #include <cstdint>
@@ -9,41 +9,64 @@
 #include <string>
 
 #include "Recording.hpp"
+#include "RunStats.hpp"
+#include "SessionSettings.hpp"
 #include "platform/Engine.hpp"
 #include "platform/Trace.hpp"
+#include "platform/services/LineSink.hpp"
 #include "platform/services/LocalAds.hpp"
 #include "platform/services/LocalAnalytics.hpp"
 #include "platform/services/LocalGameServices.hpp"
-#include "platform/services/Share.hpp"
 #include "platform/services/RemoteConfig.hpp"
+#include "platform/services/Share.hpp"
 
 namespace qvr {
 
+// Files kept between runs, where the front-end has a file system (the browser has none: it hands the host
+// its own store and remote settings instead).
+class HostFiles {
+public:
+    virtual ~HostFiles() = default;
+    virtual std::unique_ptr<KeyValueStore> Store(const std::string& path) const = 0;
+    virtual std::unique_ptr<LineSink> EventFile(const std::string& path) const = 0;
+    virtual std::unique_ptr<LeaderboardStorage> Leaderboard(const std::string& path) const = 0;
+    // A JSON file or an http(s) URL, a URL's last good answer kept at cachePath.
+    virtual std::unique_ptr<HeldRemoteConfigService> RemoteConfig(const std::string& source,
+                                                                  const std::string& cachePath,
+                                                                  bool waitForNetwork) const = 0;
+};
+
 struct HostConfig {
-    uint64_t seed = 1;
-    RuntimePlatform platform = RuntimePlatform::Android;
-    bool debugBuild = false;
-    bool cafebazaar = false;
-    bool testAds = false;
+    SessionSettings session;
     bool analyticsReady = true;
-    std::string storePath;         // empty: an in-memory store (unless makeStore gives one)
+    // Where storePath, dataDir and remoteConfigPath are read and written; none: they must stay empty.
+    const HostFiles* files = nullptr;
+    std::string storePath;  // empty: an in-memory store (unless makeStore gives one)
     // A front-end's own store (the browser's localStorage); used instead of storePath when set.
     std::function<std::unique_ptr<KeyValueStore>()> makeStore;
-    std::string dataDir;           // analytics event files and crash reports; empty: trace only
-    std::string remoteConfigPath;  // a JSON file or an http(s) URL; empty: no remote values, the defaults apply
+    std::string dataDir;  // analytics event files and crash reports; empty: trace only
+    std::string
+        remoteConfigPath;  // a JSON file or an http(s) URL; empty: no remote values, the defaults apply
     // Where a URL's last good answer is kept; empty: "remote-config-cache.json" in dataDir, if there is one.
     std::string remoteConfigCachePath;
     // The release frame waits for a URL's answer (reproducible runs); off, the game never stalls on it.
     bool waitForRemoteConfig = true;
     // A front-end's own service (the browser's fetch); used instead of remoteConfigPath when set.
     std::function<std::unique_ptr<HeldRemoteConfigService>()> makeRemoteConfig;
-    std::string tracePath;         // empty: no trace file
-    bool keepTrace = false;        // keep the trace in memory when there is no file
-    std::string recordPath;        // write a recording of the session
-    // The local ad networks: whether ads load, and whether the simulated player watches to the end.
-    AdFill adFill = AdFill::Always;
-    AdWatch adWatch = AdWatch::Full;
+    std::string tracePath;        // empty: no trace file
+    bool keepTrace = false;       // keep the trace in memory when there is no file
+    std::string recordPath;       // write a recording of the session
+    bool keepRunRecords = false;  // a RunRecord per run (qvr-sim's summary); the totals are always kept
     float viewAspect = 9.0f / 16.0f;
+};
+
+struct SessionReadout {
+    int32_t score = 0;
+    int32_t highScore = 0;
+    int32_t speed = 0;
+    bool live = false;  // a session controller exists (the numbers above are 0 without one)
+    // The remote settings the game plays with (each remote value, or its default).
+    int32_t startSpeed = 0, maxSpeed = 0, increaseSpeed = 0, giftRocketChancePercent = 0;
 };
 
 class GameHost {
@@ -57,7 +80,8 @@ public:
     GameHost(const GameHost&) = delete;
     GameHost& operator=(const GameHost&) = delete;
 
-    // False with the reason when a file named in the config cannot be opened (the trace, the recording).
+    // False with the reason when a file named in the config cannot be opened (the trace, the recording),
+    // or when the config names files and gives no HostFiles.
     bool Init(std::string& error);
     void Frame(float dt, const InputFrame& input);
     // Ends the game (its teardown steps still reach the trace), then the recording with its closing line,
@@ -73,6 +97,11 @@ public:
     int ErrorLines() const { return errorLines_; }
     bool QuitRequested() const { return engine_ && engine_->platform.QuitRequested(); }
     const HostConfig& Config() const { return config_; }
+    // The landings and losses of every run so far, as of the last frame, and each run's record when the
+    // config keeps them.
+    const RunStats& Stats() const { return stats_; }
+    // The session as it stands: score, high score, speed and the remote settings it plays with.
+    SessionReadout Readout() const;
     // The video a local ad network is showing, for a front-end to draw; CloseAd is its close button.
     AdVideoState AdVideo() const;
     void CloseAd();
@@ -108,6 +137,7 @@ private:
     std::unique_ptr<LocalSecondAdNetwork> adNetwork2_;
     std::unique_ptr<Engine> engine_;
     RecordingWriter recorder_;
+    RunStats stats_;
     bool traceFailureReported_ = false;
     int lastLoadCount_ = 0;
     int64_t loadFrame_ = 0;

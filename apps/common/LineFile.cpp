@@ -17,7 +17,7 @@ bool LineFile::Open(const std::string& what, const std::string& path, std::strin
         error = "cannot read the " + what + " " + path + " (" + std::strerror(errno) + ")";
         return false;
     }
-    buffer_.resize(64 * 1024);
+    buffer_.resize(size_t{64} * 1024);
     // A directory opens like a file and fails on the first read: say so now, not as an empty file.
     if (!Fill() && !error_.empty()) {
         error = error_;

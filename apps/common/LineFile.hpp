@@ -11,7 +11,7 @@ namespace qvr {
 class LineFile {
 public:
     // A longer line is refused: no script or recording line comes near it.
-    static constexpr size_t kMaxLine = 64 * 1024;
+    static constexpr size_t kMaxLine = size_t{64} * 1024;
 
     LineFile() = default;
     ~LineFile();

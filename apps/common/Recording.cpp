@@ -92,21 +92,21 @@ bool RecordingParser::Setting(const std::vector<std::string>& w) {
     if (key == "seed") {
         char* end = nullptr;
         errno = 0;
-        r_.seed = std::strtoull(w[1].c_str(), &end, 10);
+        r_.settings.seed = std::strtoull(w[1].c_str(), &end, 10);
         if (*end != '\0' || errno != 0) return Fail("bad seed");
     } else if (key == "platform") {
-        if (!ParsePlatformWord(w[1], r_.platform)) return Fail("unknown platform");
+        if (!ParsePlatformWord(w[1], r_.settings.platform)) return Fail("unknown platform");
     } else if (key == "flavor") {
-        if (!ParseFlavorWord(w[1], r_.cafebazaar)) return Fail("unknown flavor");
+        if (!ParseFlavorWord(w[1], r_.settings.cafebazaar)) return Fail("unknown flavor");
     } else if (key == "adfill") {
         if (w[1] != "always" && w[1] != "never") return Fail("adfill is always or never");
-        r_.adFillNever = w[1] == "never";
+        r_.settings.adFill = w[1] == "never" ? AdFill::Never : AdFill::Always;
     } else if (key == "adwatch") {
         if (w[1] != "full" && w[1] != "close") return Fail("adwatch is full or close");
-        r_.adWatchClose = w[1] == "close";
+        r_.settings.adWatch = w[1] == "close" ? AdWatch::Close : AdWatch::Full;
     } else if (key == "debug" || key == "testads") {
         if (w[1] != "0" && w[1] != "1") return Fail(key + " is 0 or 1");
-        (key == "debug" ? r_.debugBuild : r_.testAds) = w[1] == "1";
+        (key == "debug" ? r_.settings.debugBuild : r_.settings.testAds) = w[1] == "1";
     } else {
         return Fail("unknown key '" + key + "'");
     }
@@ -165,9 +165,10 @@ bool RecordingWriter::Open(const std::string& path, const Recording& h, std::str
         std::fprintf(
             file_,
             "QVR-REC 1\nseed %llu\nplatform %s\nflavor %s\ndebug %d\ntestads %d\nadfill %s\nadwatch %s\n",
-            static_cast<unsigned long long>(h.seed), Platform::Name(h.platform), FlavorWord(h.cafebazaar),
-            h.debugBuild ? 1 : 0, h.testAds ? 1 : 0, h.adFillNever ? "never" : "always",
-            h.adWatchClose ? "close" : "full") > 0 &&
+            static_cast<unsigned long long>(h.settings.seed), Platform::Name(h.settings.platform),
+            FlavorWord(h.settings.cafebazaar), h.settings.debugBuild ? 1 : 0, h.settings.testAds ? 1 : 0,
+            h.settings.adFill == AdFill::Never ? "never" : "always",
+            h.settings.adWatch == AdWatch::Close ? "close" : "full") > 0 &&
         std::fflush(file_) == 0;
     Written(ok);  // a path that opens but takes nothing (a full disk) is a failed write, not a bad path
     return true;

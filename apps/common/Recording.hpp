@@ -19,6 +19,7 @@
 #include <optional>
 #include <string>
 
+#include "SessionSettings.hpp"
 #include "WidgetNames.hpp"
 #include "platform/Input.hpp"
 #include "platform/Platform.hpp"
@@ -35,13 +36,7 @@ struct RecordedFrame {
 };
 
 struct Recording {
-    uint64_t seed = 1;
-    RuntimePlatform platform = RuntimePlatform::Android;
-    bool cafebazaar = false;
-    bool debugBuild = false;
-    bool testAds = false;
-    bool adFillNever = false;
-    bool adWatchClose = false;
+    SessionSettings settings;
     // A deque and small frames: a long recording takes about as much memory as its file.
     std::deque<RecordedFrame> frames;
     WidgetNames widgets;

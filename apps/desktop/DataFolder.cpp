@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <system_error>
 
+#include "PosixFiles.hpp"
 #include "UserDataFolder.hpp"
 #include "platform/Log.hpp"
 #include "platform/Text.hpp"
@@ -34,6 +35,7 @@ DataFolder DataFolder::Prepare(const char* xdgDataHome, const char* home) {
 
 void DataFolder::Apply(HostConfig& config) const {
     if (path.empty()) return;
+    config.files = &PosixFiles();
     config.storePath = (fs::path(path) / "store.txt").string();
     config.dataDir = path;
     std::error_code ec;

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/Platform.hpp"
+#include "SessionSettings.hpp"
 
 namespace qvr::desktop {
 
@@ -16,11 +16,8 @@ struct DesktopOptions {
     std::string recordPath;
     std::string remoteConfig;  // a JSON file or an http(s) URL; empty: what the data folder names
     // A desktop has no back button: Escape pauses and goes back, and store links open web pages.
-    // --platform android plays it as the phone does.
-    RuntimePlatform platform = RuntimePlatform::Other;
-    bool debugBuild = false;
-    bool cafebazaar = false;
-    bool testAds = false;
+    // --platform android plays it as the phone does. The seed is the one above.
+    SessionSettings session{.platform = RuntimePlatform::Other};
     bool help = false;
     bool version = false;
 };

@@ -11,7 +11,8 @@ void SdlInput::Handle(const SDL_Event& event, WindowEvents& events) {
     switch (event.type) {
         case SDL_QUIT: events.closeRequested = true; break;
         case SDL_WINDOWEVENT:
-            if (event.window.event == SDL_WINDOWEVENT_FOCUS_LOST || event.window.event == SDL_WINDOWEVENT_MINIMIZED ||
+            if (event.window.event == SDL_WINDOWEVENT_FOCUS_LOST ||
+                event.window.event == SDL_WINDOWEVENT_MINIMIZED ||
                 event.window.event == SDL_WINDOWEVENT_HIDDEN)
                 events.focusLost = true;
             break;

@@ -1,12 +1,15 @@
 #include "SdlVideo.hpp"
 
 #include <algorithm>
+#include <cmath>
 
 #include "platform/Log.hpp"
 
 namespace qvr::desktop {
 namespace {
-Uint8 ToByte(float channel) { return static_cast<Uint8>(std::clamp(channel, 0.0f, 1.0f) * 255.0f + 0.5f); }
+Uint8 ToByte(float channel) {
+    return static_cast<Uint8>(std::lround(std::clamp(channel, 0.0f, 1.0f) * 255.0f));
+}
 SDL_Color ToSdl(Color c) { return {ToByte(c.r), ToByte(c.g), ToByte(c.b), ToByte(c.a)}; }
 }  // namespace
 

@@ -18,6 +18,7 @@
 #include "FrameLoop.hpp"
 #include "GameHost.hpp"
 #include "OpenAlAudio.hpp"
+#include "PosixFiles.hpp"
 #include "SdlInput.hpp"
 #include "SdlVideo.hpp"
 #include "platform/Log.hpp"
@@ -79,11 +80,9 @@ int Run(const DesktopOptions& options) {
     video.DrawableSize(width, height);
 
     HostConfig config;
-    config.seed = options.seed ? *options.seed : ClockSeed();
-    config.platform = options.platform;
-    config.debugBuild = options.debugBuild;
-    config.cafebazaar = options.cafebazaar;
-    config.testAds = options.testAds;
+    config.session = options.session;
+    config.session.seed = options.seed ? *options.seed : ClockSeed();
+    config.files = &PosixFiles();
     config.recordPath = options.recordPath;
     if (width > 0 && height > 0) config.viewAspect = static_cast<float>(width) / static_cast<float>(height);
     DataFolder::Prepare(std::getenv("XDG_DATA_HOME"), std::getenv("HOME")).Apply(config);
@@ -106,7 +105,7 @@ int Run(const DesktopOptions& options) {
         else
             Log::Warning(std::string("Cannot copy to the clipboard: ") + SDL_GetError());
     };
-    Log::Info("QVR seed " + std::to_string(config.seed) + ", " + video.RendererName() + " renderer" +
+    Log::Info("QVR seed " + std::to_string(config.session.seed) + ", " + video.RendererName() + " renderer" +
               (video.HasVsync() ? " with vsync" : "") + ", " + std::to_string(width) + "x" +
               std::to_string(height) + " pixels");
 

@@ -7,7 +7,6 @@
 #define STB_IMAGE_WRITE_IMPLEMENTATION
 #include <stb_image_write.h>
 
-#include "generation/GameColors.hpp"
 #include "platform/Tessellate.hpp"
 #include "scene/ProceduralArt.hpp"
 
@@ -65,8 +64,9 @@ public:
                 float sum[4] = {0, 0, 0, 0};
                 for (int sy = 0; sy < kSamples; ++sy)
                     for (int sx = 0; sx < kSamples; ++sx) {
-                        const float* p =
-                            &px_[(static_cast<size_t>(y * kSamples + sy) * size_ + x * kSamples + sx) * 4];
+                        const float* p = &px_[(static_cast<size_t>(y * kSamples + sy) * size_ +
+                                               static_cast<size_t>(x * kSamples + sx)) *
+                                              4];
                         for (int i = 0; i < 4; ++i) sum[i] += p[i];
                     }
                 constexpr float n = kSamples * kSamples;
@@ -118,9 +118,9 @@ IconImage DrawIcon(int size, IconShape shape) {
     TriangleSink sink(v);
 
     // The sky of a new run: the score-0 band, its top colour above its bottom one.
-    const BgRangeColor sky = *GameColors::getCurrentBgColor(0);
-    sink.Triangle({0, 0}, sky.topColor, {side, 0}, sky.topColor, {side, side}, sky.botColor);
-    sink.Triangle({0, 0}, sky.topColor, {side, side}, sky.botColor, {0, side}, sky.botColor);
+    const art::IconColors colors = art::AppIconColors();
+    sink.Triangle({0, 0}, colors.skyTop, {side, 0}, colors.skyTop, {side, side}, colors.skyBottom);
+    sink.Triangle({0, 0}, colors.skyTop, {side, side}, colors.skyBottom, {0, side}, colors.skyBottom);
 
     // The art fills the rounded square, or shrinks into the circle a mask keeps.
     const float fit = shape == IconShape::Maskable ? kMaskableSafeRadius / 0.5f * 0.92f : 1.0f;
@@ -131,7 +131,7 @@ IconImage DrawIcon(int size, IconShape shape) {
     for (auto& s : stars) Place(v, art::StarSprite(), side, at(s.x, s.y), s.scale * fit, 0);
 
     const art::PlanetArt& planets = art::Planets();
-    Place(v, planets.glow, side, at(0.5f, 0.64f), 0.9f * fit, 0, GameColors::PlanetColor10);
+    Place(v, planets.glow, side, at(0.5f, 0.64f), 0.9f * fit, 0, colors.planetGlow);
     Place(v, planets.earth, side, at(0.5f, 0.64f), 0.5f * fit, 0);
     // The rocket stands on the earth, leaning as it turns with it, ready to fire.
     Place(v, art::RocketSprite(), side, at(0.58f, 0.3f), 0.3f * fit, -20);

@@ -120,8 +120,10 @@ bool ReadSimOption(OptionReader& in, SimOptions& o) {
     if (a == "--shot-size") return ReadShotSize(in, o);
     if (a == "--record") return in.Value(o.recordPath);
     if (a == "--replay") return in.Value(o.replayPath);
-    if (a == "--ad-fill") return in.Choice({{"always", AdFill::Always}, {"never", AdFill::Never}}, o.adFill);
-    if (a == "--ad-watch") return in.Choice({{"full", AdWatch::Full}, {"close", AdWatch::Close}}, o.adWatch);
+    if (a == "--ad-fill")
+        return in.Choice({{"always", AdFill::Always}, {"never", AdFill::Never}}, o.session.adFill);
+    if (a == "--ad-watch")
+        return in.Choice({{"full", AdWatch::Full}, {"close", AdWatch::Close}}, o.session.adWatch);
     if (a == "--remote-config") return in.Value(o.remoteConfigPath);
     return in.Unknown();
 }

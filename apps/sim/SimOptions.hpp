@@ -6,22 +6,17 @@
 #include <string>
 #include <vector>
 
-#include "platform/Platform.hpp"
-#include "platform/services/LocalAds.hpp"
+#include "SessionSettings.hpp"
 
 namespace qvr::sim {
 
 struct SimOptions {
     int64_t frames = 600;
     float dt = 1.0f / 60.0f;
-    uint64_t seed = 1;
+    SessionSettings session;  // Android by default, as the phone plays
     std::string storePath;
     std::string tracePath;
     std::string scriptPath;
-    RuntimePlatform platform = RuntimePlatform::Android;
-    bool debugBuild = false;
-    bool cafebazaar = false;
-    bool testAds = false;
     bool analyticsReady = true;
     bool bot = false;
     float botSkill = 1;
@@ -35,8 +30,6 @@ struct SimOptions {
     };
     std::vector<Shot> screenshots;
     int shotWidth = 720, shotHeight = 1280;
-    AdFill adFill = AdFill::Always;
-    AdWatch adWatch = AdWatch::Full;
     bool help = false;
 };
 

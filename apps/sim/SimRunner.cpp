@@ -6,13 +6,12 @@
 #include <filesystem>
 #include <system_error>
 
+#include "PosixFiles.hpp"
 #include "Screenshot.hpp"
 #include "UserDataFolder.hpp"
 #include "platform/DrawList.hpp"
 #include "platform/Log.hpp"
 #include "platform/services/RemoteConfigHttp.hpp"
-#include "services/RemoteConfigManager.hpp"
-#include "session/GameManager.hpp"
 
 namespace qvr::sim {
 
@@ -38,20 +37,11 @@ bool SimRunner::Init(std::string& error) {
         replay_ = Recording::Load(options_.replayPath, error);
         if (!replay_) return false;
         // A replay runs with the recorded settings and for exactly the recorded frames.
-        options_.seed = replay_->seed;
-        options_.platform = replay_->platform;
-        options_.cafebazaar = replay_->cafebazaar;
-        options_.debugBuild = replay_->debugBuild;
-        options_.testAds = replay_->testAds;
-        options_.adFill = replay_->adFillNever ? AdFill::Never : AdFill::Always;
-        options_.adWatch = replay_->adWatchClose ? AdWatch::Close : AdWatch::Full;
+        options_.session = replay_->settings;
         options_.frames = static_cast<int64_t>(replay_->frames.size());
     }
-    config.seed = options_.seed;
-    config.platform = options_.platform;
-    config.debugBuild = options_.debugBuild;
-    config.cafebazaar = options_.cafebazaar;
-    config.testAds = options_.testAds;
+    config.session = options_.session;
+    config.files = &PosixFiles();
     config.analyticsReady = options_.analyticsReady;
     config.storePath = options_.storePath;
     config.remoteConfigPath = options_.remoteConfigPath;
@@ -59,15 +49,14 @@ bool SimRunner::Init(std::string& error) {
     config.tracePath = options_.tracePath;
     config.keepTrace = keepTrace_;
     config.recordPath = options_.recordPath;
-    config.adFill = options_.adFill;
-    config.adWatch = options_.adWatch;
+    config.keepRunRecords = true;
     Log::SetEcho(false);
     host_ = std::make_unique<GameHost>(config);
-    const uint64_t botSeed = options_.seed ^ 0xB07B07ull;
+    const uint64_t botSeed = options_.session.seed ^ 0xB07B07ull;
     if (options_.botTimingMs)
-        bot_ = std::make_unique<Bot>(Bot::WithTiming(botSeed, *options_.botTimingMs));
+        bot_ = BotPlayer::WithTiming(botSeed, *options_.botTimingMs);
     else if (options_.bot)
-        bot_ = std::make_unique<Bot>(botSeed, options_.botSkill);
+        bot_ = BotPlayer::WithSkill(botSeed, options_.botSkill);
     return host_->Init(error);
 }
 
@@ -103,7 +92,6 @@ void SimRunner::Step() {
             screenshotFailed_ = true;
         }
     }
-    stats_.AfterFrame(e);
 }
 
 SimResult SimRunner::Run() {
@@ -125,25 +113,22 @@ SimResult SimRunner::Result() const {
     SimResult r;
     const Engine& e = host_->GetEngine();
     r.frames = e.time.FrameCount();
-    if (auto gm = GameManager::Instance()) {
-        r.score = gm->getScore();
-        r.highScore = gm->getHighScore();
-        r.speed = gm->CurrentRotatorSpeed;
-    }
+    const SessionReadout now = host_->Readout();
+    r.score = now.score;
+    r.highScore = now.highScore;
+    r.speed = now.speed;
     r.wallSeconds = wallSeconds_;
     r.errorLines = host_->ErrorLines();
     r.quit = host_->QuitRequested();
-    r.landings = stats_.Landings();
-    r.losses = stats_.Losses();
+    const RunStats& stats = host_->Stats();
+    r.landings = stats.Landings();
+    r.losses = stats.Losses();
     r.resets = e.scene.LoadCount() - 1;
-    auto remote = RemoteConfigManager::Instance();
-    using Defaults = RemoteConfigManager;
-    r.settings.startSpeed = remote ? remote->GetStartSpeed() : Defaults::DefaultStartSpeed;
-    r.settings.maxSpeed = remote ? remote->GetMaxSpeed() : Defaults::DefaultMaxSpeed;
-    r.settings.increaseSpeed = remote ? remote->GetIncreaseSpeed() : Defaults::DefaultIncreaseSpeed;
-    r.settings.giftRocketChancePercent =
-        remote ? remote->GetGiftRocketChancePercent() : Defaults::DefaultGiftRocketChancePercent;
-    r.runs = stats_.Runs();
+    r.settings.startSpeed = now.startSpeed;
+    r.settings.maxSpeed = now.maxSpeed;
+    r.settings.increaseSpeed = now.increaseSpeed;
+    r.settings.giftRocketChancePercent = now.giftRocketChancePercent;
+    r.runs = stats.Runs();
     return r;
 }
 

@@ -6,12 +6,12 @@
 #include <optional>
 #include <string>
 
+#include "BotPlayer.hpp"
 #include "GameHost.hpp"
 #include "Recording.hpp"
 #include "RunStats.hpp"
 #include "Script.hpp"
 #include "SimOptions.hpp"
-#include "scene/Bot.hpp"
 
 namespace qvr::sim {
 
@@ -60,8 +60,7 @@ private:
     bool keepTrace_;
     std::optional<Recording> replay_;
     std::unique_ptr<GameHost> host_;
-    std::unique_ptr<Bot> bot_;
-    RunStats stats_;
+    std::optional<BotPlayer> bot_;
     double wallSeconds_ = 0;
     bool screenshotFailed_ = false;
 };

@@ -9,7 +9,7 @@
 
 namespace qvr::web {
 
-class WebAudio : public desktop::AudioOutput {
+class WebAudio : public AudioOutput {
 public:
     // 5 x 20 ms keeps ~100 ms queued: animation frames come every 16.7 ms, but a busy page skips some.
     static constexpr int kBufferCount = 5;

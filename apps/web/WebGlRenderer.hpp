@@ -12,7 +12,7 @@
 
 namespace qvr::web {
 
-class WebGlRenderer : public desktop::VideoOutput {
+class WebGlRenderer : public VideoOutput {
 public:
     // A phone at pixel ratio 4 would fill four times the pixels of ratio 2 for no visible gain.
     static constexpr double kMaxPixelRatio = 3.0;

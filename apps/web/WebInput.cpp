@@ -17,7 +17,7 @@ void WebInput::Attach(const char* selector) {
     emscripten_set_visibilitychange_callback(this, EM_FALSE, &WebInput::OnVisibility);
 }
 
-void WebInput::Poll(desktop::WindowEvents& events) {
+void WebInput::Poll(WindowEvents& events) {
     events.pointerPressed = events.pointerPressed || pending_.pointerPressed;
     if (pending_.pointerSeen) {
         events.pointerSeen = true;

@@ -14,7 +14,7 @@ namespace qvr::web {
 
 class WebGlRenderer;
 
-class WebInput : public desktop::EventSource {
+class WebInput : public EventSource {
 public:
     explicit WebInput(const WebGlRenderer& video) : video_(video) {}
     WebInput(const WebInput&) = delete;
@@ -23,7 +23,7 @@ public:
     // Listens on the canvas `selector` (pointer) and the window (keys, page visibility).
     void Attach(const char* selector);
 
-    void Poll(desktop::WindowEvents& events) override;
+    void Poll(WindowEvents& events) override;
     // A Space press that no keyboard made (the built-in bot), taken with the next poll.
     void PressSpace() { pending_.space = true; }
 
@@ -41,7 +41,7 @@ private:
     static EM_BOOL OnVisibility(int type, const EmscriptenVisibilityChangeEvent* e, void* self);
 
     const WebGlRenderer& video_;
-    desktop::WindowEvents pending_;
+    WindowEvents pending_;
     bool hidden_ = false;
 };
 

@@ -12,10 +12,12 @@
 #include <cstring>
 #include <exception>
 #include <memory>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
 
+#include "BotPlayer.hpp"
 #include "FrameLoop.hpp"
 #include "GameHost.hpp"
 #include "LocalStorageStore.hpp"
@@ -29,9 +31,6 @@
 #include "platform/SceneObject.hpp"
 #include "platform/Trace.hpp"
 #include "platform/UI.hpp"
-#include "scene/Bot.hpp"
-#include "scene/GameScene.hpp"
-#include "session/GameManager.hpp"
 
 namespace qvr::web {
 namespace {
@@ -85,15 +84,11 @@ struct WebApp {
     WebAudio audio;
     std::unique_ptr<GameHost> host;
     std::unique_ptr<StoredAnalytics> analytics;  // the second back-end, also kept for the page's export
-    std::unique_ptr<desktop::FrameLoop> loop;
-    std::unique_ptr<Bot> bot;  // only with "?bot=1"
+    std::unique_ptr<FrameLoop> loop;
+    std::optional<BotPlayer> bot;  // only with "?bot=1"
     // The test hook's one-shot aim: Space goes in on the first frame the built-in player's shot lines up.
-    std::unique_ptr<Bot> aim;
+    std::optional<BotPlayer> aim;
     bool spaceWhenAimed = false;
-    // For the test hook: landings and losses as the headless runner counts them, per game session.
-    const GameManager* watched = nullptr;
-    int32_t lastScore = 0, lastLooseCount = 0;
-    int64_t landings = 0, losses = 0;
     std::string traceTail;  // the last answer of qvr_trace_tail, alive until the next call
 };
 
@@ -142,17 +137,19 @@ bool Start(WebApp& app, const WebOptions& options, std::string& error) {
     app.video.DrawableSize(width, height);
 
     HostConfig config;
-    config.seed = options.seed;
+    config.session.seed = options.seed;
     // A browser tab is no phone: Escape pauses a run and goes back from a panel, it never closes the game,
     // and store links open the store's web page.
-    config.platform = RuntimePlatform::Other;
+    config.session.platform = RuntimePlatform::Other;
     // The test hook reads it; it grows only with outside calls and log lines, not per frame.
     config.keepTrace = true;
     if (width > 0 && height > 0) config.viewAspect = static_cast<float>(width) / static_cast<float>(height);
     // The best score and the mute switch live in the page's localStorage.
     config.makeStore = [] { return std::make_unique<LocalStorageStore>(); };
     if (!options.remoteConfig.empty())
-        config.makeRemoteConfig = [url = options.remoteConfig] { return std::make_unique<WebRemoteConfig>(url); };
+        config.makeRemoteConfig = [url = options.remoteConfig] {
+            return std::make_unique<WebRemoteConfig>(url);
+        };
     app.host = std::make_unique<GameHost>(config);
     if (!app.host->Init(error)) return false;
 
@@ -168,10 +165,9 @@ bool Start(WebApp& app, const WebOptions& options, std::string& error) {
     app.input.Attach(kCanvas);
 
     bool sound = app.audio.Open();
-    app.loop =
-        std::make_unique<desktop::FrameLoop>(*app.host, app.input, app.video, sound ? &app.audio : nullptr);
+    app.loop = std::make_unique<FrameLoop>(*app.host, app.input, app.video, sound ? &app.audio : nullptr);
     // The headless runner's player, for demos and tests: it presses Space when its shot lines up.
-    if (options.bot) app.bot = std::make_unique<Bot>(options.seed ^ 0xB07B07ull, 1.0f);
+    if (options.bot) app.bot = BotPlayer::WithSkill(options.seed ^ 0xB07B07ull, 1.0f);
     Log::Info("QVR seed " + std::to_string(options.seed) + (options.bot ? ", bot playing" : "") + ", " +
               std::to_string(width) + "x" + std::to_string(height) + " pixels" +
               (sound ? ", sound at " + std::to_string(app.audio.SampleRate()) + " Hz" : ", no sound"));
@@ -184,20 +180,6 @@ bool Start(WebApp& app, const WebOptions& options, std::string& error) {
 
 // ---- The frame --------------------------------------------------------------------------------------
 
-void WatchScore(WebApp& app) {
-    auto gm = GameManager::Instance();
-    if (!gm) return;
-    if (gm.Get() != app.watched) {
-        app.watched = gm.Get();
-        app.lastScore = 0;
-        app.lastLooseCount = 0;
-    }
-    if (gm->getScore() > app.lastScore) ++app.landings;
-    app.lastScore = gm->getScore();
-    if (gm->LooseCount() > app.lastLooseCount) app.losses += gm->LooseCount() - app.lastLooseCount;
-    app.lastLooseCount = gm->LooseCount();
-}
-
 void Frame() {
     WebApp& app = *g_app;
     app.video.SyncCanvasSize();
@@ -208,14 +190,13 @@ void Frame() {
         if (wanted.space || wanted.clickWidget) app.input.PressSpace();
     }
     if (app.spaceWhenAimed) {
-        if (!app.aim) app.aim = std::make_unique<Bot>(0xA1Dull, 1.0f);
+        if (!app.aim) app.aim = BotPlayer::WithSkill(0xA1Dull, 1.0f);
         if (app.aim->Decide(app.host->GetEngine()).space) {
             app.input.PressSpace();
             app.spaceWhenAimed = false;
         }
     }
     bool goOn = app.loop->Step(emscripten_get_now() / 1000.0);
-    WatchScore(app);
     if (app.loop->Frames() == 1) qvr_mark_first_frame();
     if (!goOn) {
         // The game quit (the back key on a phone build): the page says so and offers a new game.
@@ -258,13 +239,15 @@ int main(int argc, char** argv) {
 extern "C" {
 
 EMSCRIPTEN_KEEPALIVE int qvr_score() {
-    auto gm = qvr::GameManager::Instance();
-    return gm ? gm->getScore() : -1;
+    if (!qvr::web::g_app || !qvr::web::g_app->host) return -1;
+    const qvr::SessionReadout now = qvr::web::g_app->host->Readout();
+    return now.live ? now.score : -1;
 }
 
 EMSCRIPTEN_KEEPALIVE int qvr_high_score() {
-    auto gm = qvr::GameManager::Instance();
-    return gm ? gm->getHighScore() : -1;
+    if (!qvr::web::g_app || !qvr::web::g_app->host) return -1;
+    const qvr::SessionReadout now = qvr::web::g_app->host->Readout();
+    return now.live ? now.highScore : -1;
 }
 
 EMSCRIPTEN_KEEPALIVE double qvr_frames() {
@@ -273,7 +256,8 @@ EMSCRIPTEN_KEEPALIVE double qvr_frames() {
 }
 
 EMSCRIPTEN_KEEPALIVE double qvr_landings() {
-    return qvr::web::g_app ? static_cast<double>(qvr::web::g_app->landings) : 0;
+    auto* app = qvr::web::g_app;
+    return app && app->host ? static_cast<double>(app->host->Stats().Landings()) : 0;
 }
 
 EMSCRIPTEN_KEEPALIVE void qvr_space_when_aimed() {
@@ -281,7 +265,8 @@ EMSCRIPTEN_KEEPALIVE void qvr_space_when_aimed() {
 }
 
 EMSCRIPTEN_KEEPALIVE double qvr_losses() {
-    return qvr::web::g_app ? static_cast<double>(qvr::web::g_app->losses) : 0;
+    auto* app = qvr::web::g_app;
+    return app && app->host ? static_cast<double>(app->host->Stats().Losses()) : 0;
 }
 
 EMSCRIPTEN_KEEPALIVE int qvr_error_lines() {

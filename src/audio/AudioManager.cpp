@@ -1,6 +1,7 @@
 #include "audio/AudioManager.hpp"
 
 #include "platform/Engine.hpp"
+#include "platform/LinearFade.hpp"
 #include "platform/Log.hpp"
 #include "services/AnalyticsManager.hpp"
 
@@ -18,7 +19,7 @@ void AudioManager::OnCreate() {
         sound.source = RefTo(Object().AddComponent<AudioSource>());
         sound.RefreshAudioSource();
     }
-    bool muted = Engine::Current().Store().GetInt("is_muted", 0) > 0;
+    bool muted = GetEngine().Store().GetInt("is_muted", 0) > 0;
     isMuted = muted;
     SetMuteState(muted, true);
 }
@@ -26,10 +27,10 @@ void AudioManager::OnCreate() {
 void AudioManager::SetMuteState(bool isMute, bool isInit) {
     if (!isInit) {
         AnalyticsManager::LogEvent(isMute ? "MENU_MUTE" : "MENU_UNMUTE");
-        Engine::Current().Store().SetInt("is_muted", isMute ? 1 : 0);
+        GetEngine().Store().SetInt("is_muted", isMute ? 1 : 0);
     }
     isMuted = isMute;
-    auto& listener = Engine::Current().audio.listenerVolume;
+    auto& listener = GetEngine().audio.listenerVolume;
     if (isMute)
         listener = 0;
     else if (!IsPaused)
@@ -107,40 +108,32 @@ void AudioManager::UnPauseAllSounds(bool /*withFade*/, float lerprInSeconds) {
     StartTask(LerpAudioListenerVolume(lerprInSeconds, 1));
 }
 
-namespace {
-// The shared linear fade: t grows by frame time x time scale / duration; the target is written on the
-// step on which t reaches 1 and the task ends on the next.
-template <class Get, class Set>
-Task Fade(float seconds, float to, Get get, Set set, std::function<void()> method) {
-    const Time& time = Engine::Current().time;
-    float t = 0;
-    float start = get();
-    while (true) {
-        if (t >= 1) {
-            if (method) method();
-            co_return;
-        }
-        t += time.DeltaTime() * (time.TimeScale() / seconds);
-        set(Lerp(start, to, t));
-        co_await NextFrame{};
-    }
-}
-}  // namespace
-
-Task AudioManager::LerpVolume(float lerpInSeconds, Ref<AudioSource> source, float toVolume,
+Task AudioManager::LerpVolume(float lerpInSeconds, const Ref<AudioSource>& source, float toVolume,
                               std::function<void()> method) {
-    return Fade(
-        lerpInSeconds, toVolume, [source] { return source ? source->Volume() : 0.0f; },
-        [source](float v) {
-            if (source) source->SetVolume(v);
+    // A source that is gone has nothing to fade; the fade runs on the clock of the source's engine.
+    if (!source) return Task();
+    return LinearFade(
+        source->GetEngine().time, lerpInSeconds,
+        [source, toVolume] {
+            float start = source ? source->Volume() : 0.0f;
+            return [source, start, toVolume](float t) {
+                if (source) source->SetVolume(Lerp(start, toVolume, t));
+            };
         },
         std::move(method));
 }
 
-Task AudioManager::LerpAudioListenerVolume(float lerpInSeconds, float toVolume, std::function<void()> method) {
-    return Fade(
-        lerpInSeconds, toVolume, [] { return Engine::Current().audio.listenerVolume; },
-        [](float v) { Engine::Current().audio.listenerVolume = v; }, std::move(method));
+Task AudioManager::LerpAudioListenerVolume(float lerpInSeconds, float toVolume,
+                                           std::function<void()> method) {
+    return LinearFade(
+        GetEngine().time, lerpInSeconds,
+        [engine = &GetEngine(), toVolume] {
+            float start = engine->audio.listenerVolume;
+            return [engine, start, toVolume](float t) {
+                engine->audio.listenerVolume = Lerp(start, toVolume, t);
+            };
+        },
+        std::move(method));
 }
 
 }  // namespace qvr

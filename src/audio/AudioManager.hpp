@@ -20,12 +20,22 @@ public:
 
     void OnCreate() override;
 
-    void PlayTheme(bool withFade = false, float lerpInSeconds = 0.3f) { Play(SoundName::Theme, withFade, lerpInSeconds); }
-    void StopTheme(bool withFade = false, float lerpInSeconds = 0.3f) { Stop(SoundName::Theme, withFade, lerpInSeconds); }
+    void PlayTheme(bool withFade = false, float lerpInSeconds = 0.3f) {
+        Play(SoundName::Theme, withFade, lerpInSeconds);
+    }
+    void StopTheme(bool withFade = false, float lerpInSeconds = 0.3f) {
+        Stop(SoundName::Theme, withFade, lerpInSeconds);
+    }
     void PlayLoose(bool withFade = false, float lerpInSeconds = 0.3f);
-    void PlayHit1(bool withFade = false, float lerpInSeconds = 0.3f) { Play(SoundName::Hit1, withFade, lerpInSeconds); }
-    void PlayHit2(bool withFade = false, float lerpInSeconds = 0.3f) { Play(SoundName::Hit2, withFade, lerpInSeconds); }
-    void PlayHit3(bool withFade = false, float lerpInSeconds = 0.3f) { Play(SoundName::Hit3, withFade, lerpInSeconds); }
+    void PlayHit1(bool withFade = false, float lerpInSeconds = 0.3f) {
+        Play(SoundName::Hit1, withFade, lerpInSeconds);
+    }
+    void PlayHit2(bool withFade = false, float lerpInSeconds = 0.3f) {
+        Play(SoundName::Hit2, withFade, lerpInSeconds);
+    }
+    void PlayHit3(bool withFade = false, float lerpInSeconds = 0.3f) {
+        Play(SoundName::Hit3, withFade, lerpInSeconds);
+    }
     void PlayGainRocket(bool withFade = false, float lerpInSeconds = 0.3f) {
         Play(SoundName::GainRocket, withFade, lerpInSeconds);
     }
@@ -37,9 +47,9 @@ public:
     bool GetIsPaused() const { return IsPaused; }
 
     // Fades one source's volume (or the listener volume) linearly; `method` runs one frame after the end.
-    static Task LerpVolume(float lerpInSeconds, Ref<AudioSource> source, float toVolume,
+    static Task LerpVolume(float lerpInSeconds, const Ref<AudioSource>& source, float toVolume,
                            std::function<void()> method = nullptr);
-    static Task LerpAudioListenerVolume(float lerpInSeconds, float toVolume, std::function<void()> method = nullptr);
+    Task LerpAudioListenerVolume(float lerpInSeconds, float toVolume, std::function<void()> method = nullptr);
 
 private:
     Sound* Find(SoundName name);

@@ -47,7 +47,9 @@ std::optional<BgRangeColor> GameColors::getCurrentBgColor(int32_t score) {
 }
 
 PlanetDrawingInfo GameColors::GetRandomPlanetDrawingInfo(std::vector<Color>* exceptColors,
-                                                        std::vector<SpritePtr>* exceptPatterns) {
+                                                         std::vector<SpritePtr>* exceptPatterns) {
+    // A static table the planets and the tests call without a component: the running engine's shared
+    // generator, as every other draw of the game uses.
     Random& random = Engine::Current().random;
     std::vector<Color> colors = PlanetAvailableColors();
     RemoveExcepted(colors, exceptColors);

@@ -11,7 +11,8 @@ namespace qvr {
 
 GameUtils::FloatRange::FloatRange(float from_, float to_) : from(from_), to(to_), weight(to_ - from_) {
     if (from_ > to_)
-        throw std::invalid_argument("from(" + FormatFloat(from_) + ") is greater than to(" + FormatFloat(to_) + ") ");
+        throw std::invalid_argument("from(" + FormatFloat(from_) + ") is greater than to(" +
+                                    FormatFloat(to_) + ") ");
 }
 
 bool GameUtils::FloatRange::IsOverlaps(const FloatRange& o) const {
@@ -22,7 +23,9 @@ GameUtils::FloatRange GameUtils::FloatRange::MergeWith(const FloatRange& o) cons
     return FloatRange(std::min(from, o.from), std::max(to, o.to));
 }
 
-std::string GameUtils::FloatRange::ToString() const { return "from: " + FormatFloat(from) + ", to: " + FormatFloat(to); }
+std::string GameUtils::FloatRange::ToString() const {
+    return "from: " + FormatFloat(from) + ", to: " + FormatFloat(to);
+}
 
 std::vector<GameUtils::FloatRange> GameUtils::MergeOverlaps(const std::vector<FloatRange>& excludes) {
     if (excludes.size() < 2) return excludes;
@@ -54,6 +57,7 @@ float GameUtils::ranodmDegree(const FloatRange& mainRange, const std::vector<Flo
     }
     float s = 0;
     for (auto& g : gaps) s += g.weight;
+    // A static helper of the generator's, called without a component: the running engine's shared generator.
     Random& random = Engine::Current().random;
     float r = random.Range(0.0f, s);
     float t = 0;

@@ -3,29 +3,33 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <stdexcept>
 #include <vector>
 
 #include "generation/GameUtils.hpp"
-#include "planets/CircleRotator.hpp"
 #include "platform/Engine.hpp"
+#include "platform/LinearFade.hpp"
 #include "platform/Log.hpp"
+#include "platform/Physics2D.hpp"
 #include "presentation/CameraController.hpp"
 #include "services/RemoteConfigManager.hpp"
-#include "session/GameManager.hpp"
 
 namespace qvr {
 namespace {
-CircleRotator* PlanetAt(int32_t index) {
-    auto& registry = CircleRotator::AllLiveCircleRotators;
-    return registry.at(static_cast<size_t>(index));  // an index outside the registry ends the batch
-}
-SceneObject& Holder(CircleRotator* planet) {
+SceneObject& Holder(Component* planet) {
     SceneObject* parent = planet->Object().Parent();
     return parent ? *parent : planet->Object();
 }
 }  // namespace
 
+PlanetField& PlanetGenerator::Field() const {
+    if (!field) throw std::logic_error("PlanetGenerator.field is not set: set it when building the scene");
+    return *field;
+}
+
 void PlanetGenerator::GenerateNextBatch(int32_t aheadCount, int32_t spawnerIndex) {
+    // An index outside the registry ends the batch.
+    auto PlanetAt = [this](int32_t index) { return &Field().PlanetAt(index); };
     Vec3 S = PlanetAt(spawnerIndex)->Object().Position();
     // Half the playfield's width, less what a planet draws beyond its centre.
     float h = std::max(0.0f, CameraController::aspectWidth * 0.5f - planetReach);
@@ -82,33 +86,35 @@ void PlanetGenerator::GenerateNextBatch(int32_t aheadCount, int32_t spawnerIndex
     _SpawnGiftRocket(spawnerIndex);
 }
 
-Task PlanetGenerator::LerpCirclePosotion(float lerpSpeed, CircleRotator* circleRotator, Vec3 newPosition) {
-    const Time& time = Engine::Current().time;
-    Ref<SceneObject> holder = Holder(circleRotator).GetRef();
-    float t = 0;
-    Vec3 start = holder->Position();
-    while (t < 1) {
-        t += time.DeltaTime() * (time.TimeScale() / lerpSpeed);
-        if (holder) holder->SetPosition(start + (newPosition - start) * std::min(t, 1.0f));
-        Log::Info("in corot");
-        co_await NextFrame{};
-    }
+Task PlanetGenerator::LerpCirclePosotion(float lerpSpeed, Component* circleRotator, Vec3 newPosition) {
+    return LinearFade(GetEngine().time, lerpSpeed, [circleRotator, newPosition] {
+        Ref<SceneObject> holder = Holder(circleRotator).GetRef();
+        Vec3 start = holder->Position();
+        return [holder, start, newPosition](float t) {
+            if (holder) holder->SetPosition(Lerp(start, newPosition, t));
+            Log::Info("in corot");
+        };
+    });
 }
 
 void PlanetGenerator::_SpawnGiftRocket(int32_t spawnerIndex) {
-    auto gm = GameManager::Instance();
-    if (!gm || gm->GetPlusRockets() != 0) return;
-    for (int32_t i = spawnerIndex; i <= spawnerIndex + BatchCount; ++i) PlanetAt(i)->containsPlusRocket = false;
-    CircleRotator* G = PlanetAt(spawnerIndex + BatchCount);
-    Vec2 S = PlanetAt(spawnerIndex)->Object().Position().xy();
+    PlanetField& planets = Field();
+    if (auto plus = planets.PlusRockets(); !plus || *plus != 0) return;
+    for (int32_t i = spawnerIndex; i <= spawnerIndex + BatchCount; ++i)
+        planets.SetContainsPlusRocket(i, false);
+    const int32_t gift = spawnerIndex + BatchCount;
+    Component* G = &planets.PlanetAt(gift);
+    Vec2 S = planets.PlanetAt(spawnerIndex).Object().Position().xy();
     Vec2 dir = (G->Object().Position().xy() - S).Normalized();
     RaycastHit hit = GetScene().Physics().CircleCast(S, 0.3f, dir, 28.0f);
     // The target planet itself is the end of the path, not something on it.
-    bool blocked = hit && !(hit.collider->Object().Parent() == &G->Object() || &hit.collider->Object() == &G->Object());
+    bool blocked =
+        hit && !(hit.collider->Object().Parent() == &G->Object() || &hit.collider->Object() == &G->Object());
     if (blocked) return;
     auto remote = RemoteConfigManager::Instance();
-    int32_t p = remote ? remote->GetGiftRocketChancePercent() : RemoteConfigManager::DefaultGiftRocketChancePercent;
-    if (gm->chance(p)) G->containsPlusRocket = true;
+    int32_t p =
+        remote ? remote->GetGiftRocketChancePercent() : RemoteConfigManager::DefaultGiftRocketChancePercent;
+    if (planets.chance(p)) planets.SetContainsPlusRocket(gift, true);
 }
 
 }  // namespace qvr

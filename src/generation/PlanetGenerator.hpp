@@ -4,14 +4,13 @@
 
 #include <cstdint>
 
+#include "generation/PlanetField.hpp"
 #include "platform/Component.hpp"
 #include "platform/Math.hpp"
 #include "platform/Scene.hpp"
 #include "platform/Task.hpp"
 
 namespace qvr {
-
-class CircleRotator;
 
 class PlanetGenerator : public Component {
 public:
@@ -20,6 +19,8 @@ public:
     // How far a planet is drawn to either side of its centre (glow, label), in world units: the
     // playfield's half-width is inset by it, so a planet centred on the side still shows whole.
     float planetReach = 0;
+    // The planets and the session it places for; set by the scene.
+    PlanetField* field = nullptr;
 
     void OnCreate() override { instance_ = RefTo(this); }
     void OnStart() override { GenerateNextBatch(0, 0); }
@@ -33,7 +34,8 @@ private:
     static constexpr float DegreeDistanceThreshold = 30.0f;
 
     void _SpawnGiftRocket(int32_t spawnerIndex);
-    Task LerpCirclePosotion(float lerpSpeed, CircleRotator* circleRotator, Vec3 newPosition);
+    Task LerpCirclePosotion(float lerpSpeed, Component* circleRotator, Vec3 newPosition);
+    PlanetField& Field() const;
     static inline Ref<PlanetGenerator> instance_;
 };
 

@@ -78,7 +78,7 @@ void CircleRotator::OnFrame() {
         if (ringGFX) ringGFX->drawEnabled = true;
         if (planetGFXHolder) planetGFXHolder->localScale = {1.2f, 1.2f, 1.2f};
         if (!gm->IsMenuOpen()) {
-            float dt = Engine::Current().time.DeltaTime();
+            float dt = GetEngine().time.DeltaTime();
             // Negated as a float, so that a speed of INT32_MIN turns too.
             Object().Rotate(-static_cast<float>(gm->CurrentRotatorSpeed) * dt);
         }
@@ -112,13 +112,14 @@ void CircleRotator::UpdateDistanceToActive(int32_t distance) {
 
 void CircleRotator::RefillRocket() {
     Log::Info("RefillRocket()" + std::to_string(_indexNumber) + ", " +
-              std::to_string(Engine::Current().random.Range(1, 100)));
+              std::to_string(GetEngine().random.Range(1, 100)));
     if (!rocketHolder) return;
     Scene& scene = GetScene();
     for (auto* child : rocketHolder->Children()) scene.Destroy(*child);
     if (!rocketPrefab) return;
     SceneObject& rocketObject = scene.Instantiate(rocketPrefab, rocketHolder.Get());
-    if (auto* rocket = rocketObject.GetComponent<Rocket>()) rocket->parentUniversalIndexNumber = universalIndexNumber;
+    if (auto* rocket = rocketObject.GetComponent<Rocket>())
+        rocket->parentUniversalIndexNumber = universalIndexNumber;
 }
 
 void CircleRotator::OnRocketLanded(Rocket* /*rocket*/, int32_t gainedScore) {
@@ -138,7 +139,8 @@ void CircleRotator::OnRocketLanded(Rocket* /*rocket*/, int32_t gainedScore) {
     int32_t aheadCount = AllLiveCircleRotators.back()->_indexNumber - _indexNumber;
     if (aheadCount <= 2) {
         if (auto gm = GameManager::Instance()) gm->CheckToClearItems();
-        if (auto generator = PlanetGenerator::Instance()) generator->GenerateNextBatch(aheadCount, _indexNumber);
+        if (auto generator = PlanetGenerator::Instance())
+            generator->GenerateNextBatch(aheadCount, _indexNumber);
     }
 
     if (hitScoreAnimator) {

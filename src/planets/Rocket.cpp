@@ -24,13 +24,13 @@ void Rocket::OnCreate() {
 
 void Rocket::OnStart() {
     isFired = false;
-    OnRocketFireEvent.Add(this, &Rocket::SomeRocketFireEvent);
-    if (auto gm = GameManager::Instance()) gm->OnGameOver.Add(this, &Rocket::OnGameOver);
+    rocketFired_ = OnRocketFireEvent.Add(this, &Rocket::SomeRocketFireEvent);
+    if (auto gm = GameManager::Instance()) gameOver_ = gm->OnGameOver.Add(this, &Rocket::OnGameOver);
 }
 
 void Rocket::OnFrame() {
     if (isSoftlyDestroyed) return;
-    Engine& engine = Engine::Current();
+    Engine& engine = GetEngine();
     const auto& gm = GameManager::Instance();
     bool menuOpen = gm && gm->IsMenuOpen();
     if (!menuOpen && (engine.input.PointerDown() || engine.input.KeyDown(Key::Space))) {
@@ -68,14 +68,15 @@ void Rocket::Fire() {
     if (collider) collider->SetEnabled(true);
     Object().SetParent(nullptr, true);
     isFired = true;
-    firedTime = Engine::Current().time.GameTime();
+    firedTime = GetEngine().time.GameTime();
     OnRocketFireEvent.Raise(this);
     GetScene().Destroy(Object(), 5.0f);
 }
 
 bool Rocket::IsTowardsTarget() {
     SceneObject* holder = Object().Parent();
-    CircleRotator* parentRotator = holder && holder->Parent() ? holder->Parent()->GetComponent<CircleRotator>() : nullptr;
+    CircleRotator* parentRotator =
+        holder && holder->Parent() ? holder->Parent()->GetComponent<CircleRotator>() : nullptr;
     if (!parentRotator) throw std::runtime_error("parentRotator is null");
     Vec2 origin = parentRotator->Object().Position().xy();
     RaycastHit hit = GetScene().Physics().CircleCast(origin, 0.4f, Object().Up(), 25.0f);
@@ -139,8 +140,8 @@ void Rocket::OnTriggerEnter(Collider& other) {
 }
 
 void Rocket::Unsubscribe() {
-    if (auto gm = GameManager::Instance()) gm->OnGameOver.Remove(this, &Rocket::OnGameOver);
-    OnRocketFireEvent.Remove(this, &Rocket::SomeRocketFireEvent);
+    if (auto gm = GameManager::Instance()) gm->OnGameOver.Remove(gameOver_);
+    OnRocketFireEvent.Remove(rocketFired_);
 }
 
 void Rocket::OnLand() {

@@ -48,6 +48,7 @@ private:
 
     bool isFired = false;
     bool isNotifiedLoose = false;
+    CallbackToken rocketFired_ = 0, gameOver_ = 0;
     std::optional<Task> playCoroutine;
     TaskHandle playHandle;
     float firedTime = 0;

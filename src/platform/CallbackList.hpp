@@ -1,34 +1,42 @@
-// Notification lists with add and remove, for callbacks bound to an object and one of its methods.
+// Notification lists with add and remove. Add returns a token that names that one registration; Remove
+// takes it back (a token that is 0, unknown or already removed does nothing).
 #pragma once
 
+#include <atomic>
+#include <cstdint>
 #include <functional>
-#include <list>
 #include <vector>
 
 namespace qvr {
 
-// A registration is identified by its target object and a method key, so that removing "the same target
-// and method" works as it does for delegates: the last equal registration goes, none is harmless.
+// Names one registration, unique in the process, so a token from one list never removes another's entry.
+using CallbackToken = uint64_t;
+
+inline CallbackToken NewCallbackToken() {
+    static std::atomic<CallbackToken> last{0};
+    return ++last;
+}
+
 template <class... Args>
 class CallbackList {
 public:
     using Fn = std::function<void(Args...)>;
 
-    void Add(const void* target, const void* method, Fn fn) { entries_.push_back({target, method, std::move(fn)}); }
-
-    template <class T>
-    void Add(T* target, void (T::*method)(Args...)) {
-        Add(target, MethodKey(method), [target, method](Args... a) { (target->*method)(a...); });
+    CallbackToken Add(Fn fn) {
+        CallbackToken token = NewCallbackToken();
+        entries_.push_back({token, std::move(fn)});
+        return token;
     }
+    // A method of an object that stays alive until it removes the registration again.
     template <class T>
-    void Remove(T* target, void (T::*method)(Args...)) {
-        Remove(target, MethodKey(method));
+    CallbackToken Add(T* target, void (T::*method)(Args...)) {
+        return Add([target, method](Args... a) { (target->*method)(a...); });
     }
 
-    void Remove(const void* target, const void* method) {
-        for (auto it = entries_.rbegin(); it != entries_.rend(); ++it) {
-            if (it->target == target && it->method == method) {
-                entries_.erase(std::next(it).base());
+    void Remove(CallbackToken token) {
+        for (auto it = entries_.begin(); it != entries_.end(); ++it) {
+            if (it->token == token) {
+                entries_.erase(it);
                 return;
             }
         }
@@ -60,26 +68,8 @@ public:
     void Clear() { entries_.clear(); }
 
 private:
-    template <class M>
-    static const void* MethodKey(M method) {
-        // A stable key per member-function pointer value.
-        static_assert(sizeof(M) >= sizeof(void*));
-        return KeyStore<M>::For(method);
-    }
-    template <class M>
-    struct KeyStore {
-        static const void* For(M method) {
-            static std::list<std::pair<M, int>> keys;  // a list keeps the addresses stable
-            for (auto& k : keys)
-                if (k.first == method) return &k.second;
-            keys.push_back({method, 0});
-            return &keys.back().second;
-        }
-    };
-
     struct Entry {
-        const void* target;
-        const void* method;
+        CallbackToken token;
         Fn fn;
     };
     std::vector<Entry> entries_;

@@ -7,7 +7,11 @@ namespace qvr {
 
 Scene& Component::GetScene() const { return object_->GetScene(); }
 
-bool Component::IsActiveAndEnabled() const { return enabled_ && !IsDestroyed() && object_->ActiveInHierarchy(); }
+Engine& Component::GetEngine() const { return GetScene().GetEngine(); }
+
+bool Component::IsActiveAndEnabled() const {
+    return enabled_ && !IsDestroyed() && object_->ActiveInHierarchy();
+}
 
 TaskHandle Component::StartTask(Task task) { return GetScene().Tasks().Start(*this, std::move(task)); }
 void Component::StopTask(TaskHandle handle) { GetScene().Tasks().Stop(handle); }

@@ -10,6 +10,7 @@
 namespace qvr {
 
 class Collider;
+class Engine;
 class Scene;
 class SceneObject;
 
@@ -26,6 +27,8 @@ public:
 
     SceneObject& Object() const { return *object_; }
     Scene& GetScene() const;
+    // The engine of the scene this component belongs to.
+    Engine& GetEngine() const;
 
     bool Enabled() const { return enabled_; }
     void SetEnabled(bool enabled) { enabled_ = enabled; }

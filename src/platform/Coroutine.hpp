@@ -9,8 +9,7 @@ using std::experimental::coroutine_handle;
 using std::experimental::suspend_always;
 using std::experimental::suspend_never;
 }  // namespace qvr::coro
-#elif defined(__clang__) && defined(_LIBCPP_VERSION) && __clang_major__ < 15 && \
-    __has_include(<experimental/coroutine>)
+#elif defined(__clang__) && defined(_LIBCPP_VERSION) && __clang_major__ < 15 && __has_include(<experimental/coroutine>)
 #include <experimental/coroutine>
 namespace qvr::coro {
 using std::experimental::coroutine_handle;

@@ -162,7 +162,7 @@ bool DataFile::Replace(std::string_view text, std::string& error) const {
 std::string DataFile::SetAside(std::string& error) const {
     constexpr int kMaxCopies = 10000;
     for (int i = 0; i < kMaxCopies; ++i) {
-        const std::string bad = i == 0 ? path_ + ".bad" : path_ + ".bad." + std::to_string(i);
+        std::string bad = i == 0 ? path_ + ".bad" : path_ + ".bad." + std::to_string(i);
         if (::renameat2(AT_FDCWD, path_.c_str(), AT_FDCWD, bad.c_str(), RENAME_NOREPLACE) == 0) return bad;
         if (errno == EEXIST) continue;
         if (errno == EINVAL || errno == ENOSYS) {

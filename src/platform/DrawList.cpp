@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 
+#include "platform/ClipPolygon.hpp"
 #include "platform/Engine.hpp"
 #include "platform/Graphics.hpp"
 #include "platform/ParticleEmitter.hpp"
@@ -484,7 +485,8 @@ void DrawList::DrawTileGrid(const Image& image, const std::vector<DrawVertex>& l
             };
             const std::size_t triangles = info.triangleBounds.size();
             for (std::size_t chunk = 0; chunk < info.chunkBounds.size(); ++chunk) {
-                const std::size_t first = chunk * kBoundsChunk, end = std::min(first + kBoundsChunk, triangles);
+                const std::size_t first = chunk * kBoundsChunk,
+                                  end = std::min(first + kBoundsChunk, triangles);
                 Place chunkPlace = place(info.chunkBounds[chunk]);
                 if (chunkPlace == Place::Inside) continue;  // extends the run
                 if (chunkPlace == Place::Off) {
@@ -541,18 +543,14 @@ void DrawList::AppendClipped(const DrawVertex (&tri)[3], Vec2 min, Vec2 max) {
     DrawVertex a[8], b[8];
     int n = 3;
     std::copy(tri, tri + 3, a);
+    auto crossing = [](const DrawVertex& p, float dp, const DrawVertex& q, float dq) -> DrawVertex {
+        float t = dp / (dp - dq);
+        return {p.x + (q.x - p.x) * t, p.y + (q.y - p.y) * t, Lerp(p.color, q.color, t)};
+    };
     auto cut = [&](auto distance) {  // keeps the side where distance >= 0
         int m = 0;
-        for (int i = 0; i < n; ++i) {
-            const DrawVertex& p = a[i];
-            const DrawVertex& q = a[(i + 1) % n];
-            float dp = distance(p), dq = distance(q);
-            if (dp >= 0) b[m++] = p;
-            if ((dp >= 0) != (dq >= 0)) {
-                float t = dp / (dp - dq);
-                b[m++] = {p.x + (q.x - p.x) * t, p.y + (q.y - p.y) * t, Lerp(p.color, q.color, t)};
-            }
-        }
+        ClipByHalfPlane(a, static_cast<std::size_t>(n), distance, crossing,
+                        [&](const DrawVertex& v) { b[m++] = v; });
         n = m;
         std::copy(b, b + m, a);
     };

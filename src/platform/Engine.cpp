@@ -14,6 +14,7 @@ Engine* g_current = nullptr;
 
 Engine::Engine(uint64_t seed) : random(seed), previous_(g_current) {
     g_current = this;
+    scene.SetEngine(this);
     scene.AddComponentHook([this](Component& c, bool attached) {
         ui.Register(c, attached);
         if (auto* source = dynamic_cast<AudioSource*>(&c)) {

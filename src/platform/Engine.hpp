@@ -44,7 +44,7 @@ public:
     Input input;
     Services services;
     UISystem ui;
-    AudioMixer audio;  // every audio source's voice; the listener volume lives here
+    AudioMixer audio;                 // every audio source's voice; the listener volume lives here
     float viewAspect = 9.0f / 16.0f;  // the window's width / height, for cameras made at scene load
 
 private:

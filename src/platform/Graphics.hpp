@@ -14,8 +14,6 @@
 
 namespace qvr {
 
-
-
 // A procedural image: triangles in local units (about -0.5..0.5), white where the tint should show.
 // Sprites are compared by identity ("the same image object").
 struct Sprite {

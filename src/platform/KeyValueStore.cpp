@@ -14,7 +14,8 @@ int32_t KeyValueStore::GetInt(const std::string& key, int32_t defaultValue) cons
 void KeyValueStore::SetInt(const std::string& key, int32_t value) {
     values_[key] = value;
     changed_.insert(key);
-    if (auto* trace = Trace::Active()) trace->Record("store_write", JsonObject().Str("key", key).Int("value", value));
+    if (auto* trace = Trace::Active())
+        trace->Record("store_write", JsonObject().Str("key", key).Int("value", value));
     Persist();
 }
 

@@ -45,14 +45,21 @@ struct Vec3 {
     float Length() const { return std::sqrt(x * x + y * y + z * z); }
 };
 
+// The straight mix a + (b - a) * t, t as given (the art's gradients, the clippers' crossings).
+inline float Mix(float a, float b, float t) { return a + (b - a) * t; }
+inline Vec2 Mix(Vec2 a, Vec2 b, float t) { return a + (b - a) * t; }
+inline Vec3 Mix(Vec3 a, Vec3 b, float t) { return a + (b - a) * t; }
+
+// 0 below edge0, 1 above edge1, and the smooth cubic 3t^2 - 2t^3 between.
+inline float SmoothStep(float edge0, float edge1, float x) {
+    float t = std::clamp((x - edge0) / (edge1 - edge0), 0.0f, 1.0f);
+    return t * t * (3.0f - 2.0f * t);
+}
+
 // Linear interpolation with t clamped to 0..1, as every fade, glide and count-up uses. At t >= 1 the
 // target itself comes back: a + (b - a) * 1 is not always exactly b in single precision.
-inline float Lerp(float a, float b, float t) { return t >= 1 ? b : a + (b - a) * std::clamp(t, 0.0f, 1.0f); }
-inline Vec3 Lerp(Vec3 a, Vec3 b, float t) {
-    if (t >= 1) return b;
-    t = std::clamp(t, 0.0f, 1.0f);
-    return a + (b - a) * t;
-}
+inline float Lerp(float a, float b, float t) { return t >= 1 ? b : Mix(a, b, std::clamp(t, 0.0f, 1.0f)); }
+inline Vec3 Lerp(Vec3 a, Vec3 b, float t) { return t >= 1 ? b : Mix(a, b, std::clamp(t, 0.0f, 1.0f)); }
 
 struct Color {
     float r = 0, g = 0, b = 0, a = 1;
@@ -63,11 +70,10 @@ struct Color {
     constexpr Color operator*(Color o) const { return {r * o.r, g * o.g, b * o.b, a * o.a}; }
 };
 
-inline Color Lerp(Color a, Color b, float t) {
-    if (t >= 1) return b;
-    t = std::clamp(t, 0.0f, 1.0f);
-    return {a.r + (b.r - a.r) * t, a.g + (b.g - a.g) * t, a.b + (b.b - a.b) * t, a.a + (b.a - a.a) * t};
+inline Color Mix(Color a, Color b, float t) {
+    return {Mix(a.r, b.r, t), Mix(a.g, b.g, t), Mix(a.b, b.b, t), Mix(a.a, b.a, t)};
 }
+inline Color Lerp(Color a, Color b, float t) { return t >= 1 ? b : Mix(a, b, std::clamp(t, 0.0f, 1.0f)); }
 
 // Near-equality used by the background before it decides to fade.
 inline bool NearlyEqual(Color a, Color b) {

@@ -1,12 +1,18 @@
 #include "platform/Scene.hpp"
 
 #include <algorithm>
+#include <stdexcept>
 
 #include "platform/Log.hpp"
 #include "platform/Physics2D.hpp"
 #include "platform/Time.hpp"
 
 namespace qvr {
+
+Engine& Scene::GetEngine() const {
+    if (!engine_) throw std::logic_error("This scene runs in no engine: make it through an Engine");
+    return *engine_;
+}
 
 Scene::Scene(const Time& time) : time_(time), tasks_(time), physics_(std::make_unique<Physics2D>()) {
     pendingStart_.reserve(256);

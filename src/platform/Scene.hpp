@@ -31,9 +31,14 @@ using Template = std::function<SceneObject&(Scene&)>;
 // Builds the whole scene (every object it starts with).
 using SceneBuilder = std::function<void(Scene&)>;
 
+class Engine;
+
 class Scene {
 public:
     explicit Scene(const Time& time);
+    // The engine this scene runs in (set by the engine that owns it); a scene of its own has none.
+    Engine& GetEngine() const;
+    void SetEngine(Engine* engine) { engine_ = engine; }
     ~Scene();
     Scene(const Scene&) = delete;
     Scene& operator=(const Scene&) = delete;
@@ -122,6 +127,7 @@ public:
     void AddComponentHook(ComponentHook hook) { hooks_.push_back(std::move(hook)); }
 
 private:
+    Engine* engine_ = nullptr;
     friend class SceneObject;
     void Attached(Component& c);
     void RunCreate(Component& c);

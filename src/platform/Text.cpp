@@ -1,10 +1,10 @@
 #include "platform/Text.hpp"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <algorithm>
 
 namespace qvr {
 namespace {

@@ -1,6 +1,7 @@
 #include "presentation/CameraController.hpp"
 
 #include "platform/Engine.hpp"
+#include "platform/LinearFade.hpp"
 
 namespace qvr {
 
@@ -29,10 +30,13 @@ Task CameraController::zoomOut() {
     return lerpCameraToPositionAndSize(0.7f, Object().Position(), startCameraSize * 5);
 }
 
-void CameraController::zoomIn() { StartTask(lerpCameraToPositionAndSize(0.7f, Object().Position(), startCameraSize)); }
+void CameraController::zoomIn() {
+    StartTask(lerpCameraToPositionAndSize(0.7f, Object().Position(), startCameraSize));
+}
 
 Task CameraController::MoveCameraTo(Vec3 newPosition) {
-    return lerpCameraToPositionAndSize(moveDuration, newPosition, mainCamera ? mainCamera->orthographicSize : 0);
+    return lerpCameraToPositionAndSize(moveDuration, newPosition,
+                                       mainCamera ? mainCamera->orthographicSize : 0);
 }
 
 Task CameraController::MoveCameraTo(Vec3 newPosition, float cameraSize) {
@@ -40,16 +44,14 @@ Task CameraController::MoveCameraTo(Vec3 newPosition, float cameraSize) {
 }
 
 Task CameraController::lerpCameraToPositionAndSize(float lerpSpeed, Vec3 newPosition, float newCameraSize) {
-    const Time& time = Engine::Current().time;
-    float t = 0;
-    Vec3 startPosition = Object().Position();
-    float startSize = mainCamera ? mainCamera->orthographicSize : 0;
-    while (t < 1) {
-        t += time.DeltaTime() * (time.TimeScale() / lerpSpeed);
-        Object().SetPosition(Lerp(startPosition, newPosition, t));
-        if (mainCamera) mainCamera->orthographicSize = Lerp(startSize, newCameraSize, t);
-        co_await NextFrame{};
-    }
+    return LinearFade(GetEngine().time, lerpSpeed, [this, newPosition, newCameraSize] {
+        Vec3 startPosition = Object().Position();
+        float startSize = mainCamera ? mainCamera->orthographicSize : 0;
+        return [this, startPosition, startSize, newPosition, newCameraSize](float t) {
+            Object().SetPosition(Lerp(startPosition, newPosition, t));
+            if (mainCamera) mainCamera->orthographicSize = Lerp(startSize, newCameraSize, t);
+        };
+    });
 }
 
 }  // namespace qvr

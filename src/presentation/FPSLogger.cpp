@@ -3,13 +3,13 @@
 #include <cstdio>
 
 #include "platform/Engine.hpp"
-#include "session/GameManager.hpp"
+#include "presentation/PlaySession.hpp"
+#include "services/SessionGate.hpp"
 
 namespace qvr {
 
 void FPSLogger::OnStart() {
-    auto gm = GameManager::Instance();
-    if (!gm || !gm->IsTestApp()) {
+    if (!SessionGate::IsTestApp()) {
         Object().SetActive(false);
         return;
     }
@@ -17,7 +17,7 @@ void FPSLogger::OnStart() {
 }
 
 Task FPSLogger::fpsLogger() {
-    const Time& time = Engine::Current().time;
+    const Time& time = GetEngine().time;
     while (true) {
         if (!currentFPS) {
             co_await NextFrame{};
@@ -35,9 +35,9 @@ Task FPSLogger::fpsLogger() {
 }
 
 void FPSLogger::OnFrame() {
-    auto gm = GameManager::Instance();
-    if (!gm || !avgFPS) return;
-    int64_t average = gm->sessionAverageFPS;
+    const auto& session = PlaySession::Current();
+    if (!session || !avgFPS) return;
+    int64_t average = session->SessionAverageFPS();
     if (average == shownAverage_) return;
     shownAverage_ = average;
     if (average != 0) {

@@ -4,11 +4,10 @@
 
 #include "audio/AudioManager.hpp"
 #include "platform/Engine.hpp"
+#include "platform/LinearFade.hpp"
 #include "platform/SceneObject.hpp"
-#include "services/Ads.hpp"
 #include "services/AnalyticsManager.hpp"
 #include "services/GameServicesManager.hpp"
-#include "session/GameManager.hpp"
 
 namespace qvr {
 namespace {
@@ -44,7 +43,7 @@ void Menu::OnStart() {
     // Space presses it too.
     if (homePausePanelImage)
         homePausePanelImage->tapPresses = homePausePanelImage->spacePresses = tapToPlayBtn;
-    Engine::Current().platform.onFocusLost.Add(this, &Menu::OnFocusLost);
+    focusLost_ = GetEngine().platform.onFocusLost.Add(this, &Menu::OnFocusLost);
     if (ShouldShowHome) {
         ShowHomePause(true);
         ShouldShowHome = false;
@@ -140,9 +139,7 @@ void Menu::Reset(bool showHome) {
 // its way back), or while the panel fades out.
 bool Menu::OfferBusy() const {
     if (leaving_ || hidingGameOver_ || !gameManager) return true;
-    if (gameManager->IsContinuing()) return true;
-    auto ads = gameManager->ads;
-    return ads && ads->IsShowingAd();
+    return gameManager->IsContinuing() || gameManager->IsWatchingAd();
 }
 
 void Menu::OnResumeClick() {
@@ -153,11 +150,11 @@ void Menu::OnSoundClick() {
     if (auto audio = AudioManager::Instance()) audio->ToggleMutedState();
 }
 
-bool Menu::OnAndroid() { return Engine::Current().platform.runtime == RuntimePlatform::Android; }
+bool Menu::OnAndroid() const { return GetEngine().platform.runtime == RuntimePlatform::Android; }
 
 // The store app's own link where there is a store app; a desktop or a browser opens the store's web page.
 std::string Menu::GetMarketUrl() const {
-    switch (Engine::Current().platform.runtime) {
+    switch (GetEngine().platform.runtime) {
         case RuntimePlatform::IPhone: return StoreLinks::appStorePage;
         case RuntimePlatform::Android: return StoreLinks::androidMarket;
         case RuntimePlatform::Other: break;
@@ -167,16 +164,16 @@ std::string Menu::GetMarketUrl() const {
 
 void Menu::OnRateClick() {
     AnalyticsManager::LogEvent("BTN_RATE_CLICK", "IS_FROM_HOME", isInHomeState ? "True" : "False");
-    Engine::Current().platform.OpenURL(GetMarketUrl());
+    GetEngine().platform.OpenURL(GetMarketUrl());
 }
 
 void Menu::OnShareClick() {
     AnalyticsManager::LogEvent("BTN_SHARE_CLICK", "IS_FROM_HOME", isInHomeState ? "True" : "False");
-    const std::string& page = Engine::Current().platform.runtime == RuntimePlatform::IPhone
+    const std::string& page = GetEngine().platform.runtime == RuntimePlatform::IPhone
                                   ? StoreLinks::appStorePage
                                   : StoreLinks::googlePlayPage;
     std::string text = "Check QVR - Quasar Vault Runner\n" + page;
-    if (auto* share = Engine::Current().services.share) share->ShareText(text, true, "Select App To Share With");
+    if (auto* share = GetEngine().services.share) share->ShareText(text, true, "Select App To Share With");
 }
 
 void Menu::OnTopScoresClick() {
@@ -184,7 +181,7 @@ void Menu::OnTopScoresClick() {
     GameServicesManager::OpenScoreboard();
 }
 
-void Menu::OnDestroy() { Engine::Current().platform.onFocusLost.Remove(this, &Menu::OnFocusLost); }
+void Menu::OnDestroy() { GetEngine().platform.onFocusLost.Remove(focusLost_); }
 
 bool Menu::InPlay() const { return !IsShowing() && pauseBtn && pauseBtn->Visible(); }
 
@@ -196,7 +193,7 @@ void Menu::OnFocusLost() {
 void Menu::OnFrame() {
     // Off Android, Escape in a run pauses it, as a desktop or browser player expects (on Android it is
     // the back button, which quits). On a panel the UI gives it to the panel's back button.
-    if (Engine::Current().input.KeyDown(Key::Escape) && !OnAndroid() && InPlay()) OnPauseClick();
+    if (GetEngine().input.KeyDown(Key::Escape) && !OnAndroid() && InPlay()) OnPauseClick();
     if (soundImage) {
         auto audio = AudioManager::Instance();
         soundImage->sprite = audio && audio->GetMutedState() ? soundOffSprite : soundOnSprite;
@@ -244,15 +241,13 @@ Task Menu::HideGameOver() {
     SetShown(gameShowingScore, true);
 }
 
-Task Menu::LerpColor(Ref<Image> panelImage, float lerpSpeed, Color newColor) {
-    const Time& time = Engine::Current().time;
-    float t = 0;
-    Color start = panelImage ? panelImage->color : Color();
-    while (t < 1) {
-        t += time.DeltaTime() * (time.TimeScale() / lerpSpeed);
-        if (panelImage) panelImage->color = Lerp(start, newColor, t);
-        co_await NextFrame{};
-    }
+Task Menu::LerpColor(const Ref<Image>& panelImage, float lerpSpeed, Color newColor) {
+    return LinearFade(GetEngine().time, lerpSpeed, [panelImage, newColor] {
+        Color start = panelImage ? panelImage->color : Color();
+        return [panelImage, start, newColor](float t) {
+            if (panelImage) panelImage->color = Lerp(start, newColor, t);
+        };
+    });
 }
 
 bool Menu::IsShowing() const {

@@ -4,27 +4,28 @@
 
 #include <string>
 
+#include "platform/CallbackList.hpp"
 #include "platform/Component.hpp"
 #include "platform/Graphics.hpp"
 #include "platform/Task.hpp"
 #include "platform/UI.hpp"
+#include "presentation/PlaySession.hpp"
 
 namespace qvr {
-
-class GameManager;
 
 // Store page addresses and the share text's link: configuration.
 struct StoreLinks {
     static inline std::string appStorePage = "https://apps.apple.com/app/id0000000000";
     static inline std::string androidMarket = "market://details?id=com.qvr.quasarvaultrunner";
-    static inline std::string googlePlayPage = "https://play.google.com/store/apps/details?id=com.qvr.quasarvaultrunner";
+    static inline std::string googlePlayPage =
+        "https://play.google.com/store/apps/details?id=com.qvr.quasarvaultrunner";
 };
 
 class Menu : public Component {
 public:
     static inline bool ShouldShowHome = true;
 
-    Ref<GameManager> gameManager;
+    Ref<PlaySession> gameManager;
     Ref<Button> pauseBtn, whatAdButton, gameOverNoThanksBtn, gameOverPlayAgainBtn, RestartBtn, CustomizeBtn,
         tapToPlayBtn, pauseBackToHomeBtn, rateBtn, shareBtn, scoreboardBtn, soundBtn;
     Ref<TextLabel> GameOverHighScoreTxt, homeHighScoreTxt, scoreTxt, gameShowingScore, HomePausePausedText,
@@ -51,13 +52,13 @@ public:
     Ref<Button> MainButton() const;
 
 private:
-    static bool OnAndroid();
+    bool OnAndroid() const;
     bool InPlay() const;  // a run on screen, no panel: what pausing applies to
     void Reset(bool showHome);
     bool OfferBusy() const;
     void OnFocusLost();
     void ShowHomePause(bool isHome = false);
-    Task LerpColor(Ref<Image> panelImage, float lerpSpeed, Color newColor);
+    Task LerpColor(const Ref<Image>& panelImage, float lerpSpeed, Color newColor);
     std::string GetMarketUrl() const;
     void OnResumeClick();
     void OnPauseRestartClick();
@@ -75,6 +76,7 @@ private:
     bool leaving_ = false;         // a reset this menu started is under way
     bool hidingGameOver_ = false;  // the game-over panel is fading out
     int32_t shownScore_ = -1, shownHighScore_ = -1;
+    CallbackToken focusLost_ = 0;
 };
 
 }  // namespace qvr

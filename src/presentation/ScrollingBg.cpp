@@ -1,18 +1,18 @@
 #include "presentation/ScrollingBg.hpp"
 
 #include "platform/Engine.hpp"
-#include "session/GameManager.hpp"
+#include "presentation/PlaySession.hpp"
 
 namespace qvr {
 
 void ScrollingBg::OnFrame() {
-    auto gm = GameManager::Instance();
-    if (gm && gm->IsMenuOpen()) return;
+    const auto& session = PlaySession::Current();
+    if (session && session->IsMenuOpen()) return;
     if (!image || !image->material || !camera) return;
     Vec3 position = camera->Object().Position();
     Vec3 d = position - previousCameraPos;
     previousCameraPos = position;
-    double dt = Engine::Current().time.DeltaTime();
+    double dt = GetEngine().time.DeltaTime();
     Vec2& offset = image->material->textureOffset;
     offset.x = static_cast<float>(offset.x + static_cast<double>(d.x) * 0.01);
     offset.y = static_cast<float>(offset.y + (dt * speed + static_cast<double>(d.y) * 0.02));

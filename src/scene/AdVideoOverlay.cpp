@@ -9,7 +9,7 @@
 namespace qvr {
 
 void AdVideoOverlay::OnFrame() {
-    auto* surface = Engine::Current().services.adVideo;
+    auto* surface = GetEngine().services.adVideo;
     AdVideoView view = surface ? surface->View() : AdVideoView{};
     if (card && card->ActiveSelf() != view.showing) card->SetActive(view.showing);
     if (!view.showing || !countdown) return;
@@ -24,11 +24,7 @@ void AdVideoOverlay::OnFrame() {
 AdVideoOverlay& BuildAdVideoOverlay(Scene& scene, SceneObject& canvas) {
     auto& root = scene.CreateObject("AdVideo", &canvas);
     auto& overlay = root.AddComponent<AdVideoOverlay>();
-    auto& card = scene.CreateObject("adVideoCard", &root);
-    auto& bg = card.AddComponent<Image>();
-    bg.fullScreen = true;
-    bg.color = Color(0.01f, 0.01f, 0.03f, 1);
-    bg.sortingOrder = 200;
+    auto& card = AddFullScreenPanel(scene, &root, "adVideoCard", Color(0.01f, 0.01f, 0.03f, 1), 200).Object();
     auto label = [&](const char* name, Vec2 c, float size, const char* text, Color color) -> TextLabel& {
         return AddCanvasLabel(scene, &card, name, c, size, text, color, 201);
     };

@@ -6,14 +6,15 @@
 
 #include "planets/CircleRotator.hpp"
 #include "planets/Rocket.hpp"
-#include "presentation/Menu.hpp"
 #include "platform/Engine.hpp"
+#include "presentation/Menu.hpp"
 #include "scene/Templates.hpp"
 #include "session/GameManager.hpp"
 
 namespace qvr {
 namespace {
-constexpr float kTriggerRadius[4] = {0, PlanetSizes::kTrigger1, PlanetSizes::kTrigger2, PlanetSizes::kTrigger3};
+constexpr float kTriggerRadius[4] = {0, PlanetSizes::kTrigger1, PlanetSizes::kTrigger2,
+                                     PlanetSizes::kTrigger3};
 
 Rocket* WaitingRocket(const CircleRotator& planet) {
     if (!planet.rocketHolder) return nullptr;
@@ -38,13 +39,13 @@ int32_t Bot::LongestClearJump() const {
     Vec2 c = registry[static_cast<size_t>(a)]->Object().Position().xy();
     // The longest jump whose straight path does not cross a nearer planet's trigger circle.
     for (int32_t d = 3; d >= 1; --d) {
-        auto j = static_cast<size_t>(a + d);
+        const size_t j = static_cast<size_t>(a) + static_cast<size_t>(d);  // both are 0 or more
         if (j >= registry.size()) continue;
         Vec2 target = registry[j]->Object().Position().xy();
         Vec2 dir = (target - c).Normalized();
         bool clear = true;
         for (int32_t k = 1; k < d; ++k) {
-            Vec2 p = registry[static_cast<size_t>(a + k)]->Object().Position().xy();
+            Vec2 p = registry[static_cast<size_t>(a) + static_cast<size_t>(k)]->Object().Position().xy();
             float miss = MissDistance(c, dir, p);
             if (miss >= 0 && miss < kTriggerRadius[k] + RocketSizes::kWidth) clear = false;
         }

@@ -34,8 +34,8 @@ public:
 
 private:
     struct Plan {
-        int32_t target = -1;       // registry index of the planet aimed at
-        float offsetDegrees = 0;   // 0 for a well-timed shot
+        int32_t target = -1;      // registry index of the planet aimed at
+        float offsetDegrees = 0;  // 0 for a well-timed shot
     };
     int32_t LongestClearJump() const;  // registry index of the planet to aim at, or -1
     bool ChoosePlan(const Engine& engine);

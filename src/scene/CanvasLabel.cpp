@@ -6,6 +6,15 @@
 
 namespace qvr {
 
+Image& AddFullScreenPanel(Scene& scene, SceneObject* parent, const char* name, Color color, int order) {
+    auto& image = scene.CreateObject(name, parent).AddComponent<Image>();
+    image.fullScreen = true;
+    image.color = color;
+    image.sortingOrder = order;
+    image.blocksPointer = true;
+    return image;
+}
+
 TextLabel& AddCanvasLabel(Scene& scene, SceneObject* parent, const char* name, Vec2 center, float fontSize,
                           std::string text, Color color, int order, Vec2 box) {
     auto& l = scene.CreateObject(name, parent).AddComponent<TextLabel>();

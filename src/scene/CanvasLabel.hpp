@@ -1,5 +1,5 @@
-// Text on the 1080 x 1920 canvas, made the one way every screen of the game makes it: labels, and buttons
-// that carry a caption.
+// The 1080 x 1920 canvas's pieces, made the one way every screen of the game makes them: full-screen
+// panels, labels, and buttons that carry a caption.
 #pragma once
 
 #include <string>
@@ -12,6 +12,11 @@ namespace qvr {
 
 // The width a label takes by default: the canvas less a margin on each side.
 constexpr float kCanvasLabelWidth = 960;
+
+// A full-screen panel named `name` under `parent`: an image over the whole screen in `color`, drawn at
+// `order`, that takes the taps which reach it (the home, pause and game-over skies, the ad video's card,
+// the leaderboard's scrim). What sits on it draws at a higher order.
+Image& AddFullScreenPanel(Scene& scene, SceneObject* parent, const char* name, Color color, int order);
 
 // A label object named `name` under `parent`, centred at `center`. Its text is fitted into `box`: by
 // default kCanvasLabelWidth wide (what left and right alignment go by) and one and a half lines tall.

@@ -2,16 +2,16 @@
 
 #include <memory>
 
-#include "platform/Random.hpp"
-#include "platform/Tessellate.hpp"
-
 #include "audio/AudioManager.hpp"
 #include "generation/PlanetGenerator.hpp"
 #include "planets/CircleRotator.hpp"
+#include "planets/LivePlanets.hpp"
 #include "platform/Engine.hpp"
 #include "platform/Graphics.hpp"
+#include "platform/Random.hpp"
 #include "platform/Scene.hpp"
 #include "platform/SceneObject.hpp"
+#include "platform/Tessellate.hpp"
 #include "presentation/CameraController.hpp"
 #include "presentation/FPSLogger.hpp"
 #include "presentation/Menu.hpp"
@@ -26,12 +26,14 @@
 #include "scene/Templates.hpp"
 #include "scene/Toast.hpp"
 #include "services/Ads.hpp"
+#include "services/Flavor.hpp"
 #include "services/RemoteConfigManager.hpp"
 #include "session/GameManager.hpp"
 
 namespace qvr {
 namespace {
-constexpr float kCameraSize = 18;  // half the visible height in world units: the active planet and three ahead
+constexpr float kCameraSize =
+    18;  // half the visible height in world units: the active planet and three ahead
 constexpr Vec3 kCameraStart{0, 13, -10};
 
 Sound MakeSound(SoundName name, AudioClip (*make)(), float volume, bool loop = false) {
@@ -100,7 +102,7 @@ void BuildGameScene(Scene& scene) {
     cameraObject.localPosition = kCameraStart;
     auto& camera = cameraObject.AddComponent<Camera>();
     camera.orthographicSize = kCameraSize;
-    camera.aspect = Engine::Current().viewAspect;
+    camera.aspect = scene.GetEngine().viewAspect;
     auto& cameraController = cameraObject.AddComponent<CameraController>();
     cameraController.mainCamera = RefTo(camera);
 
@@ -183,9 +185,12 @@ void BuildGameScene(Scene& scene) {
     auto& generator = scene.CreateObject("PlanetGenerator").AddComponent<PlanetGenerator>();
     generator.PlanetPrefab = BuildPlanet;
     generator.planetReach = PlanetSideReach();
+    generator.field = &LivePlanets::Get();
 
     // The earth: the first planet of every run, part of the scene itself.
     BuildPlanet(scene).localPosition = {0, 0, 0};
 }
+
+void ConfigureStoreFlavor(bool cafebazaar, bool testAds) { Flavor::Configure(cafebazaar, testAds); }
 
 }  // namespace qvr

@@ -7,5 +7,7 @@ class Scene;
 
 // Every object the game scene starts with, wired together. Used for the first load and for reloads.
 void BuildGameScene(Scene& scene);
+// The build's store flavour and test-ad switch, chosen by the front-end before the first load.
+void ConfigureStoreFlavor(bool cafebazaar, bool testAds);
 
 }  // namespace qvr

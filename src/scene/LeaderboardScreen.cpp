@@ -9,18 +9,18 @@
 namespace qvr {
 
 void LeaderboardScreen::OnStart() {
-    if (auto* social = Engine::Current().services.social) social->onShowLeaderboard.Add(this, &LeaderboardScreen::Show);
+    if (auto* social = GetEngine().services.social)
+        showRequests_ = social->onShowLeaderboard.Add(this, &LeaderboardScreen::Show);
     if (closeButton) closeButton->onClick.Add(this, &LeaderboardScreen::Close);
 }
 
 void LeaderboardScreen::OnDestroy() {
-    if (auto* social = Engine::Current().services.social)
-        social->onShowLeaderboard.Remove(this, &LeaderboardScreen::Show);
+    if (auto* social = GetEngine().services.social) social->onShowLeaderboard.Remove(showRequests_);
 }
 
 void LeaderboardScreen::Show() {
-    auto* social = Engine::Current().services.social;
-    const std::string board = Engine::Current().platform.runtime == RuntimePlatform::IPhone
+    auto* social = GetEngine().services.social;
+    const std::string board = GetEngine().platform.runtime == RuntimePlatform::IPhone
                                   ? std::string("QVR_top_scores")
                                   : GameServiceIds::leaderboard_top_scores;
     const std::vector<int64_t> best = social ? social->TopScores(board) : std::vector<int64_t>();
@@ -41,11 +41,8 @@ LeaderboardScreen& BuildLeaderboardScreen(Scene& scene, SceneObject& canvas) {
     auto& root = scene.CreateObject("Leaderboard", &canvas);
     auto& screen = root.AddComponent<LeaderboardScreen>();
     // A scrim over everything behind (a tap on it closes the screen) and the card with the scores on it.
-    auto& panel = scene.CreateObject("leaderboardPanel", &root);
-    auto& scrim = panel.AddComponent<Image>();
-    scrim.fullScreen = true;
-    scrim.color = Color(0.01f, 0.01f, 0.05f, 0.78f);
-    scrim.sortingOrder = 80;
+    auto& scrim = AddFullScreenPanel(scene, &root, "leaderboardPanel", Color(0.01f, 0.01f, 0.05f, 0.78f), 80);
+    auto& panel = scrim.Object();
     auto& cardObject = scene.CreateObject("leaderboardCard", &panel);
     auto& card = cardObject.AddComponent<Image>();
     card.center = {540, 960};

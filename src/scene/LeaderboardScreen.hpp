@@ -3,6 +3,7 @@
 
 #include <vector>
 
+#include "platform/CallbackList.hpp"
 #include "platform/Component.hpp"
 #include "platform/Graphics.hpp"
 #include "platform/SceneObject.hpp"
@@ -23,6 +24,9 @@ public:
     void Show();
     void Close();
     bool IsOpen() const { return panel && panel->ActiveSelf(); }
+
+private:
+    CallbackToken showRequests_ = 0;
 };
 
 // Builds the (hidden) screen on the canvas.

@@ -16,7 +16,8 @@ constexpr Color kAccent{1.0f, 0.76f, 0.18f, 1};    // warm gold for the main cal
 constexpr Color kAccent2{0.27f, 0.86f, 0.73f, 1};  // teal for the watch-video offer
 constexpr Color kRound{1, 1, 1, 0.14f};
 
-// Puts every widget under `root` (but its full-screen panel) above `panelOrder`, keeping their relative order.
+// Puts every widget under `root` (but its full-screen panel) above `panelOrder`, keeping their relative
+// order.
 void RaiseAbove(SceneObject& root, int panelOrder) {
     for (auto& c : root.Components())
         if (auto* w = dynamic_cast<UIWidget*>(c.get())) {
@@ -36,19 +37,9 @@ struct Builder {
         return AddCanvasLabel(scene, parent, name, center, size, std::move(text), color, order);
     }
 
-    // A full-screen scrim that dims the world behind a panel and takes the taps that miss its buttons.
-    Image& Panel(SceneObject* parent, const char* name, Color color, int order) {
-        auto& o = scene.CreateObject(name, parent);
-        auto& img = o.AddComponent<Image>();
-        img.fullScreen = true;
-        img.color = color;
-        img.sortingOrder = order;
-        img.blocksPointer = true;
-        return img;
-    }
-
-    Button& TextButton(SceneObject* parent, const char* name, Vec2 center, Vec2 size, Color fill, std::string caption,
-                       float captionSize, Color captionColor, TextLabel** captionOut = nullptr) {
+    Button& TextButton(SceneObject* parent, const char* name, Vec2 center, Vec2 size, Color fill,
+                       std::string caption, float captionSize, Color captionColor,
+                       TextLabel** captionOut = nullptr) {
         return AddTextButton(scene, parent, name, center, size, fill, std::move(caption), captionSize,
                              captionColor, 40, captionOut);
     }
@@ -109,11 +100,13 @@ MenuWidgets BuildMenu(Scene& scene, SceneObject& canvas) {
     plusIcon.sortingOrder = 20;
     out.plusRocketAnimator = &plusIndicator.AddComponent<Animator>();
     Ref<Image> plusRef = RefTo(plusIcon);
-    // "Gain" pops the badge in, "Lost" flashes it away (the object itself is shown and hidden by the session).
-    // "Gain" pops the badge in; "Lost" puts it back to rest (the session hides it at once).
+    // "Gain" pops the badge in, "Lost" flashes it away (the object itself is shown and hidden by the
+    // session). "Gain" pops the badge in; "Lost" puts it back to rest (the session hides it at once).
     out.plusRocketAnimator->AddClip({"Gain", 0.4f, [plusRef](float t) {
                                          if (!plusRef) return;
-                                         float k = t < 0.6f ? 0.4f + t : 1.0f + 0.25f * std::sin(kPi * (t - 0.6f) / 0.4f);
+                                         float k = t < 0.6f
+                                                       ? 0.4f + t
+                                                       : 1.0f + 0.25f * std::sin(kPi * (t - 0.6f) / 0.4f);
                                          plusRef->size = {96 * k, 96 * k};
                                      }});
     out.plusRocketAnimator->AddClip({"Lost", 0.01f, [plusRef](float) {
@@ -122,7 +115,8 @@ MenuWidgets BuildMenu(Scene& scene, SceneObject& canvas) {
 
     // Home / pause panel: one group, two layouts, over a scrim that keeps planets from crossing the text.
     auto& homePause = ui.Group(&menuObject, "homePauseComponents");
-    auto& homePanel = ui.Panel(&homePause, "homePausePanel", Color(0.03f, 0.02f, 0.1f, 0.9f), 25);
+    auto& homePanel =
+        AddFullScreenPanel(scene, &homePause, "homePausePanel", Color(0.03f, 0.02f, 0.1f, 0.9f), 25);
     ui.Label(&homePause, "Title", {540, 520}, 200, "QVR", kText, 30);
     ui.Label(&homePause, "Subtitle", {540, 685}, 46, "QUASAR VAULT RUNNER", kDim, 30);
     auto& paused = ui.Label(&homePause, "HomePausePausedText", {540, 820}, 90, "PAUSED", kAccent, 30);
@@ -147,14 +141,15 @@ MenuWidgets BuildMenu(Scene& scene, SceneObject& canvas) {
 
     // Game-over panel, with and without the offer to continue.
     auto& gameOver = ui.Group(&menuObject, "gameOverComponents");
-    auto& gameOverPanel = ui.Panel(&gameOver, "gameOverPanel", Color(0.03f, 0.02f, 0.1f, 0.9f), 50);
+    auto& gameOverPanel =
+        AddFullScreenPanel(scene, &gameOver, "gameOverPanel", Color(0.03f, 0.02f, 0.1f, 0.9f), 50);
     ui.Label(&gameOver, "GameOverTitle", {540, 520}, 108, "GAME OVER", kText, 55);
     auto& scoreTxt = ui.Label(&gameOver, "scoreTxt", {540, 760}, 220, "0", kAccent, 55);
     ui.Label(&gameOver, "GameOverBestCaption", {540, 940}, 44, "BEST", kDim, 55);
     auto& gameOverHigh = ui.Label(&gameOver, "GameOverHighScoreTxt", {540, 1015}, 72, "0", kText, 55);
     auto& adParts = ui.Group(&gameOver, "adAvailableComponents");
-    auto& watchAd = ui.TextButton(&adParts, "whatAdButton", {540, 1240}, {760, 170}, kAccent2, "WATCH VIDEO", 60,
-                                  Color(0.05f, 0.12f, 0.14f, 1));
+    auto& watchAd = ui.TextButton(&adParts, "whatAdButton", {540, 1240}, {760, 170}, kAccent2, "WATCH VIDEO",
+                                  60, Color(0.05f, 0.12f, 0.14f, 1));
     ui.Label(&adParts, "WatchAdHint", {540, 1365}, 40, "TO CONTINUE THIS RUN", kDim, 56);
     auto& noThanks = ui.TextButton(&adParts, "gameOverNoThanksBtn", {540, 1560}, {520, 120},
                                    Color(1, 1, 1, 0.12f), "NO THANKS", 48, kDim);

@@ -17,6 +17,8 @@
 #include <span>
 #include <utility>
 
+#include "generation/GameColors.hpp"
+#include "platform/ClipPolygon.hpp"
 #include "platform/Ref.hpp"
 #include "platform/Tessellate.hpp"
 
@@ -34,15 +36,6 @@ constexpr Color Black(float a) { return {0, 0, 0, a}; }
 constexpr Color Rgb(float r, float g, float b, float a = 1) { return {r, g, b, a}; }
 
 Vec2 Dir(float degrees) { return {std::cos(degrees * kDeg2Rad), std::sin(degrees * kDeg2Rad)}; }
-
-Color Mix(Color a, Color b, float t) {
-    return {a.r + (b.r - a.r) * t, a.g + (b.g - a.g) * t, a.b + (b.b - a.b) * t, a.a + (b.a - a.a) * t};
-}
-
-float SmoothStep(float t) {
-    t = std::clamp(t, 0.0f, 1.0f);
-    return t * t * (3 - 2 * t);
-}
 
 template <class Draw>
 SpritePtr Build(const char* name, Draw&& draw) {
@@ -89,13 +82,9 @@ ClipVertex Crossing(const ClipVertex& a, float da, const ClipVertex& b, float db
 
 void ClipAgainst(const ClipPoly& in, const HalfPlane& h, ClipPoly& out) {
     out.clear();
-    for (std::size_t i = 0; i < in.size(); ++i) {
-        const ClipVertex& a = in[i];
-        const ClipVertex& b = in[(i + 1) % in.size()];
-        float da = Dot(h.n, a.p) - h.d, db = Dot(h.n, b.p) - h.d;
-        if (da >= 0) out.push_back(a);
-        if ((da >= 0) != (db >= 0)) out.push_back(Crossing(a, da, b, db));
-    }
+    ClipByHalfPlane(
+        in.data(), in.size(), [&h](const ClipVertex& v) { return Dot(h.n, v.p) - h.d; }, Crossing,
+        [&out](const ClipVertex& v) { out.push_back(v); });
 }
 
 void EmitFan(TriangleSink& sink, const ClipPoly& poly) {
@@ -213,6 +202,7 @@ std::vector<Vec2> RoundCorners(std::span<const Vec2> pts, float radius, int segm
 void FillConvexWithHole(TriangleSink& sink, std::span<const Vec2> outline, Vec2 hole, float holeRadius,
                         Color color, int segments = 24) {
     std::vector<float> angles;
+    angles.reserve(static_cast<size_t>(segments) + outline.size());
     for (int k = 0; k < segments; ++k) angles.push_back(2 * kPi * float(k) / float(segments));
     for (Vec2 p : outline) {
         float a = std::atan2(p.y - hole.y, p.x - hole.x);
@@ -408,7 +398,7 @@ SpritePtr MakeShade() {
 SpritePtr MakeGlow() {
     return Build("glow", [](TriangleSink& s) {
         // Zero slope at the rim, so the glow has no visible edge.
-        auto alpha = [](float t) { return 0.45f * (1 - SmoothStep(t)); };
+        auto alpha = [](float t) { return 0.45f * (1 - SmoothStep(0, 1, t)); };
         // A few hundred pixels across on a phone: 28 sides and 5 bands show no facets under its soft alpha.
         RadialProfile(s, kR, alpha, 28, 5);
     });
@@ -730,7 +720,7 @@ SpritePtr MakeRocket() {
 
 SpritePtr MakeFlash() {
     return Build("flash", [](TriangleSink& s) {
-        auto alpha = [](float t) { return 0.4f * (1 - SmoothStep(t)); };
+        auto alpha = [](float t) { return 0.4f * (1 - SmoothStep(0, 1, t)); };
         RadialProfile(s, kR, alpha, 32, 4);
         // An eight-ray burst, long and short rays alternating, opaque at the heart and fading to its tips.
         constexpr int kRays = 8;
@@ -752,7 +742,7 @@ SpritePtr MakeFlash() {
 
 SpritePtr MakeStar() {
     return Build("star", [](TriangleSink& s) {
-        auto alpha = [](float t) { return 0.3f * (1 - SmoothStep(t)); };
+        auto alpha = [](float t) { return 0.3f * (1 - SmoothStep(0, 1, t)); };
         RadialProfile(s, 0.3f, alpha, 10, 2);  // a few pixels of faint halo
         std::vector<DrawVertex> ring;
         for (int i = 0; i < 8; ++i) {
@@ -1108,6 +1098,11 @@ void AddHitAnimations(Animator& animator, SceneObject& gfxHolder, SpriteRenderer
                               }
                           }});
     }
+}
+
+IconColors AppIconColors() {
+    const BgRangeColor sky = *GameColors::getCurrentBgColor(0);
+    return {sky.topColor, sky.botColor, GameColors::PlanetColor10};
 }
 
 }  // namespace qvr::art

@@ -32,6 +32,12 @@ SpritePtr FlashSprite();   // white burst for landings
 SpritePtr StarSprite();    // small white four-point twinkle for the starfield
 SpritePtr Disc();          // plain white disc of radius 0.5
 
+// The colours of the app icon: the sky of a new run (the score-0 band) and the glow of its planet.
+struct IconColors {
+    Color skyTop, skyBottom, planetGlow;
+};
+IconColors AppIconColors();
+
 // UI icons: white on transparent.
 SpritePtr SoundOnIcon();
 SpritePtr SoundOffIcon();

@@ -24,11 +24,6 @@ int Samples(float seconds) { return static_cast<int>(std::lround(seconds * kRate
 
 float MidiHz(int note) { return 440.0f * std::pow(2.0f, static_cast<float>(note - 69) / 12.0f); }
 
-float SmoothStep(float edge0, float edge1, float x) {
-    float t = std::clamp((x - edge0) / (edge1 - edge0), 0.0f, 1.0f);
-    return t * t * (3.0f - 2.0f * t);
-}
-
 // One period of a sine plus a guard entry for interpolation. A lookup costs a fraction of std::sin, which
 // keeps synthesising every clip at start-up down to a few milliseconds.
 constexpr int kTableSize = 2048;

@@ -15,7 +15,8 @@
 
 namespace qvr {
 namespace {
-SpriteRenderer& Renderer(Scene& scene, SceneObject* parent, const char* name, SpritePtr sprite, float size, int order) {
+SpriteRenderer& Renderer(Scene& scene, SceneObject* parent, const char* name, SpritePtr sprite, float size,
+                         int order) {
     auto& o = scene.CreateObject(name, parent);
     auto& r = o.AddComponent<SpriteRenderer>();
     r.sprite = std::move(sprite);

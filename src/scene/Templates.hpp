@@ -6,7 +6,7 @@
 namespace qvr {
 
 struct PlanetSizes {
-    static constexpr float kRadius = 1.3f;  // drawn body radius (1.2x larger while active)
+    static constexpr float kRadius = 1.3f;                // drawn body radius (1.2x larger while active)
     static constexpr float kGlowRadius = kRadius * 2.2f;  // the soft glow around the body
     // The "+N" label under a planet ahead.
     static constexpr float kLabelSize = 0.8f;

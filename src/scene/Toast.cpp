@@ -8,8 +8,8 @@
 
 namespace qvr {
 
-void Toast::OnStart() { Engine::Current().platform.onToast.Add(this, &Toast::Show); }
-void Toast::OnDestroy() { Engine::Current().platform.onToast.Remove(this, &Toast::Show); }
+void Toast::OnStart() { toasts_ = GetEngine().platform.onToast.Add(this, &Toast::Show); }
+void Toast::OnDestroy() { GetEngine().platform.onToast.Remove(toasts_); }
 
 void Toast::Show(const std::string& text) {
     if (label) label->text = text;
@@ -26,7 +26,7 @@ void Toast::Show(const std::string& text) {
 
 void Toast::OnFrame() {
     if (left_ <= 0) return;
-    left_ -= Engine::Current().time.UnscaledDeltaTime();
+    left_ -= GetEngine().time.UnscaledDeltaTime();
     // Full for most of its time, then a quick fade.
     float alpha = std::clamp(left_ / 0.4f, 0.0f, 1.0f);
     if (label) label->color.a = alpha;

@@ -3,6 +3,7 @@
 
 #include <string>
 
+#include "platform/CallbackList.hpp"
 #include "platform/Component.hpp"
 #include "platform/Graphics.hpp"
 
@@ -23,6 +24,7 @@ public:
 
 private:
     float left_ = 0;
+    CallbackToken toasts_ = 0;
 };
 
 Toast& BuildToast(Scene& scene, SceneObject& canvas);

@@ -10,13 +10,8 @@
 #include "services/AdIds.hpp"
 #include "services/AnalyticsManager.hpp"
 #include "services/Flavor.hpp"
-#include "session/GameManager.hpp"
 
 namespace qvr {
-namespace {
-Services& Svc() { return Engine::Current().services; }
-}  // namespace
-
 template <class... Args, class F>
 std::function<void(Args...)> Ads::OnMainLoop(F handler, uint64_t answersLoad) {
     Ref<Ads> self = RefTo(this);
@@ -35,7 +30,7 @@ void Ads::OnCreate() {
     if (GetScene().LoadCount() == 1) loadUnderWay_ = 0;
     if (Flavor::IsGooglePlay()) {
         Log::Info("Google Play");
-        if (auto* network = Svc().adNetwork1)
+        if (auto* network = GetEngine().services.adNetwork1)
             network->Initialize(OnMainLoop<>([](Ads& ads) { ads.RenewAd(); }));
         else
             Log::Warning("No first ad network in Engine::services.adNetwork1: rewarded videos are off");
@@ -43,7 +38,7 @@ void Ads::OnCreate() {
     }
     Log::Info("Cafe Bazaar");
     adZoneId = AdIds::ZoneId();
-    if (auto* network = Svc().adNetwork2)
+    if (auto* network = GetEngine().services.adNetwork2)
         network->Initialize(AdIds::AppKey());
     else
         Log::Warning("No second ad network in Engine::services.adNetwork2: rewarded videos are off");
@@ -53,13 +48,13 @@ void Ads::OnCreate() {
 void Ads::OnStart() { RenewAd(); }
 
 bool Ads::IsLoadingAd() const {
-    return loadUnderWay_ != 0 && Engine::Current().time.GameSeconds() - loadAskedAt_ < kLoadPatience;
+    return loadUnderWay_ != 0 && GetEngine().time.GameSeconds() - loadAskedAt_ < kLoadPatience;
 }
 
 uint64_t Ads::StartLoad() {
     renewWanted_ = false;
     loadUnderWay_ = ++lastLoad_;
-    loadAskedAt_ = Engine::Current().time.GameSeconds();
+    loadAskedAt_ = GetEngine().time.GameSeconds();
     return loadUnderWay_;
 }
 
@@ -76,7 +71,7 @@ void Ads::RenewAd() {
         return;
     }
     if (Flavor::IsGooglePlay()) {
-        auto* network = Svc().adNetwork1;
+        auto* network = GetEngine().services.adNetwork1;
         if (!network) return;
         rewardedAd = network->CreateRewardedAd(AdIds::AdUnitId());
         const uint64_t load = StartLoad();
@@ -104,7 +99,7 @@ void Ads::RenewAd() {
             });
         return;
     }
-    auto* network = Svc().adNetwork2;
+    auto* network = GetEngine().services.adNetwork2;
     if (!network) return;
     const uint64_t load = StartLoad();
     network->RequestRewardedVideo(
@@ -135,7 +130,7 @@ void Ads::showAd() {
         rewardedAd->Show();
         return;
     }
-    auto* network = Svc().adNetwork2;
+    auto* network = GetEngine().services.adNetwork2;
     if (!network) return;
     showing_ = true;
     network->Show(adZoneId, OnMainLoop<const std::string&>([](Ads&, const std::string& zone) {

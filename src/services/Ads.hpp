@@ -1,5 +1,6 @@
 // Rewarded videos: keeps one ad ready on the flavour's network and shows it when the player asks to
-// continue a lost run. A video watched to the end grants the reward through GameManager::OnAdReward.
+// continue a lost run. A video watched to the end grants the reward through its gameManager
+// (AdRewardTarget::OnAdReward).
 //
 // Every callback handed to a network is carried over to the main loop (MainThread::Post) and dropped
 // there when this component is gone, so an answer that arrives after a scene reload does nothing.
@@ -11,16 +12,15 @@
 
 #include "platform/Component.hpp"
 #include "platform/services/AdNetworks.hpp"
+#include "services/SessionGate.hpp"
 
 namespace qvr {
-
-class GameManager;
 
 class Ads : public Component {
     std::shared_ptr<RewardedAd> rewardedAd;  // absent until the first renewal (first network)
 
 public:
-    Ref<GameManager> gameManager;
+    Ref<AdRewardTarget> gameManager;
 
 private:
     bool isZoneAdLoaded = false;  // second network: the last request for the zone was answered with an ad
@@ -70,6 +70,7 @@ private:
     static constexpr double kLoadPatience = 30;
     static inline uint64_t loadUnderWay_ = 0, lastLoad_ = 0;
     static inline double loadAskedAt_ = 0;
+    friend void ResetGameStatics();
     bool renewWanted_ = false;  // a renewal waits for the load under way
     bool showing_ = false;
 };

@@ -1,22 +1,18 @@
 #include "services/AnalyticsManager.hpp"
 
 #include "platform/Engine.hpp"
-#include "session/GameManager.hpp"
+#include "services/SessionGate.hpp"
 
 namespace qvr {
 namespace {
+// A static façade that every part of the game logs events through, with no component of its own to reach
+// the engine by: the running engine's services.
 Services& Svc() { return Engine::Current().services; }
 }  // namespace
 
-bool AnalyticsManager::Gated() {
-    auto gm = GameManager::Instance();
-    return gm && gm->IsTestApp();
-}
+bool AnalyticsManager::Gated() { return SessionGate::IsTestApp(); }
 
-bool AnalyticsManager::FirstReady() {
-    auto gm = GameManager::Instance();
-    return gm && gm->IsAnalyticsInitialized() && Svc().analytics1;
-}
+bool AnalyticsManager::FirstReady() { return SessionGate::IsAnalyticsInitialized() && Svc().analytics1; }
 
 void AnalyticsManager::LogEvent(const std::string& name) {
     if (Gated()) return;
@@ -41,13 +37,16 @@ void AnalyticsManager::LogEvent(const std::string& name, const std::string& para
                                 const std::string& parameterValue) {
     LogOne(name, parameterName, parameterValue, Gated(), !Gated() && FirstReady());
 }
-void AnalyticsManager::LogEvent(const std::string& name, const std::string& parameterName, double parameterValue) {
+void AnalyticsManager::LogEvent(const std::string& name, const std::string& parameterName,
+                                double parameterValue) {
     LogOne(name, parameterName, parameterValue, Gated(), !Gated() && FirstReady());
 }
-void AnalyticsManager::LogEvent(const std::string& name, const std::string& parameterName, int64_t parameterValue) {
+void AnalyticsManager::LogEvent(const std::string& name, const std::string& parameterName,
+                                int64_t parameterValue) {
     LogOne(name, parameterName, parameterValue, Gated(), !Gated() && FirstReady());
 }
-void AnalyticsManager::LogEvent(const std::string& name, const std::string& parameterName, int32_t parameterValue) {
+void AnalyticsManager::LogEvent(const std::string& name, const std::string& parameterName,
+                                int32_t parameterValue) {
     LogOne(name, parameterName, parameterValue, Gated(), !Gated() && FirstReady());
 }
 

@@ -13,8 +13,10 @@ namespace qvr {
 class AnalyticsManager {
 public:
     static void LogEvent(const std::string& name);
-    static void LogEvent(const std::string& name, const std::string& parameterName, const std::string& parameterValue);
-    static void LogEvent(const std::string& name, const std::string& parameterName, const char* parameterValue) {
+    static void LogEvent(const std::string& name, const std::string& parameterName,
+                         const std::string& parameterValue);
+    static void LogEvent(const std::string& name, const std::string& parameterName,
+                         const char* parameterValue) {
         LogEvent(name, parameterName, std::string(parameterValue));
     }
     static void LogEvent(const std::string& name, const std::string& parameterName, double parameterValue);

@@ -6,24 +6,25 @@
 #include "platform/Engine.hpp"
 #include "platform/Log.hpp"
 #include "services/GameServiceIds.hpp"
-#include "session/GameManager.hpp"
+#include "services/SessionGate.hpp"
 
 namespace qvr {
 namespace {
-bool IsTestApp() {
-    auto gm = GameManager::Instance();
-    return gm && gm->IsTestApp();
-}
-bool OnIos() { return Engine::Current().platform.runtime == RuntimePlatform::IPhone; }
+// A static façade that any part of the game reports through, with no component of its own to reach the
+// engine by: the running engine's services.
+Engine& Running() { return Engine::Current(); }
+
+bool IsTestApp() { return SessionGate::IsTestApp(); }
+bool OnIos() { return Running().platform.runtime == RuntimePlatform::IPhone; }
 
 template <class Fn>
 void Guarded(Fn&& fn) {
     try {
         fn();
     } catch (const std::exception& e) {
-        if (auto* c = Engine::Current().services.crashReporter) c->LogException(e.what());
+        if (auto* c = Running().services.crashReporter) c->LogException(e.what());
     } catch (...) {
-        if (auto* c = Engine::Current().services.crashReporter) c->LogException("unknown error");
+        if (auto* c = Running().services.crashReporter) c->LogException("unknown error");
     }
 }
 }  // namespace
@@ -31,7 +32,7 @@ void Guarded(Fn&& fn) {
 void GameServicesManager::Unlock(const std::string& id, const char* iosName) {
     if (IsTestApp()) return;
     Guarded([&] {
-        auto* social = Engine::Current().services.social;
+        auto* social = Running().services.social;
         if (!social) throw std::runtime_error("no social interface");
         social->ReportProgress(OnIos() ? std::string(iosName) : id, 100.0, [](bool) {});
     });
@@ -40,13 +41,15 @@ void GameServicesManager::Unlock(const std::string& id, const char* iosName) {
 void GameServicesManager::Increment(const std::string& id, int32_t steps) {
     if (IsTestApp()) return;
     Guarded([&] {
-        auto* client = Engine::Current().services.gameServices;
+        auto* client = Running().services.gameServices;
         if (!client) throw std::runtime_error("no game-services client");
         client->IncrementAchievement(id, steps, [](bool) {});
     });
 }
 
-void GameServicesManager::UnlockFirs10Score() { Unlock(GameServiceIds::achievement_first_10_score, "first_ten_score"); }
+void GameServicesManager::UnlockFirs10Score() {
+    Unlock(GameServiceIds::achievement_first_10_score, "first_ten_score");
+}
 void GameServicesManager::UnlockThree10ScoresInRow() {
     Unlock(GameServiceIds::achievement_three_10_scores_in_a_row, "three_10_score_in_a_row");
 }
@@ -56,7 +59,9 @@ void GameServicesManager::UnlockTen10ScoresInRow() {
 void GameServicesManager::UnlockTwenty10ScoresInRow() {
     Unlock(GameServiceIds::achievement_twenty_10_scores_in_a_row, "twenty_10_scores_in_a_row");
 }
-void GameServicesManager::UnlockFirstAdWatch() { Unlock(GameServiceIds::achievement_first_ad_watched, "first_ad_watched"); }
+void GameServicesManager::UnlockFirstAdWatch() {
+    Unlock(GameServiceIds::achievement_first_ad_watched, "first_ad_watched");
+}
 
 void GameServicesManager::Increment10ScoreChallengeProgress(int32_t progress) {
     Increment(GameServiceIds::achievement_10_score_challange, progress);
@@ -68,18 +73,19 @@ void GameServicesManager::IncrementAdWatchChallengeProgress(int32_t /*progress*/
 
 void GameServicesManager::ReportHighScore(int32_t highScore) {
     if (IsTestApp()) return;
-    auto* social = Engine::Current().services.social;
+    auto* social = Running().services.social;
     if (!social) return;
     int64_t score = highScore;
-    social->ReportScore(score, OnIos() ? std::string("QVR_top_scores") : GameServiceIds::leaderboard_top_scores,
+    social->ReportScore(score,
+                        OnIos() ? std::string("QVR_top_scores") : GameServiceIds::leaderboard_top_scores,
                         [score](bool ok) {
-                            Log::Info("SSSSS/ leaderboard highScore(" + std::to_string(score) + ") update: " +
-                                      (ok ? "True" : "False"));
+                            Log::Info("SSSSS/ leaderboard highScore(" + std::to_string(score) +
+                                      ") update: " + (ok ? "True" : "False"));
                         });
 }
 
 void GameServicesManager::OpenScoreboard() {
-    if (auto* social = Engine::Current().services.social) social->ShowLeaderboardUI();
+    if (auto* social = Running().services.social) social->ShowLeaderboardUI();
 }
 
 }  // namespace qvr

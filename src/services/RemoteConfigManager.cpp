@@ -6,7 +6,7 @@ namespace qvr {
 
 void RemoteConfigManager::OnCreate() {
     instance_ = RefTo(this);
-    auto* service = Engine::Current().services.remoteConfig;
+    auto* service = GetEngine().services.remoteConfig;
     if (!service) return;
     std::weak_ptr<Fields> target = fields_;
     subscription_ = service->SubscribeFetchCompleted([target, service] {
@@ -19,7 +19,7 @@ void RemoteConfigManager::OnCreate() {
 }
 
 void RemoteConfigManager::OnDestroy() {
-    if (auto* service = Engine::Current().services.remoteConfig; service && subscription_) {
+    if (auto* service = GetEngine().services.remoteConfig; service && subscription_) {
         service->Unsubscribe(subscription_);
         subscription_ = 0;
     }

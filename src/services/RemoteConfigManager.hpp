@@ -20,7 +20,9 @@ public:
 
     static Ref<RemoteConfigManager> Instance() { return instance_; }
 
-    int32_t GetGiftRocketChancePercent() const { return Or(fields_->GiftRocketChancePercent, DefaultGiftRocketChancePercent); }
+    int32_t GetGiftRocketChancePercent() const {
+        return Or(fields_->GiftRocketChancePercent, DefaultGiftRocketChancePercent);
+    }
     int32_t GetStartSpeed() const { return Or(fields_->StartSpeed, DefaultStartSpeed); }
     int32_t GetMaxSpeed() const { return Or(fields_->MaxSpeed, DefaultMaxSpeed); }
     int32_t GetIncreaseSpeed() const { return Or(fields_->IncreaseSpeed, DefaultIncreaseSpeed); }

@@ -8,10 +8,15 @@
 
 #include "audio/AudioManager.hpp"
 #include "generation/GameColors.hpp"
+#include "planets/CircleRotator.hpp"
 #include "platform/Engine.hpp"
+#include "platform/LinearFade.hpp"
 #include "platform/Log.hpp"
 #include "platform/Random.hpp"
+#include "presentation/CameraController.hpp"
 #include "presentation/Menu.hpp"
+#include "presentation/TransitionManager.hpp"
+#include "services/Ads.hpp"
 #include "services/AnalyticsManager.hpp"
 #include "services/Flavor.hpp"
 #include "services/GameServicesManager.hpp"
@@ -22,11 +27,13 @@ namespace qvr {
 // ---- Set-up and start -------------------------------------------------------------------------------
 
 void GameManager::OnCreate() {
-    Engine& engine = Engine::Current();
+    Engine& engine = GetEngine();
     // The test flag and Instance come before every outside call: those calls read them.
     isTestApp_ = Flavor::ShowTestAd;
     if (!isTestApp_) isTestApp_ = engine.platform.isDebugBuild;
     instance_ = RefTo(this);
+    Publish(instance_);
+    SessionGate::Open(instance_, isTestApp_, analyticsReady_);
     engine.platform.SetTargetFrameRate(300);
     HighScore = engine.Store().GetInt("high_score", 0);
     GameServicesManager::ReportHighScore(HighScore);
@@ -71,7 +78,7 @@ void GameManager::OnCreate() {
 
 void GameManager::OnStart() {
     AnalyticsManager::LogEvent("ON_SCENE_START");
-    if (auto* client = Engine::Current().services.gameServices) {
+    if (auto* client = GetEngine().services.gameServices) {
         client->Authenticate(SignInMode::PromptAlways, [](SignInStatus status) {
             Log::Info(std::string("SSSSS/ google sign-in error: ") + SignInStatusName(status));
         });
@@ -84,7 +91,7 @@ void GameManager::OnStart() {
 }
 
 void GameManager::OnFrame() {
-    Engine& engine = Engine::Current();
+    Engine& engine = GetEngine();
     // The Android back button.
     if (engine.platform.runtime == RuntimePlatform::Android && engine.input.KeyDown(Key::Escape)) ExitGame();
 }
@@ -93,116 +100,16 @@ void GameManager::OnFrame() {
 
 bool GameManager::IsMenuOpen() const { return menu && menu->IsShowing(); }
 
-void GameManager::ExitGame() { Engine::Current().platform.Quit(); }
+bool GameManager::IsWatchingAd() const { return ads && ads->IsShowingAd(); }
+
+void GameManager::ExitGame() { GetEngine().platform.Quit(); }
 
 bool GameManager::chance(int32_t percent) {
     // A generator of its own, seeded by the platform, as every call makes a fresh one.
-    Random generator(Engine::Current().NewGeneratorSeed());
+    Random generator(GetEngine().NewGeneratorSeed());
     int r = generator.Range(0, 100);
     return r <= percent;
 }
-
-// ---- Session tracking -------------------------------------------------------------------------------
-
-namespace {
-int32_t WholeSeconds(float seconds) { return static_cast<int32_t>(seconds); }
-float Clock() { return Engine::Current().time.GameTime(); }
-}  // namespace
-
-void GameManager::TrackStartSession() {
-    float now = Clock();
-    SessionPauseStartTime = 0;
-    sessionPauseSumDuration = 0;
-    _sessionFpsSum = 0;
-    _sessionFpsCount = 0;
-    sessionAverageFPS = 0;
-    SessionStartTime = WholeSeconds(now);
-    if (auto audio = AudioManager::Instance()) {
-        audio->UnPauseAllSounds();
-        audio->PlayTheme(true);
-    }
-    Log::Info("SSSSS/ TrackStartSession()");
-}
-
-void GameManager::TrackPauseSession() {
-    SessionPauseStartTime = WholeSeconds(Clock());
-    Log::Info("SSSSS/ TrackPauseSession()");
-    _isSessionPaused = true;
-    if (auto audio = AudioManager::Instance()) audio->PauseAllSounds();
-}
-
-void GameManager::TrackResumeSession() {
-    int32_t duration = WholeSeconds(Clock() - static_cast<float>(SessionPauseStartTime));
-    SessionPauseStartTime = 0;
-    sessionPauseSumDuration += duration;
-    Log::Info("SSSSS/ TrackResumeSession(duration: " + std::to_string(duration) +
-              ", totalPauseDuration: " + std::to_string(sessionPauseSumDuration) + ")");
-    _isSessionPaused = false;
-    if (auto audio = AudioManager::Instance()) audio->UnPauseAllSounds();
-}
-
-float GameManager::GetSessionDuration() const {
-    return Clock() - static_cast<float>(SessionStartTime) - static_cast<float>(sessionPauseSumDuration);
-}
-
-Task GameManager::RunEverySecond() {
-    while (true) {
-        if (_isSessionPaused) {
-            co_await NextFrame{};
-            continue;
-        }
-        double frameTime = Engine::Current().time.DeltaTime();
-        // A zero-length frame has no finite rate; it gives no sample rather than a bogus one.
-        if (frameTime > 0) {
-            double rate = 1.0 / frameTime;
-            if (rate < static_cast<double>(std::numeric_limits<int64_t>::max())) {
-                _sessionFpsSum += static_cast<int64_t>(rate);
-                _sessionFpsCount += 1;
-            }
-        }
-        co_await Seconds{1.0f};
-    }
-}
-
-// ---- Store flavour ----------------------------------------------------------------------------------
-
-void GameManager::LogStoreFlavor(RuntimePlatform runtime, FirstAnalytics* first, SecondAnalytics* second) {
-    const char* store = "GooglePlay";
-    int code = 2002;
-    if (Flavor::IsCafebazaar()) {
-        store = "CafeBazaar";
-        code = 2000;
-    } else if (Flavor::IsGooglePlay() && runtime == RuntimePlatform::IPhone) {
-        store = "AppStore";
-        code = 2001;
-    }
-    Log::Info(std::string("LogStoreFlavor ") + store);
-    if (first) first->SetUserProperty("store", store);
-    if (second) second->SetUserBirthYear(code);
-}
-
-}  // namespace qvr
-
-namespace qvr {
-
-// ---- Background gradient and score count-up ---------------------------------------------------------
-
-void GameManager::InitializeGameObjects() {
-    if (!bgGradient) return;
-    // A copy of its own, so the fades never touch the scene's shared material.
-    bgGradient->material = bgGradient->material ? bgGradient->material->Copy() : std::make_shared<Material>();
-    bgGradient->material->SetColor("_ColorBot", GameColors::getCurrentBgColor(0)->botColor);
-    bgGradient->material->SetColor("_ColorTop", GameColors::getCurrentBgColor(0)->topColor);
-}
-
-}  // namespace qvr
-
-#include "planets/CircleRotator.hpp"
-#include "presentation/CameraController.hpp"
-#include "presentation/TransitionManager.hpp"
-#include "services/Ads.hpp"
-
-namespace qvr {
 
 // ---- Landing and scoring ----------------------------------------------------------------------------
 
@@ -222,84 +129,103 @@ void GameManager::OnCollision(int32_t targetCircleIndex) {
     auto& registry = CircleRotator::AllLiveCircleRotators;
     if (targetCircleIndex < 0 || static_cast<size_t>(targetCircleIndex) >= registry.size())
         throw std::out_of_range("No planet at registry index " + std::to_string(targetCircleIndex));
-    CircleRotator* target = registry[static_cast<size_t>(targetCircleIndex)];
-    int32_t distance = targetCircleIndex - currentActiveCircleRotatorIndex;
+    CircleRotator& target = *registry[static_cast<size_t>(targetCircleIndex)];
+    const int32_t distance = targetCircleIndex - currentActiveCircleRotatorIndex;
+
+    TakeGiftRocket(target);
+    const int32_t previous = ScoreLanding(CalculateIncreasingScore(distance), targetCircleIndex);
+    KeepHighScore();
+    FadeToScoreBand();
+    UpdateDistanceLabels();
+    StartTask(UpdateScoreText(static_cast<float>(Score - previous) * 0.05f, Score, previous));
+    RampUpSpeed();
+}
+
+void GameManager::TakeGiftRocket(CircleRotator& target) {
+    if (!target.containsPlusRocket || PlusRockets > 0) return;
+    PlusRockets = 1;
+    if (plusRocketAnimator) plusRocketAnimator->SetTrigger("Gain");
+    if (plusRocketText) plusRocketText->SetActive(true);
+    if (auto audio = AudioManager::Instance()) audio->PlayGainRocket();
+    target.containsPlusRocket = false;
+}
+
+int32_t GameManager::ScoreLanding(int32_t gained, int32_t targetCircleIndex) {
+    const int32_t previous = Score;
     auto audio = AudioManager::Instance();
-
-    if (target->containsPlusRocket && PlusRockets <= 0) {
-        PlusRockets = 1;
-        if (plusRocketAnimator) plusRocketAnimator->SetTrigger("Gain");
-        if (plusRocketText) plusRocketText->SetActive(true);
-        if (audio) audio->PlayGainRocket();
-        target->containsPlusRocket = false;
-    }
-
-    int32_t gained = CalculateIncreasingScore(distance);
-    int32_t previous = Score;
     if (gained == 10) {
         TenScoreInRow += 1;
-        GameServicesManager::Increment10ScoreChallengeProgress(1);
-        ParameterMap map;
-        map.Add("IN_A_ROW_COUNT", TenScoreInRow);
-        AnalyticsManager::LogEvent("TEN_SCORE", map);
-        switch (TenScoreInRow) {
-            case 1: GameServicesManager::UnlockFirs10Score(); break;
-            case 3:
-                GameServicesManager::UnlockThree10ScoresInRow();
-                AnalyticsManager::LogEvent("THREE_10_SCORE_IN_A_ROW");
-                break;
-            case 10:
-                GameServicesManager::UnlockTen10ScoresInRow();
-                AnalyticsManager::LogEvent("TEN_10_SCORE_IN_A_ROW");
-                break;
-            case 20:
-                GameServicesManager::UnlockTwenty10ScoresInRow();
-                AnalyticsManager::LogEvent("TWENTY_10_SCORE_IN_A_ROW");
-                break;
-            default: break;
-        }
-        previous = Score;
+        ReportTenScore();
         currentActiveCircleRotatorIndex = targetCircleIndex;
         Score += 10;
         if (audio) audio->PlayHit3();
-    } else {
-        previous = Score;
-        TenScoreInRow = 0;
-        Score += gained;
-        currentActiveCircleRotatorIndex = targetCircleIndex;
-        int32_t step = GetIncreasingScoreStep(gained);
-        if (audio) {
-            if (step == 1)
-                audio->PlayHit1();
-            else if (step == 2)
-                audio->PlayHit2();
-            else
-                audio->PlayHit3();
-        }
+        return previous;
     }
-
-    if (Score > HighScore) {
-        AnalyticsManager::LogEvent("NEW_HIGH_SCORE", "SCORE", Score);
-        // Straight to the back-end: set in test builds too, ready or not.
-        if (auto* first = Engine::Current().services.analytics1) first->SetUserProperty("HighScore", std::to_string(Score));
-        Engine::Current().Store().SetInt("high_score", Score);
-        HighScore = Score;
-        GameServicesManager::ReportHighScore(Score);
+    TenScoreInRow = 0;
+    Score += gained;
+    currentActiveCircleRotatorIndex = targetCircleIndex;
+    int32_t step = GetIncreasingScoreStep(gained);
+    if (audio) {
+        if (step == 1)
+            audio->PlayHit1();
+        else if (step == 2)
+            audio->PlayHit2();
+        else
+            audio->PlayHit3();
     }
+    return previous;
+}
 
-    if (auto band = GameColors::getCurrentBgColor(Score); band && bgGradient && bgGradient->material) {
-        Color top = bgGradient->material->GetColor("_ColorTop");
-        Color bot = bgGradient->material->GetColor("_ColorBot");
-        if (!NearlyEqual(band->topColor, top) || !NearlyEqual(band->botColor, bot))
-            StartTask(updateBgGradient(1.5f, band->topColor, band->botColor));
+void GameManager::ReportTenScore() {
+    GameServicesManager::Increment10ScoreChallengeProgress(1);
+    ParameterMap map;
+    map.Add("IN_A_ROW_COUNT", TenScoreInRow);
+    AnalyticsManager::LogEvent("TEN_SCORE", map);
+    switch (TenScoreInRow) {
+        case 1: GameServicesManager::UnlockFirs10Score(); break;
+        case 3:
+            GameServicesManager::UnlockThree10ScoresInRow();
+            AnalyticsManager::LogEvent("THREE_10_SCORE_IN_A_ROW");
+            break;
+        case 10:
+            GameServicesManager::UnlockTen10ScoresInRow();
+            AnalyticsManager::LogEvent("TEN_10_SCORE_IN_A_ROW");
+            break;
+        case 20:
+            GameServicesManager::UnlockTwenty10ScoresInRow();
+            AnalyticsManager::LogEvent("TWENTY_10_SCORE_IN_A_ROW");
+            break;
+        default: break;
     }
+}
 
+void GameManager::KeepHighScore() {
+    if (Score <= HighScore) return;
+    AnalyticsManager::LogEvent("NEW_HIGH_SCORE", "SCORE", Score);
+    // Straight to the back-end: set in test builds too, ready or not.
+    if (auto* first = GetEngine().services.analytics1)
+        first->SetUserProperty("HighScore", std::to_string(Score));
+    GetEngine().Store().SetInt("high_score", Score);
+    HighScore = Score;
+    GameServicesManager::ReportHighScore(Score);
+}
+
+void GameManager::FadeToScoreBand() {
+    auto band = GameColors::getCurrentBgColor(Score);
+    if (!band || !bgGradient || !bgGradient->material) return;
+    Color top = bgGradient->material->GetColor("_ColorTop");
+    Color bot = bgGradient->material->GetColor("_ColorBot");
+    if (!NearlyEqual(band->topColor, top) || !NearlyEqual(band->botColor, bot))
+        StartTask(updateBgGradient(1.5f, band->topColor, band->botColor));
+}
+
+void GameManager::UpdateDistanceLabels() {
+    auto& registry = CircleRotator::AllLiveCircleRotators;
     for (size_t j = static_cast<size_t>(currentActiveCircleRotatorIndex) + 1; j < registry.size(); ++j)
         registry[j]->UpdateDistanceToActive(static_cast<int32_t>(j) - currentActiveCircleRotatorIndex);
+}
 
-    float lerpSpeed = static_cast<float>(Score - previous) * 0.05f;
-    StartTask(UpdateScoreText(lerpSpeed, Score, previous));
-
+void GameManager::RampUpSpeed() {
     auto remote = RemoteConfigManager::Instance();
     int32_t increase = remote ? remote->GetIncreaseSpeed() : RemoteConfigManager::DefaultIncreaseSpeed;
     int32_t cap = remote ? remote->GetMaxSpeed() : RemoteConfigManager::DefaultMaxSpeed;
@@ -343,9 +269,8 @@ void GameManager::OnLoose() {
     map.Add("SESSION_DURATION", sessionDuration);
     map.Add("SESSION_AVERAGE_FPS", sessionAverageFPS);
     Log::Info("SSSSS/ LOOSE(score: " + std::to_string(Score) + ", looseCount: " + std::to_string(looseCount) +
-              ", sessionDuration: " + std::to_string(sessionDuration) +
-              ", avgFPS: " + std::to_string(sessionAverageFPS) + ", fpsCount: " + std::to_string(_sessionFpsCount) +
-              ")");
+              ", sessionDuration: " + std::to_string(sessionDuration) + ", avgFPS: " +
+              std::to_string(sessionAverageFPS) + ", fpsCount: " + std::to_string(_sessionFpsCount) + ")");
     AnalyticsManager::LogEvent("LOOSE", map);
     OnGameOver.Raise();
     StartTask(GameOverAnim(canWatchAd));
@@ -362,7 +287,7 @@ Task GameManager::zoomOutCamera() {
 Task GameManager::GameOverAnim(bool canWatchAd) {
     co_await RunToEnd(zoomOutCamera());
     bool loaded = ads && ads->IsAdLoaded();
-    bool offer = Engine::Current().platform.isDebugBuild || (loaded && canWatchAd);
+    bool offer = GetEngine().platform.isDebugBuild || (loaded && canWatchAd);
     ShowGameOver(offer);
     if (!(ads && ads->IsAdLoaded()) && ads) ads->RenewAd();
 }
@@ -376,7 +301,7 @@ void GameManager::hideMenu() {
 }
 
 void GameManager::WatchAdAndResume() {
-    if (Engine::Current().platform.isDebugBuild) {
+    if (GetEngine().platform.isDebugBuild) {
         OnAdReward();
         return;
     }
@@ -398,7 +323,8 @@ Task GameManager::ContinueToPlay() {
     if (currentActiveCircleRotatorIndex > 0) {
         isLoosed = false;
         hideMenu();
-        if (cameraController) co_await RunToEnd(cameraController->MoveCameraTo(beforeMenuCameraPos, beforeMenuCameraSize));
+        if (cameraController)
+            co_await RunToEnd(cameraController->MoveCameraTo(beforeMenuCameraPos, beforeMenuCameraSize));
         auto& registry = CircleRotator::AllLiveCircleRotators;
         auto i = static_cast<size_t>(currentActiveCircleRotatorIndex);
         if (i < registry.size()) registry[i]->RefillRocket();
@@ -411,7 +337,7 @@ Task GameManager::ContinueToPlay() {
 Task GameManager::ResetGame(bool showHome) {
     if (auto transition = TransitionManager::Instance()) co_await RunToEnd(transition->StartTransition());
     Menu::ShouldShowHome = showHome;
-    Engine::Current().scene.RequestReload();
+    GetEngine().scene.RequestReload();
     isLoosed = false;
     CircleRotator::AllLiveCircleRotators.clear();
     CircleRotator::latestUniversalIndexNumber = 0;
@@ -439,36 +365,115 @@ void GameManager::CheckToClearItems() {
     currentActiveCircleRotatorIndex -= 10;
 }
 
-// ---- Background gradient and score count-up ---------------------------------------------------------
+// ---- Session tracking -------------------------------------------------------------------------------
 
-Task GameManager::updateBgGradient(float lerpSpeed, Color newTopColor, Color newBotColor) {
-    const Time& time = Engine::Current().time;
-    Ref<Image> image = bgGradient;
-    float t = 0;
-    Color currentTopColor = image && image->material ? image->material->GetColor("_ColorTop") : Color();
-    Color currentBotColor = image && image->material ? image->material->GetColor("_ColorBot") : Color();
-    while (t < 1) {
-        t += time.DeltaTime() * (time.TimeScale() / lerpSpeed);
-        if (image && image->material) {
-            image->material->SetColor("_ColorBot", Lerp(currentBotColor, newBotColor, t));
-            image->material->SetColor("_ColorTop", Lerp(currentTopColor, newTopColor, t));
+namespace {
+int32_t WholeSeconds(float seconds) { return static_cast<int32_t>(seconds); }
+}  // namespace
+
+void GameManager::TrackStartSession() {
+    float now = GetEngine().time.GameTime();
+    SessionPauseStartTime = 0;
+    sessionPauseSumDuration = 0;
+    _sessionFpsSum = 0;
+    _sessionFpsCount = 0;
+    sessionAverageFPS = 0;
+    SessionStartTime = WholeSeconds(now);
+    if (auto audio = AudioManager::Instance()) {
+        audio->UnPauseAllSounds();
+        audio->PlayTheme(true);
+    }
+    Log::Info("SSSSS/ TrackStartSession()");
+}
+
+void GameManager::TrackPauseSession() {
+    SessionPauseStartTime = WholeSeconds(GetEngine().time.GameTime());
+    Log::Info("SSSSS/ TrackPauseSession()");
+    _isSessionPaused = true;
+    if (auto audio = AudioManager::Instance()) audio->PauseAllSounds();
+}
+
+void GameManager::TrackResumeSession() {
+    int32_t duration = WholeSeconds(GetEngine().time.GameTime() - static_cast<float>(SessionPauseStartTime));
+    SessionPauseStartTime = 0;
+    sessionPauseSumDuration += duration;
+    Log::Info("SSSSS/ TrackResumeSession(duration: " + std::to_string(duration) +
+              ", totalPauseDuration: " + std::to_string(sessionPauseSumDuration) + ")");
+    _isSessionPaused = false;
+    if (auto audio = AudioManager::Instance()) audio->UnPauseAllSounds();
+}
+
+float GameManager::GetSessionDuration() const {
+    return GetEngine().time.GameTime() - static_cast<float>(SessionStartTime) -
+           static_cast<float>(sessionPauseSumDuration);
+}
+
+Task GameManager::RunEverySecond() {
+    while (true) {
+        if (_isSessionPaused) {
+            co_await NextFrame{};
+            continue;
         }
-        co_await NextFrame{};
+        double frameTime = GetEngine().time.DeltaTime();
+        // A zero-length frame has no finite rate; it gives no sample rather than a bogus one.
+        if (frameTime > 0) {
+            double rate = 1.0 / frameTime;
+            if (rate < static_cast<double>(std::numeric_limits<int64_t>::max())) {
+                _sessionFpsSum += static_cast<int64_t>(rate);
+                _sessionFpsCount += 1;
+            }
+        }
+        co_await Seconds{1.0f};
     }
 }
 
+// ---- Background gradient and score count-up ---------------------------------------------------------
+
+void GameManager::InitializeGameObjects() {
+    if (!bgGradient) return;
+    // A copy of its own, so the fades never touch the scene's shared material.
+    bgGradient->material = bgGradient->material ? bgGradient->material->Copy() : std::make_shared<Material>();
+    bgGradient->material->SetColor("_ColorBot", GameColors::getCurrentBgColor(0)->botColor);
+    bgGradient->material->SetColor("_ColorTop", GameColors::getCurrentBgColor(0)->topColor);
+}
+
+Task GameManager::updateBgGradient(float lerpSpeed, Color newTopColor, Color newBotColor) {
+    return LinearFade(GetEngine().time, lerpSpeed, [image = bgGradient, newTopColor, newBotColor] {
+        Color currentTopColor = image && image->material ? image->material->GetColor("_ColorTop") : Color();
+        Color currentBotColor = image && image->material ? image->material->GetColor("_ColorBot") : Color();
+        return [image, currentTopColor, currentBotColor, newTopColor, newBotColor](float t) {
+            if (!image || !image->material) return;
+            image->material->SetColor("_ColorBot", Lerp(currentBotColor, newBotColor, t));
+            image->material->SetColor("_ColorTop", Lerp(currentTopColor, newTopColor, t));
+        };
+    });
+}
+
 Task GameManager::UpdateScoreText(float lerpSpeed, int32_t newScore, int32_t previousScore) {
-    const Time& time = Engine::Current().time;
-    float t = 0;
-    while (true) {
-        t += time.DeltaTime() * (time.TimeScale() / lerpSpeed);
-        if (currentScore) {
+    return LinearFade(GetEngine().time, lerpSpeed, [this, newScore, previousScore] {
+        return [this, newScore, previousScore](float t) {
+            if (!currentScore) return;
             float value = Lerp(static_cast<float>(previousScore), static_cast<float>(newScore), t);
             currentScore->text = std::to_string(static_cast<int32_t>(value));
-        }
-        co_await NextFrame{};
-        if (t >= 1) co_return;
+        };
+    });
+}
+
+// ---- Store flavour ----------------------------------------------------------------------------------
+
+void GameManager::LogStoreFlavor(RuntimePlatform runtime, FirstAnalytics* first, SecondAnalytics* second) {
+    const char* store = "GooglePlay";
+    int code = 2002;
+    if (Flavor::IsCafebazaar()) {
+        store = "CafeBazaar";
+        code = 2000;
+    } else if (Flavor::IsGooglePlay() && runtime == RuntimePlatform::IPhone) {
+        store = "AppStore";
+        code = 2001;
     }
+    Log::Info(std::string("LogStoreFlavor ") + store);
+    if (first) first->SetUserProperty("store", store);
+    if (second) second->SetUserBirthYear(code);
 }
 
 }  // namespace qvr

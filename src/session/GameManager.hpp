@@ -1,8 +1,8 @@
 // The session controller: score and high score, the active planet, the rotation speed, the plus-rocket
 // life, loss, continue and reset, the background colours, the score count-up and session statistics.
 //
-// Sections of GameManager.cpp: set-up and start; accessors and chance; landing and scoring; loss,
-// continue and reset; background gradient and score count-up; session tracking; store flavour.
+// Sections of GameManager.cpp, in this header's order: set-up and start; accessors and chance; landing and
+// scoring; loss, continue and reset; session tracking; background gradient and score count-up; store flavour.
 #pragma once
 
 #include <atomic>
@@ -19,14 +19,17 @@
 #include "platform/Platform.hpp"
 #include "platform/Task.hpp"
 #include "platform/services/Analytics.hpp"
+#include "presentation/PlaySession.hpp"
+#include "services/SessionGate.hpp"
 
 namespace qvr {
 
-class CameraController;
-class Menu;
 class Ads;
+class CameraController;
+class CircleRotator;
+class Menu;
 
-class GameManager : public Component {
+class GameManager : public Component, public PlaySession, public AdRewardTarget {
 public:
     static constexpr int32_t INCREASE_PER_STEP = 5;
 
@@ -56,11 +59,12 @@ public:
     void OnStart() override;
     void OnFrame() override;
 
-    int32_t getScore() const { return Score; }
-    int32_t getHighScore() const { return HighScore; }
+    int32_t getScore() const override { return Score; }
+    int32_t getHighScore() const override { return HighScore; }
+    int64_t SessionAverageFPS() const override { return sessionAverageFPS; }
     int32_t getCurrentActiveCircleRotatorIndex() const { return currentActiveCircleRotatorIndex; }
     int32_t GetPlusRockets() const { return PlusRockets; }
-    bool IsMenuOpen() const;
+    bool IsMenuOpen() const override;
     void ExitGame();
     bool chance(int32_t percent);
 
@@ -71,21 +75,22 @@ public:
 
     // Loss, continue and reset.
     void OnLoose();
-    void WatchAdAndResume();
-    void OnAdReward();
-    Task ResetGame(bool showHome = true);
+    void WatchAdAndResume() override;
+    void OnAdReward() override;
+    Task ResetGame(bool showHome = true) override;
     void CheckToClearItems();
 
     // Session tracking.
-    void TrackStartSession();
-    void TrackPauseSession();
-    void TrackResumeSession();
+    void TrackStartSession() override;
+    void TrackPauseSession() override;
+    void TrackResumeSession() override;
 
     // Run state, readable for tests and diagnostics.
     int32_t LooseCount() const { return looseCount; }
     bool IsLoosed() const { return isLoosed; }
     // A reward has continued the run and it is not yet back in play (the wait, the panel's fade, the glide).
-    bool IsContinuing() const { return continuing_; }
+    bool IsContinuing() const override { return continuing_; }
+    bool IsWatchingAd() const override;
     int32_t GetTenScoreInRow() const { return TenScoreInRow; }
     int32_t SessionStart() const { return SessionStartTime; }
     int32_t SessionPauseStart() const { return SessionPauseStartTime; }
@@ -100,6 +105,15 @@ public:
     Task UpdateScoreText(float lerpSpeed, int32_t newScore, int32_t previousScore);
 
 private:
+    // The steps of a landing, in the order OnCollision takes them.
+    void TakeGiftRocket(CircleRotator& target);
+    int32_t ScoreLanding(int32_t gained, int32_t targetCircleIndex);  // returns the score before it
+    void ReportTenScore();
+    void KeepHighScore();
+    void FadeToScoreBand();
+    void UpdateDistanceLabels();
+    void RampUpSpeed();
+
     Task GameOverAnim(bool canWatchAd);
     Task zoomOutCamera();
     void ShowGameOver(bool watchAdToResumeAvailable);
@@ -134,6 +148,7 @@ private:
     bool continuing_ = false;
 
     friend struct GameManagerTestAccess;
+    friend void ResetGameStatics();
 };
 
 }  // namespace qvr

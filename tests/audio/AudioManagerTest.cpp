@@ -167,7 +167,7 @@ TEST_F(AudioManagerFlow, FadeReachesItsTargetOnItsNineteenthFrameAndCallsBackOnT
 
         Step(1, {}, kStep);  // the first step reads this frame's time
         frame = 1;
-        Task fade = c.listener ? AudioManager::LerpAudioListenerVolume(0.3f, c.to, callback)
+        Task fade = c.listener ? Audio().LerpAudioListenerVolume(0.3f, c.to, callback)
                                : AudioManager::LerpVolume(0.3f, source, c.to, callback);
         TaskHandle h = Audio().StartTask(std::move(fade));
         std::vector<float> v{0, volume()};  // v[k]: after the fade's k-th frame

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "GameHost.hpp"
+#include "PosixFiles.hpp"
 #include "audio/AudioManager.hpp"
 #include "platform/EngineFixture.hpp"
 #include "platform/FileKeyValueStore.hpp"
@@ -46,9 +47,10 @@ protected:
             store.SetInt("is_muted", muted ? 1 : 0);
         }
         HostConfig config;
-        config.seed = 11;
+        config.session.seed = 11;
         config.keepTrace = true;
         config.storePath = storePath;
+        config.files = &PosixFiles();
         host_ = std::make_unique<GameHost>(config);
         std::string error;
         ASSERT_TRUE(host_->Init(error)) << error;

@@ -117,7 +117,8 @@ TEST_F(DesktopDataFolder, ARemoteConfigUrlLineTakesOverTheFile) {
     const std::string file = (dir_ / "qvr" / "remote-config.json").string();
     const Case cases[] = {
         {"https://config.example/rc.json\n", "https://config.example/rc.json", false},
-        {"\n  http://127.0.0.1:8080/rc.json \r\n# later lines are not read\n", "http://127.0.0.1:8080/rc.json", false},
+        {"\n  http://127.0.0.1:8080/rc.json \r\n# later lines are not read\n",
+         "http://127.0.0.1:8080/rc.json", false},
         {"config.example/rc.json\n", file, true},
         {"file:///etc/passwd\n", file, true},
         {"", file, true},

@@ -65,7 +65,7 @@ TEST(DesktopTinyWindow, TheGamePlaysOnInAOnePixelOrEmptyWindowAndRecoversItsShap
         SCOPED_TRACE(c.name);
         test::LogCapture log;
         HostConfig config;
-        config.seed = 9;
+        config.session.seed = 9;
         GameHost host(config);
         std::string error;
         ASSERT_TRUE(host.Init(error)) << error;

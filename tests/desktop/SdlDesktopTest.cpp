@@ -314,8 +314,8 @@ TEST_F(DesktopCli, RecordsTheSessionItRuns) {
     std::string error;
     auto rec = Recording::Load((dir_ / "run.rec").string(), error);
     ASSERT_TRUE(rec) << error;
-    EXPECT_EQ(rec->seed, 1234u);
-    EXPECT_EQ(rec->platform, RuntimePlatform::Other);
+    EXPECT_EQ(rec->settings.seed, 1234u);
+    EXPECT_EQ(rec->settings.platform, RuntimePlatform::Other);
     EXPECT_EQ(rec->frames.size(), 30u);
     // Real frame times from the clock: none negative, and the first is the nominal one.
     for (const auto& f : rec->frames) EXPECT_GE(f.dt, 0.0f);
@@ -349,8 +349,10 @@ TEST_F(DesktopCli, TakesRemoteSettingsFromAUrlWithoutWaitingForThem) {
     server.Reply({200, R"({"MaxSpeed": 310})", {}, std::chrono::seconds(60)});
     r = Start("--frames 30 --remote-config " + server.Url("/slow.json"));
     ASSERT_EQ(r.exitCode, 0) << r.err;
-    EXPECT_EQ(r.err.find("Remote config"), std::string::npos) << "no time-out: the game quit first\n" << r.err;
-    for (int i = 0; i < 500 && server.HangUps() == 0; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    EXPECT_EQ(r.err.find("Remote config"), std::string::npos) << "no time-out: the game quit first\n"
+                                                              << r.err;
+    for (int i = 0; i < 500 && server.HangUps() == 0; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
     EXPECT_EQ(server.HangUps(), 1) << "the request still waiting at the end is dropped";
 }
 

@@ -18,10 +18,12 @@
 #include "generation/GameColors.hpp"
 #include "generation/PlanetGenerator.hpp"
 #include "planets/CircleRotator.hpp"
+#include "planets/LivePlanets.hpp"
 #include "platform/EngineFixture.hpp"
 #include "platform/Physics2D.hpp"
 #include "platform/Random.hpp"
 #include "presentation/CameraController.hpp"
+#include "scene/GameStatics.hpp"
 #include "services/RemoteConfigManager.hpp"
 #include "session/GameManager.hpp"
 #include "support/InstantRemoteConfig.hpp"
@@ -41,8 +43,7 @@ Vec3 Toward(Vec3 from, float degrees, float distance) {
 class GeneratorTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        CircleRotator::AllLiveCircleRotators.clear();
-        CircleRotator::latestUniversalIndexNumber = 0;
+        ResetGameStatics();
         CameraController::aspectWidth = 24;  // h = 12
         patterns.clear();
         created = 0;
@@ -53,8 +54,7 @@ protected:
     }
     void TearDown() override {
         t.scene.Clear();
-        GameColors::AvailablePlanetPatterns = nullptr;
-        CameraController::aspectWidth = 0;
+        ResetGameStatics();
     }
 
     // Loads the scene and runs its first frame, in which the generator lays out the first batch.
@@ -64,6 +64,7 @@ protected:
             gm = &scene.CreateObject("GameManager").AddComponent<GameManager>();
             gm->planetPatterns = patterns;
             generator = &scene.CreateObject("PlanetGenerator").AddComponent<PlanetGenerator>();
+            generator->field = &LivePlanets::Get();
             generator->PlanetPrefab = [this](Scene& s) -> SceneObject& { return Planet(s); };
             generator->planetReach = reach;
             Planet(scene).localPosition = {0, 0, 0};  // the earth

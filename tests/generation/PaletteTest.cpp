@@ -13,6 +13,7 @@
 #include "generation/GameColors.hpp"
 #include "platform/EngineFixture.hpp"
 #include "platform/Random.hpp"
+#include "scene/GameStatics.hpp"
 
 namespace qvr::test {
 namespace {
@@ -77,7 +78,7 @@ protected:
             patterns.push_back(std::make_shared<Sprite>(Sprite{{name}, {}}));
         GameColors::AvailablePlanetPatterns = &patterns;
     }
-    void TearDown() override { GameColors::AvailablePlanetPatterns = nullptr; }
+    void TearDown() override { ResetGameStatics(); }
 
     static int ColorIndex(Color c) {
         auto all = GameColors::PlanetAvailableColors();

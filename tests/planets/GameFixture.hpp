@@ -35,7 +35,7 @@ protected:
     // is false, the tap-to-play button is pressed after the warm-up. The trace is marked after that.
     void Start(uint64_t seed = 1, std::string storePath = {}, bool play = true) {
         HostConfig config;
-        config.seed = seed;
+        config.session.seed = seed;
         config.storePath = std::move(storePath);
         Launch(std::move(config));
         Step(kWarmUpFrames);

@@ -28,7 +28,7 @@ protected:
         Button& button = E().scene.CreateObject("TestButton").AddComponent<Button>();
         button.center = kButtonAt;
         button.size = {200, 200};
-        button.onClick.Add(this, nullptr, [this] { ++clicks; });
+        button.onClick.Add([this] { ++clicks; });
         buttonObject = &button.Object();
         Step();
     }

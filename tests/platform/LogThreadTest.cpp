@@ -125,7 +125,7 @@ TEST(MainThread, PostedErrorsAreContained) {
     EXPECT_EQ(r.frames, 1);
 }
 
-// CallbackList mirrors delegate add and remove: registrations are (target, method) pairs.
+// CallbackList: each Add returns the token of that registration, which Remove takes back.
 struct Listener {
     std::vector<std::string>* calls;
     std::string name;
@@ -133,59 +133,57 @@ struct Listener {
     void Pong() { calls->push_back(name + ".Pong"); }
 };
 
-TEST(CallbackList, AddRemoveAndRaiseFollowDelegateRules) {
+TEST(CallbackList, AddReturnsATokenThatRemovesThatOneRegistration) {
     std::vector<std::string> calls;
     Listener a{&calls, "a"}, b{&calls, "b"};
     CallbackList<> list;
-    list.Add(&a, &Listener::Ping);
-    list.Add(&b, &Listener::Ping);
+    CallbackToken first = list.Add(&a, &Listener::Ping);
+    CallbackToken bPing = list.Add(&b, &Listener::Ping);
     list.Add(&a, &Listener::Pong);
-    list.Add(&a, &Listener::Ping);
+    CallbackToken last = list.Add(&a, &Listener::Ping);
+    EXPECT_NE(first, last) << "equal registrations get tokens of their own";
     list.Raise();
     EXPECT_EQ(calls, (std::vector<std::string>{"a.Ping", "b.Ping", "a.Pong", "a.Ping"})) << "in add order";
 
-    // Removing takes the last equal registration; an absent one is harmless.
+    // A token removes its own registration, once; anything else is harmless.
     calls.clear();
-    list.Remove(&a, &Listener::Ping);
-    list.Remove(&b, &Listener::Pong);
-    Listener stranger{&calls, "c"};
-    list.Remove(&stranger, &Listener::Ping);
+    list.Remove(last);
+    list.Remove(last);
+    list.Remove(0);
+    list.Remove(last + 1000);
     list.Raise();
     EXPECT_EQ(calls, (std::vector<std::string>{"a.Ping", "b.Ping", "a.Pong"}));
     EXPECT_EQ(list.Count(), 3u);
 
-    // With raw keys the two equal registrations are told apart: the later one goes.
+    // Plain functions too; emptied, the list raises nothing.
     calls.clear();
     CallbackList<int> raw;
-    int key = 0;
-    raw.Add(&a, &key, [&](int v) { calls.push_back("first " + std::to_string(v)); });
-    raw.Add(&b, &key, [&](int v) { calls.push_back("other " + std::to_string(v)); });
-    raw.Add(&a, &key, [&](int v) { calls.push_back("second " + std::to_string(v)); });
-    raw.Remove(&a, &key);
+    CallbackToken one = raw.Add([&](int v) { calls.push_back("one " + std::to_string(v)); });
+    CallbackToken two = raw.Add([&](int v) { calls.push_back("two " + std::to_string(v)); });
+    raw.Remove(one);
     raw.Raise(5);
-    EXPECT_EQ(calls, (std::vector<std::string>{"first 5", "other 5"}));
-    raw.Remove(&a, &key);
-    raw.Remove(&a, &key);
-    raw.Remove(&b, &key);
-    raw.Remove(&b, &key);
+    EXPECT_EQ(calls, (std::vector<std::string>{"two 5"}));
+    raw.Remove(two);
+    raw.Remove(bPing);  // the other list's token
     EXPECT_EQ(raw.Count(), 0u);
-    raw.Raise(6);  // empty: nothing happens
-    EXPECT_EQ(calls.size(), 2u);
+    raw.Raise(6);
+    EXPECT_EQ(calls.size(), 1u);
+    EXPECT_EQ(list.Count(), 3u);
 }
 
 TEST(CallbackList, CallbacksMayChangeTheListWhileItIsRaised) {
     std::vector<std::string> calls;
     CallbackList<> list;
-    int self = 0, adder = 0, tail = 0, added = 0;
-    list.Add(&self, nullptr, [&] {
+    CallbackToken once = 0;
+    once = list.Add([&] {
         calls.push_back("once");
-        list.Remove(&self, nullptr);  // removes itself mid-raise
+        list.Remove(once);  // removes itself mid-raise
     });
-    list.Add(&adder, nullptr, [&] {
+    list.Add([&] {
         calls.push_back("adder");
-        if (list.Count() < 4) list.Add(&added, nullptr, [&] { calls.push_back("added"); });
+        if (list.Count() < 4) list.Add([&] { calls.push_back("added"); });
     });
-    list.Add(&tail, nullptr, [&] { calls.push_back("tail"); });
+    list.Add([&] { calls.push_back("tail"); });
     list.Raise();
     EXPECT_EQ(calls, (std::vector<std::string>{"once", "adder", "tail"}))
         << "the raise goes on; what was added waits for the next one";

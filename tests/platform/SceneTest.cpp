@@ -31,7 +31,7 @@ TEST(Scene, FrameRunsItsStepsInFixedOrder) {
     auto& doomed = t.Object("D");
     t.Record(doomed);
     auto& button = t.Object("B").AddComponent<Button>();
-    button.onClick.Add(nullptr, nullptr, [&] { t.events.push_back("click B"); });
+    button.onClick.Add([&] { t.events.push_back("click B"); });
     // A trigger gate and a body that crosses it between frames 1 and 2.
     auto& gate = t.Object("Gate");
     gate.localPosition = {0, 5, 0};
@@ -113,7 +113,7 @@ TEST(Scene, LateComponentsStartBeforeTheirFirstPerFrameStep) {
         auto& rv = t.Record(victim);
         auto makeNew = [&] { t.Record(t.Object("New")); };
         auto& button = t.Object("Button").AddComponent<Button>();
-        button.onClick.Add(nullptr, nullptr, makeNew);
+        button.onClick.Add(makeNew);
         InputFrame input;
         if (where == "start step") rh.onStart = [&](Recorder&) { makeNew(); };
         if (where == "per-frame step")

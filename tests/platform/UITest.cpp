@@ -44,8 +44,8 @@ TEST(UI, PressOnAVisibleButtonClicksAndSelectsItAndAPressOnNothingClears) {
     buttons.reserve(4);
     auto& play = MakeButton(t, buttons, "Play", {540, 960});
     auto& quit = MakeButton(t, buttons, "Quit", {540, 1400});
-    play.button->onClick.Add(nullptr, nullptr, [&] { ++play.clicks; });
-    quit.button->onClick.Add(nullptr, nullptr, [&] { ++quit.clicks; });
+    play.button->onClick.Add([&] { ++play.clicks; });
+    quit.button->onClick.Add([&] { ++quit.clicks; });
 
     t.RunFrames(1, TestEngine::kFrame, PressAt({600, 990}));  // inside Play, off its centre
     EXPECT_EQ(play.clicks, 1);
@@ -109,8 +109,8 @@ TEST(UI, HiddenButtonsAreNotPressedAndTheTopWidgetWins) {
         auto& back = MakeButton(t, buttons, "Back", {540, 960});
         auto& holder = t.Object("Holder");
         auto& front = MakeButton(t, buttons, "Front", {540, 960}, &holder);
-        back.button->onClick.Add(nullptr, nullptr, [&] { ++back.clicks; });
-        front.button->onClick.Add(nullptr, nullptr, [&] { ++front.clicks; });
+        back.button->onClick.Add([&] { ++back.clicks; });
+        front.button->onClick.Add([&] { ++front.clicks; });
         Button& b = *back.button;
         Button& f = *front.button;
         switch (c.setup) {
@@ -153,8 +153,8 @@ TEST(UI, ATapOnAWidgetThatStandsForAButtonPressesThatButton) {
     auto& play = MakeButton(t, buttons, "Play", {540, 960});
     auto& other = MakeButton(t, buttons, "Other", {540, 1500});
     play.button->sortingOrder = other.button->sortingOrder = 1;
-    play.button->onClick.Add(nullptr, nullptr, [&] { ++play.clicks; });
-    other.button->onClick.Add(nullptr, nullptr, [&] { ++other.clicks; });
+    play.button->onClick.Add([&] { ++play.clicks; });
+    other.button->onClick.Add([&] { ++other.clicks; });
 
     t.RunFrames(1, TestEngine::kFrame, PressAt({100, 200}));
     EXPECT_EQ(play.clicks, 0) << "a widget that stands for nothing takes the tap and does nothing";
@@ -185,7 +185,7 @@ TEST(UI, TheFrontLayerTakesTheKeysAndHidesWhatLiesUnderIt) {
     overlay.sortingOrder = 10;
     auto& close = MakeButton(t, buttons, "Close", {540, 1600}, &overlayObject);
     close.button->sortingOrder = 11;
-    for (Clickable* c : {&behind, &close}) c->button->onClick.Add(nullptr, nullptr, [c] { ++c->clicks; });
+    for (Clickable* c : {&behind, &close}) c->button->onClick.Add([c] { ++c->clicks; });
     int spaceSeen = 0, escapeSeen = 0;
     t.Record(t.Object("Game")).onFrame = [&](Recorder&) {
         spaceSeen += t.engine.input.KeyDown(Key::Space) ? 1 : 0;
@@ -267,7 +267,7 @@ TEST(UI, ClickActionErrorsAreContainedAndNamed) {
     std::vector<Clickable> buttons;
     buttons.reserve(2);
     auto& faulty = MakeButton(t, buttons, "Faulty Button", {540, 960});
-    faulty.button->onClick.Add(nullptr, nullptr, [] { throw std::runtime_error("click boom"); });
+    faulty.button->onClick.Add([] { throw std::runtime_error("click boom"); });
     auto& watcher = t.Record(t.Object("Watcher"));
     t.RunFrames(1, TestEngine::kFrame, PressAt({540, 960}));
     EXPECT_EQ(t.log.Errors().size(), 1u) << ::testing::PrintToString(t.log.Errors());
@@ -279,7 +279,7 @@ TEST(UI, ClickActionErrorsAreContainedAndNamed) {
     t.log.Clear();
     int named = 0;
     auto& ok = MakeButton(t, buttons, "Ok", {540, 1600});
-    ok.button->onClick.Add(nullptr, nullptr, [&] { ++named; });
+    ok.button->onClick.Add([&] { ++named; });
     const std::string okName = "Ok";
     InputFrame click;
     click.clickWidget = &okName;

@@ -66,9 +66,9 @@ protected:
     // shot. Returns the closest any drawing came to the box's side.
     float PlayAndCheck(float viewAspect, uint64_t seed, int shots) {
         HostConfig config;
-        config.seed = seed;
+        config.session.seed = seed;
         config.viewAspect = viewAspect;
-        config.adFill = AdFill::Never;
+        config.session.adFill = AdFill::Never;
         Launch(config);
         Bot bot(seed, 1.0f);
         float closest = 1e9f;

@@ -46,7 +46,7 @@ class PanelLayout : public GameHostFixture<nlohmann::json> {
 protected:
     void SetUp() override {
         HostConfig config;
-        config.testAds = true;  // a test build: the frame-rate readout shows
+        config.session.testAds = true;  // a test build: the frame-rate readout shows
         Launch(config);
         Step(40);  // the scene's uncovering transition is over
     }

@@ -15,7 +15,6 @@
 #include <thread>
 #include <vector>
 
-#include "generation/GameColors.hpp"
 #include "platform/Engine.hpp"
 #include "platform/EngineFixture.hpp"
 #include "platform/Log.hpp"
@@ -23,6 +22,7 @@
 #include "platform/Trace.hpp"
 #include "platform/services/LocalAds.hpp"
 #include "platform/services/LocalAnalytics.hpp"
+#include "scene/GameStatics.hpp"
 #include "services/AdIds.hpp"
 #include "services/Ads.hpp"
 #include "services/Flavor.hpp"
@@ -54,7 +54,7 @@ protected:
     void TearDown() override {
         engine.reset();
         MainThread::Clear();
-        GameColors::AvailablePlanetPatterns = nullptr;  // pointed into the session that just went
+        ResetGameStatics();  // some pointed into the session that just went
         Log::RemoveSink(sink_);
         Trace::SetActive(nullptr);
         Flavor::Configure(false, false);

@@ -78,12 +78,12 @@ protected:
     // The trace is marked after that.
     void Start(const FlowOptions& options = {}) {
         HostConfig config;
-        config.seed = options.seed;
-        config.debugBuild = options.debugBuild;
-        config.testAds = options.testAds;
-        config.platform = options.platform;
-        config.adFill = options.adFill;
-        config.adWatch = options.adWatch;
+        config.session.seed = options.seed;
+        config.session.debugBuild = options.debugBuild;
+        config.session.testAds = options.testAds;
+        config.session.platform = options.platform;
+        config.session.adFill = options.adFill;
+        config.session.adWatch = options.adWatch;
         config.storePath = options.storePath;
         Launch(std::move(config));
         Step(options.warmUpFrames);

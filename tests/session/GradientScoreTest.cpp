@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "generation/GameColors.hpp"
 #include "session/FlowFixture.hpp"
 
 namespace qvr {

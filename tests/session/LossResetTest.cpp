@@ -65,7 +65,7 @@ TEST_F(Loss, SecondReportInTheSameFrameIsIgnored) {
     Start();
     SpendPlusRocket();
     int gameOvers = 0;
-    Gm().OnGameOver.Add(this, nullptr, [&] { ++gameOvers; });
+    Gm().OnGameOver.Add([&] { ++gameOvers; });
     MarkTrace();
 
     Gm().OnLoose();

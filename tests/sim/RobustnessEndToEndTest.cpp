@@ -80,8 +80,8 @@ SimOptions BotOptions(int64_t frames) {
     o.frames = frames;
     o.bot = true;
     o.botSkill = 0.6f;
-    o.adFill = AdFill::Always;
-    o.adWatch = AdWatch::Full;
+    o.session.adFill = AdFill::Always;
+    o.session.adWatch = AdWatch::Full;
     return o;
 }
 
@@ -194,7 +194,7 @@ TEST(RobustFrameTimes, ASessionWithBadFrameTimesRecordsAFileThatReplaysToTheSame
     const float times[] = {1.0f / 60, nan, -0.25f, inf, 0, 10, 1e-40f, -inf, 0.05f};
     ErrorLines errors;
     HostConfig config;
-    config.seed = 11;
+    config.session.seed = 11;
     config.recordPath = dir.File("live.rec");
     SimResult live;
     float liveClock = 0;
@@ -427,7 +427,7 @@ public:
             if (auto* b = o->GetComponent<Button>(); b && !rigged_.count(b->LifeTokenPtr().get())) {
                 rigged_[b->LifeTokenPtr().get()] = b->LifeTokenPtr();  // held, so the address is not reused
                 Thrown* t = &t_;
-                b->onClick.Add(this, nullptr, [t] {
+                b->onClick.Add([t] {
                     ++t->click;
                     throw std::runtime_error("boom in click");
                 });

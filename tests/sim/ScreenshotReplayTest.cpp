@@ -6,10 +6,9 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <nlohmann/json.hpp>
 #include <sstream>
 #include <string>
-
-#include <nlohmann/json.hpp>
 
 #define STB_IMAGE_IMPLEMENTATION
 #include <stb/stb_image.h>
@@ -21,8 +20,9 @@ namespace {
 namespace fs = std::filesystem;
 
 struct TempDir {
-    fs::path path = fs::temp_directory_path() / ("qvr-sim-shot-" + std::to_string(::getpid()) + "-" +
-                                                 ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::path path =
+        fs::temp_directory_path() / ("qvr-sim-shot-" + std::to_string(::getpid()) + "-" +
+                                     ::testing::UnitTest::GetInstance()->current_test_info()->name());
     TempDir() { fs::create_directories(path); }
     ~TempDir() { fs::remove_all(path); }
     std::string File(const std::string& name) const { return (path / name).string(); }
@@ -68,7 +68,8 @@ public:
         int near = 0;
         for (int x = 0; x < w_; ++x) {
             Rgb p = At(x, y);
-            if (std::abs(p.r - c.r) <= tolerance && std::abs(p.g - c.g) <= tolerance && std::abs(p.b - c.b) <= tolerance)
+            if (std::abs(p.r - c.r) <= tolerance && std::abs(p.g - c.g) <= tolerance &&
+                std::abs(p.b - c.b) <= tolerance)
                 ++near;
         }
         return static_cast<float>(near) / static_cast<float>(w_);
@@ -89,8 +90,8 @@ private:
 TEST(SimScreenshot, FirstSecondOfPlayShowsTheScoreZeroBandAndTheEarth) {
     TempDir dir;
     std::ofstream(dir.File("play.txt")) << "5 click tapToPlayBtn\n";
-    auto summary = RunSim("--seed 1 --frames 60 --script " + dir.File("play.txt") + " --screenshot 60:" +
-                          dir.File("shot.png"));
+    auto summary = RunSim("--seed 1 --frames 60 --script " + dir.File("play.txt") +
+                          " --screenshot 60:" + dir.File("shot.png"));
     EXPECT_EQ(summary["errors"], 0);
     Png png(dir.File("shot.png"));
     ASSERT_TRUE(png.Ok());
@@ -111,7 +112,8 @@ TEST(SimScreenshot, FirstSecondOfPlayShowsTheScoreZeroBandAndTheEarth) {
     Color glow{0.251f, 0.843f, 0.675f, 1};
     int glowTinted = png.Count([&](Rgb p) {
         // Sky blended towards the glow colour: green and blue lifted well above the band's.
-        return p.g > band->botColor.g + 0.12f && p.b > band->botColor.b && p.r < glow.r + 0.1f && p.g > p.r * 1.4f;
+        return p.g > band->botColor.g + 0.12f && p.b > band->botColor.b && p.r < glow.r + 0.1f &&
+               p.g > p.r * 1.4f;
     });
     EXPECT_GT(ocean, 500);
     EXPECT_GT(land, 200);
@@ -138,8 +140,8 @@ TEST(SimScreenshot, PicturesOfAnySizeLeaveTheTraceByteIdentical) {
 
 TEST(SimReplay, RecordedSessionReplaysToTheSameScoreAndTrace) {
     TempDir dir;
-    auto live = RunSim("--seed 9 --bot --bot-skill 0.7 --frames 5000 --record " + dir.File("s.rec") + " --trace " +
-                       dir.File("live.jsonl"));
+    auto live = RunSim("--seed 9 --bot --bot-skill 0.7 --frames 5000 --record " + dir.File("s.rec") +
+                       " --trace " + dir.File("live.jsonl"));
     auto replay = RunSim("--replay " + dir.File("s.rec") + " --trace " + dir.File("replay.jsonl"));
     EXPECT_GT(live["landings"].get<int>(), 3) << "the session played";
     EXPECT_EQ(replay["frames"], live["frames"]);

@@ -47,8 +47,8 @@ TEST(Soak, AMillionBotFramesWithAdsStayFlatAcrossResets) {
     options.frames = 1'000'000;
     options.bot = true;
     options.botSkill = 0.6f;
-    options.adFill = AdFill::Always;
-    options.adWatch = AdWatch::Full;
+    options.session.adFill = AdFill::Always;
+    options.session.adWatch = AdWatch::Full;
     options.storePath = (dir / "store.txt").string();
     std::vector<std::string> errors;
     int sink = Log::AddSink([&](LogLevel level, std::string_view text) {

@@ -43,10 +43,10 @@ protected:
                 AdFill fill = AdFill::Always, bool untilFirstLoss = false) {
         SimOptions o;
         o.frames = frames;
-        o.seed = seed;
+        o.session.seed = seed;
         o.bot = true;
         o.botTimingMs = spreadMs;
-        o.adFill = fill;
+        o.session.adFill = fill;
         if (!settings.empty()) {
             o.remoteConfigPath = (dir_ / ("settings" + std::to_string(files_++) + ".json")).string();
             std::ofstream(o.remoteConfigPath) << settings;

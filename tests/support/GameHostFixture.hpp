@@ -13,11 +13,12 @@
 #include <vector>
 
 #include "GameHost.hpp"
-#include "generation/GameColors.hpp"
+#include "PosixFiles.hpp"
 #include "planets/CircleRotator.hpp"
 #include "planets/Rocket.hpp"
 #include "platform/Log.hpp"
 #include "presentation/Menu.hpp"
+#include "scene/GameStatics.hpp"
 #include "session/GameManager.hpp"
 #include "support/TraceReader.hpp"
 
@@ -40,12 +41,9 @@ protected:
     // the start. No frame runs.
     void Launch(HostConfig config) {
         Stop();
-        // A reset sets these in play; a new engine in the same process must start from the same.
-        CircleRotator::AllLiveCircleRotators.clear();
-        CircleRotator::latestUniversalIndexNumber = 0;
-        Menu::ShouldShowHome = true;
         Log::SetEcho(false);
         config.keepTrace = true;
+        config.files = &PosixFiles();
         host_ = std::make_unique<GameHost>(std::move(config));
         std::string error;
         if (!host_->Init(error)) throw std::runtime_error("the game did not start: " + error);
@@ -55,7 +53,7 @@ protected:
     void Stop() {
         this->ReadFrom(nullptr);
         host_.reset();
-        GameColors::AvailablePlanetPatterns = nullptr;  // pointed into the session that just went
+        ResetGameStatics();  // some pointed into the session that just went
         Log::SetEcho(true);
     }
 

@@ -49,10 +49,12 @@ class SecondAdNetwork {
 public:
     virtual ~SecondAdNetwork() = default;
     virtual void Initialize(const std::string& appKey) = 0;
-    virtual void RequestRewardedVideo(const std::string& zoneId, std::function<void(const std::string& zoneId)> onResponse,
-                                      std::function<void(const std::string& zoneId, const std::string& message)> onError) = 0;
+    virtual void RequestRewardedVideo(
+        const std::string& zoneId, std::function<void(const std::string& zoneId)> onResponse,
+        std::function<void(const std::string& zoneId, const std::string& message)> onError) = 0;
     virtual void Show(const std::string& zoneId, std::function<void(const std::string&)> onOpened,
-                      std::function<void(const std::string&)> onClosed, std::function<void(const std::string&)> onRewarded,
+                      std::function<void(const std::string&)> onClosed,
+                      std::function<void(const std::string&)> onRewarded,
                       std::function<void(const std::string& message)> onError) = 0;
 };
 
@@ -67,8 +69,8 @@ class AdVideoSurface {
 public:
     static constexpr float kCloseX = 975, kCloseY = 150, kCloseSize = 130;
     static bool OnCloseButton(float x, float y) {
-        return x >= kCloseX - kCloseSize / 2 && x <= kCloseX + kCloseSize / 2 && y >= kCloseY - kCloseSize / 2 &&
-               y <= kCloseY + kCloseSize / 2;
+        return x >= kCloseX - kCloseSize / 2 && x <= kCloseX + kCloseSize / 2 &&
+               y >= kCloseY - kCloseSize / 2 && y <= kCloseY + kCloseSize / 2;
     }
     virtual ~AdVideoSurface() = default;
     virtual AdVideoView View() const = 0;

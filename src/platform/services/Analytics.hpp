@@ -15,7 +15,9 @@ using AnalyticsValue = std::variant<std::string, int32_t, int64_t, double>;
 // A map from parameter name to value that keeps insertion order.
 class ParameterMap {
 public:
-    void Add(std::string key, AnalyticsValue value) { entries_.emplace_back(std::move(key), std::move(value)); }
+    void Add(std::string key, AnalyticsValue value) {
+        entries_.emplace_back(std::move(key), std::move(value));
+    }
     const std::vector<std::pair<std::string, AnalyticsValue>>& Entries() const { return entries_; }
     size_t Count() const { return entries_.size(); }
 

@@ -21,14 +21,17 @@ public:
     virtual void SetDebugLogging(bool on) = 0;
     virtual void Activate() = 0;  // becomes the social interface's provider
     virtual void Authenticate(SignInMode mode, std::function<void(SignInStatus)> completion) = 0;
-    virtual void IncrementAchievement(const std::string& id, int32_t steps, std::function<void(bool)> completion) = 0;
+    virtual void IncrementAchievement(const std::string& id, int32_t steps,
+                                      std::function<void(bool)> completion) = 0;
 };
 
 class SocialInterface {
 public:
     virtual ~SocialInterface() = default;
-    virtual void ReportProgress(const std::string& id, double percent, std::function<void(bool)> completion) = 0;
-    virtual void ReportScore(int64_t score, const std::string& board, std::function<void(bool)> completion) = 0;
+    virtual void ReportProgress(const std::string& id, double percent,
+                                std::function<void(bool)> completion) = 0;
+    virtual void ReportScore(int64_t score, const std::string& board,
+                             std::function<void(bool)> completion) = 0;
     virtual void ShowLeaderboardUI() = 0;
     // The best scores reported to a board, best first (what a leaderboard screen lists).
     virtual std::vector<int64_t> TopScores(const std::string& /*board*/) const { return {}; }

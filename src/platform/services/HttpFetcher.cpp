@@ -87,7 +87,7 @@ HttpAnswer HttpFetcher::Get(const HttpRequest& request) {
     std::unique_ptr<curl_slist, ListDeleter> headers;
     auto addHeader = [&headers](const std::string& line) {
         if (curl_slist* l = curl_slist_append(headers.get(), line.c_str())) {
-            headers.release();
+            (void)headers.release();  // now owned by the new head of the list
             headers.reset(l);
         }
     };

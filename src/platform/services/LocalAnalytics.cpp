@@ -91,7 +91,8 @@ void LocalFirstAnalytics::Record(const std::string& name, const std::string& par
 }
 
 void LocalFirstAnalytics::LogEvent(const std::string& name) { Record(name, "{}"); }
-void LocalFirstAnalytics::LogEvent(const std::string& name, const std::string& param, const std::string& value) {
+void LocalFirstAnalytics::LogEvent(const std::string& name, const std::string& param,
+                                   const std::string& value) {
     LogEvent(name, std::vector<FirstAnalyticsParameter>{{param, value}});
 }
 void LocalFirstAnalytics::LogEvent(const std::string& name, const std::string& param, double value) {
@@ -103,7 +104,8 @@ void LocalFirstAnalytics::LogEvent(const std::string& name, const std::string& p
 void LocalFirstAnalytics::LogEvent(const std::string& name, const std::string& param, int32_t value) {
     LogEvent(name, std::vector<FirstAnalyticsParameter>{{param, static_cast<int64_t>(value)}});
 }
-void LocalFirstAnalytics::LogEvent(const std::string& name, const std::vector<FirstAnalyticsParameter>& params) {
+void LocalFirstAnalytics::LogEvent(const std::string& name,
+                                   const std::vector<FirstAnalyticsParameter>& params) {
     std::string json = "{";
     for (size_t i = 0; i < params.size(); ++i) {
         if (i) json.push_back(',');

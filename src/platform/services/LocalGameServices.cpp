@@ -18,7 +18,7 @@ const char* SignInStatusName(SignInStatus s) {
 }
 
 namespace {
-void Call(const char* what, JsonObject fields = {}) {
+void Call(const char* what, const JsonObject& fields = {}) {
     if (auto* t = Trace::Active()) t->Record(what, fields);
 }
 }  // namespace
@@ -29,7 +29,9 @@ void LocalGameServicesClient::SetDebugLogging(bool on) {
 }
 void LocalGameServicesClient::Activate() { Call("game_services", JsonObject().Str("call", "activate")); }
 void LocalGameServicesClient::Authenticate(SignInMode mode, std::function<void(SignInStatus)> completion) {
-    const char* m = mode == SignInMode::NoPrompt ? "no_prompt" : mode == SignInMode::PromptAlways ? "prompt_always" : "prompt_once";
+    const char* m = mode == SignInMode::NoPrompt       ? "no_prompt"
+                    : mode == SignInMode::PromptAlways ? "prompt_always"
+                                                       : "prompt_once";
     Call("sign_in", JsonObject().Str("mode", m).Str("status", SignInStatusName(signInResult)));
     if (completion) completion(signInResult);
 }
@@ -46,14 +48,16 @@ LocalSocialInterface::LocalSocialInterface(std::unique_ptr<LeaderboardStorage> s
 
 bool LocalSocialInterface::Save() { return !storage_ || storage_->Save(board_); }
 
-void LocalSocialInterface::ReportProgress(const std::string& id, double percent, std::function<void(bool)> completion) {
+void LocalSocialInterface::ReportProgress(const std::string& id, double percent,
+                                          std::function<void(bool)> completion) {
     Call("achievement", JsonObject().Str("id", id).Num("percent", percent));
     board_.ReportProgress(id, percent);
     bool ok = Save();
     if (completion) completion(ok);
 }
 
-void LocalSocialInterface::ReportScore(int64_t score, const std::string& board, std::function<void(bool)> completion) {
+void LocalSocialInterface::ReportScore(int64_t score, const std::string& board,
+                                       std::function<void(bool)> completion) {
     Call("score", JsonObject().Str("board", board).Int("value", score));
     board_.ReportScore(board, score);
     bool ok = Save();

@@ -20,7 +20,8 @@ public:
     void SetDebugLogging(bool on) override;
     void Activate() override;
     void Authenticate(SignInMode mode, std::function<void(SignInStatus)> completion) override;
-    void IncrementAchievement(const std::string& id, int32_t steps, std::function<void(bool)> completion) override;
+    void IncrementAchievement(const std::string& id, int32_t steps,
+                              std::function<void(bool)> completion) override;
 };
 
 // Where the local social interface keeps its leaderboard between runs.

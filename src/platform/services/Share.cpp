@@ -4,9 +4,11 @@
 
 namespace qvr {
 
-void LocalShareService::ShareText(const std::string& text, bool showChooser, const std::string& chooserTitle) {
+void LocalShareService::ShareText(const std::string& text, bool showChooser,
+                                  const std::string& chooserTitle) {
     if (auto* t = Trace::Active())
-        t->Record("share", JsonObject().Str("text", text).Bool("chooser", showChooser).Str("title", chooserTitle));
+        t->Record("share",
+                  JsonObject().Str("text", text).Bool("chooser", showChooser).Str("title", chooserTitle));
     if (deliver) deliver(text);
 }
 

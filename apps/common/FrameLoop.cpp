@@ -1,6 +1,6 @@
 #include "FrameLoop.hpp"
 
-namespace qvr::desktop {
+namespace qvr {
 
 FrameLoop::FrameLoop(GameHost& host, EventSource& events, VideoOutput& video, AudioOutput* audio,
                      int64_t frameLimit)
@@ -48,4 +48,4 @@ bool FrameLoop::Step(double nowSeconds) {
     return running_;
 }
 
-}  // namespace qvr::desktop
+}  // namespace qvr

@@ -9,7 +9,7 @@
 #include "platform/DrawList.hpp"
 #include "platform/Math.hpp"
 
-namespace qvr::desktop {
+namespace qvr {
 
 // What the window system reported since the last frame.
 struct WindowEvents {
@@ -75,4 +75,4 @@ private:
     DrawList list_;
 };
 
-}  // namespace qvr::desktop
+}  // namespace qvr

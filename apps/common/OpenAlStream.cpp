@@ -54,7 +54,7 @@ bool OpenAlStream::Open(const char* deviceName, int rate, int bufferCount, const
             floatFormat_ = true;
         }
     }
-    mix_.assign(static_cast<size_t>(bufferFrames_ * kChannels), 0.0f);
+    mix_.assign(static_cast<size_t>(bufferFrames_) * kChannels, 0.0f);
     pcm16_.assign(floatFormat_ ? 0 : mix_.size(), 0);
     for (int i = 0; i < bufferCount_; ++i) free_[i] = buffers_[i];
     freeCount_ = bufferCount_;

@@ -1,4 +1,4 @@
-// What the headless runner counts of each run of the game, a run lasting from one scene load to the next:
+// What the host counts of the runs of the game, a run lasting from one scene load to the next:
 // its landings and real losses, and what the trace does not carry: its time in play, the continues the
 // game-over panel offered, the gift rockets taken, the plus rockets spent and the rotation speed over time.
 #pragma once
@@ -9,9 +9,10 @@
 
 namespace qvr {
 class Engine;
-}
+struct SessionSnapshot;
+}  // namespace qvr
 
-namespace qvr::sim {
+namespace qvr {
 
 struct RunRecord {
     double seconds = 0;      // game time in play: no panel showing and the run not lost
@@ -28,8 +29,12 @@ class RunStats {
 public:
     static constexpr double kSpeedSampleSeconds = 5;
 
+    // With records, one RunRecord per run (their lists grow as a run goes on); without, only the totals,
+    // and a frame in play allocates nothing.
+    explicit RunStats(bool keepRecords = false) : keepRecords_(keepRecords) {}
+
     // Looks at the session after each frame.
-    void AfterFrame(const Engine& engine);
+    void AfterFrame(const Engine& engine, const SessionSnapshot& session);
 
     const std::vector<RunRecord>& Runs() const { return runs_; }
     int64_t Landings() const { return landings_; }
@@ -39,6 +44,7 @@ public:
     static std::string Json(const std::vector<RunRecord>& runs);
 
 private:
+    bool keepRecords_;
     int loadCount_ = 0;  // the scene load of the run being counted
     int32_t lastScore_ = 0;
     int32_t lastLooseCount_ = 0;
@@ -50,4 +56,4 @@ private:
     std::vector<RunRecord> runs_;
 };
 
-}  // namespace qvr::sim
+}  // namespace qvr

@@ -1,4 +1,4 @@
-// The desktop frame loop with stand-ins for the window, renderer and sound device around the real game:
+// The shared frame loop with stand-ins for the window, renderer and sound device around the real game:
 // the order of a frame, pointer mapping through the letterbox, the window's shape, the clock, and what
 // ends the loop.
 #include <gtest/gtest.h>
@@ -10,7 +10,7 @@
 #include "FrameLoop.hpp"
 #include "platform/EngineFixture.hpp"
 
-namespace qvr::desktop {
+namespace qvr {
 namespace {
 
 using Journal = std::vector<std::string>;
@@ -79,8 +79,8 @@ struct Harness {
           loop(host, events, video, &audio, frameLimit) {}
     static HostConfig Config(RuntimePlatform platform) {
         HostConfig c;
-        c.seed = 5;
-        c.platform = platform;
+        c.session.seed = 5;
+        c.session.platform = platform;
         return c;
     }
     Engine& engine() { return host.GetEngine(); }
@@ -242,4 +242,4 @@ TEST(DesktopFrameLoop, EscapeQuitsOnAndroidOnly) {
 }
 
 }  // namespace
-}  // namespace qvr::desktop
+}  // namespace qvr

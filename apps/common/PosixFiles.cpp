@@ -1,0 +1,39 @@
+#include "PosixFiles.hpp"
+
+#include "platform/FileKeyValueStore.hpp"
+#include "platform/services/JsonLinesFile.hpp"
+#include "platform/services/LeaderboardFile.hpp"
+#include "platform/services/LocalRemoteConfig.hpp"
+
+namespace qvr {
+namespace {
+
+class Files final : public HostFiles {
+public:
+    std::unique_ptr<KeyValueStore> Store(const std::string& path) const override {
+        return std::make_unique<FileKeyValueStore>(path);
+    }
+    std::unique_ptr<LineSink> EventFile(const std::string& path) const override {
+        return std::make_unique<JsonLinesFile>(path);
+    }
+    std::unique_ptr<LeaderboardStorage> Leaderboard(const std::string& path) const override {
+        return std::make_unique<LeaderboardFile>(path);
+    }
+    std::unique_ptr<HeldRemoteConfigService> RemoteConfig(const std::string& source,
+                                                          const std::string& cachePath,
+                                                          bool waitForNetwork) const override {
+        RemoteConfigOptions options;
+        options.cachePath = cachePath;
+        options.waitForNetwork = waitForNetwork;
+        return std::make_unique<LocalRemoteConfig>(source, options);
+    }
+};
+
+}  // namespace
+
+const HostFiles& PosixFiles() {
+    static const Files files;
+    return files;
+}
+
+}  // namespace qvr

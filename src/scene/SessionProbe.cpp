@@ -1,0 +1,37 @@
+#include "scene/SessionProbe.hpp"
+
+#include "presentation/Menu.hpp"
+#include "services/RemoteConfigManager.hpp"
+#include "session/GameManager.hpp"
+
+namespace qvr {
+
+SessionSnapshot ProbeSession() {
+    SessionSnapshot s;
+    if (const auto& gm = GameManager::Instance()) {
+        s.live = true;
+        s.score = gm->getScore();
+        s.highScore = gm->getHighScore();
+        s.speed = gm->CurrentRotatorSpeed;
+        s.looseCount = gm->LooseCount();
+        s.plusRockets = gm->GetPlusRockets();
+        s.loosed = gm->IsLoosed();
+        s.menuOpen = gm->IsMenuOpen();
+        // The game-over panel's main button is the offer to watch a video when it makes one.
+        if (const auto& menu = gm->menu) {
+            Ref<Button> main = menu->MainButton();
+            s.offerShown = main && main.Get() == menu->whatAdButton.Get();
+            s.gameOverShown = s.offerShown || (main && main.Get() == menu->gameOverPlayAgainBtn.Get());
+        }
+    }
+    auto remote = RemoteConfigManager::Instance();
+    using Defaults = RemoteConfigManager;
+    s.startSpeed = remote ? remote->GetStartSpeed() : Defaults::DefaultStartSpeed;
+    s.maxSpeed = remote ? remote->GetMaxSpeed() : Defaults::DefaultMaxSpeed;
+    s.increaseSpeed = remote ? remote->GetIncreaseSpeed() : Defaults::DefaultIncreaseSpeed;
+    s.giftRocketChancePercent =
+        remote ? remote->GetGiftRocketChancePercent() : Defaults::DefaultGiftRocketChancePercent;
+    return s;
+}
+
+}  // namespace qvr

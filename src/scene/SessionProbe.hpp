@@ -1,0 +1,26 @@
+// What the host reads of the running session, in plain numbers: after each frame for its run statistics,
+// and for a front-end's summary or test hook. Reading changes nothing.
+#pragma once
+
+#include <cstdint>
+
+namespace qvr {
+
+struct SessionSnapshot {
+    bool live = false;  // a session controller exists; everything below is 0 or false without one
+    int32_t score = 0;
+    int32_t highScore = 0;
+    int32_t speed = 0;  // the planets' rotation speed
+    int32_t looseCount = 0;
+    int32_t plusRockets = 0;
+    bool loosed = false;
+    bool menuOpen = false;
+    bool gameOverShown = false;  // the game-over panel is up
+    bool offerShown = false;     // ... and offers a video to continue
+    // The remote settings the game plays with (each remote value, or its default).
+    int32_t startSpeed = 0, maxSpeed = 0, increaseSpeed = 0, giftRocketChancePercent = 0;
+};
+
+SessionSnapshot ProbeSession();
+
+}  // namespace qvr
