@@ -42,8 +42,13 @@ async function openGame(t, { query = "", context = {}, initScript, chromiumArgs 
   });
   page.on("pageerror", (e) => logs.errors.push(`page error: ${e.message}`));
   if (initScript) await page.addInitScript(initScript);
+  // The game's start line, waited for without evaluating in the page first: Playwright's evaluations count
+  // as a user gesture, and the game now starts after the page's load event, so an early one would let sound
+  // play before the player touched anything.
+  const startLine = started && page.waitForEvent("console", { predicate: (m) => m.text().startsWith("QVR seed"), timeout: 20000 });
   await page.goto(server.url + query);
   if (!started) return { page, logs };
+  await startLine;
   await page.waitForFunction(() => window.qvr.frames() > 10, null, { timeout: 20000 });
   return { page, logs };
 }
