@@ -1,8 +1,9 @@
 // The browser build's two costs to a player: the bytes downloaded (gzip -9 of each served file) and the
 // time from navigation to the first frame drawn, in headless Chromium with a cold cache, over several
 // loads. Build first (./run web --no-serve) and install the browser test's packages (npm ci in
-// tests/e2e/web), which `./run test` does.
-//   node bench/web_bundle.mjs [--runs N] [--dir build/web]
+// tests/e2e/web), which `./run test` does. `--throttle KIB` loads over a slow link instead: KIB KiB/s
+// down and 150 ms of latency (Chromium's network emulation), as a phone on a poor signal sees it.
+//   node bench/web_bundle.mjs [--runs N] [--dir build/web] [--throttle KIB]
 import { readFileSync } from "node:fs";
 import { join } from "node:path";
 import { gzipSync } from "node:zlib";
@@ -16,6 +17,7 @@ function option(name, fallback) {
 
 const dir = option("--dir", webDir);
 const runs = Math.max(1, Number(option("--runs", "5")));
+const throttle = Number(option("--throttle", "0"));
 
 let total = 0;
 console.log("bundle (gzip level 9):");
@@ -35,6 +37,13 @@ for (let i = 0; i < runs; i++) {
   const browser = await launch({ viewport: { width: 450, height: 800 } });
   try {
     const page = browser.context.pages()[0] || (await browser.context.newPage());
+    if (throttle > 0) {
+      const cdp = await browser.context.newCDPSession(page);
+      await cdp.send("Network.enable");
+      await cdp.send("Network.emulateNetworkConditions", {
+        offline: false, latency: 150, downloadThroughput: throttle * 1024, uploadThroughput: throttle * 1024,
+      });
+    }
     const start = Date.now();
     await page.goto(server.url);
     await page.waitForFunction(() => window.qvr && window.qvr.firstFrameMs() > 0, null, { timeout: 30000 });
@@ -54,6 +63,7 @@ await server.close();
 marks.sort((a, b) => a - b);
 const median = marks[marks.length >> 1];
 console.log(
-  `time to first frame (headless Chromium, software WebGL, ${runs} cold loads): median ${median.toFixed(0)} ms, ` +
+  `time to first frame (headless Chromium, software WebGL, ${runs} cold loads` +
+    `${throttle > 0 ? `, ${throttle} KiB/s with 150 ms latency` : ""}): median ${median.toFixed(0)} ms, ` +
     `min ${marks[0].toFixed(0)} ms, max ${marks[marks.length - 1].toFixed(0)} ms`,
 );

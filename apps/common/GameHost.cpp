@@ -192,6 +192,7 @@ SessionReadout GameHost::Readout() const {
     r.score = s.score;
     r.highScore = s.highScore;
     r.speed = s.speed;
+    r.muted = s.muted;
     r.startSpeed = s.startSpeed;
     r.maxSpeed = s.maxSpeed;
     r.increaseSpeed = s.increaseSpeed;

@@ -22,6 +22,7 @@
 #include "GameHost.hpp"
 #include "LocalStorageStore.hpp"
 #include "StoredAnalytics.hpp"
+#include "TouchFeedback.hpp"
 #include "WebAudio.hpp"
 #include "WebGlRenderer.hpp"
 #include "WebInput.hpp"
@@ -85,6 +86,7 @@ struct WebApp {
     std::unique_ptr<GameHost> host;
     std::unique_ptr<StoredAnalytics> analytics;  // the second back-end, also kept for the page's export
     std::unique_ptr<FrameLoop> loop;
+    TouchFeedback touch;
     std::optional<BotPlayer> bot;  // only with "?bot=1"
     // The test hook's one-shot aim: Space goes in on the first frame the built-in player's shot lines up.
     std::optional<BotPlayer> aim;
@@ -197,6 +199,7 @@ void Frame() {
         }
     }
     bool goOn = app.loop->Step(emscripten_get_now() / 1000.0);
+    app.touch.AfterFrame(*app.host);
     if (app.loop->Frames() == 1) qvr_mark_first_frame();
     if (!goOn) {
         // The game quit (the back key on a phone build): the page says so and offers a new game.

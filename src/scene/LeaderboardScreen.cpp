@@ -1,8 +1,10 @@
 #include "scene/LeaderboardScreen.hpp"
 
+#include <algorithm>
 #include <string>
 
 #include "platform/Engine.hpp"
+#include "presentation/PlaySession.hpp"
 #include "scene/CanvasLabel.hpp"
 #include "services/GameServiceIds.hpp"
 
@@ -23,11 +25,28 @@ void LeaderboardScreen::Show() {
     const std::string board = GetEngine().platform.runtime == RuntimePlatform::IPhone
                                   ? std::string("QVR_top_scores")
                                   : GameServiceIds::leaderboard_top_scores;
-    const std::vector<int64_t> best = social ? social->TopScores(board) : std::vector<int64_t>();
+    std::vector<int64_t> best = social ? social->TopScores(board) : std::vector<int64_t>();
+    // Best first, so what is left after the real scores is the 0 (and below) of players who never landed.
+    best.erase(std::find_if(best.begin(), best.end(), [](int64_t s) { return s <= 0; }), best.end());
+    const auto& session = PlaySession::Current();
+    const int64_t own = session ? session->getHighScore() : 0;
+    bestRow_ = -1;
     for (size_t i = 0; i < ranks.size() && i < scores.size(); ++i) {
         const bool shown = i < best.size();
-        if (ranks[i]) ranks[i]->text = shown ? std::to_string(i + 1) + "." : "";
-        if (scores[i]) scores[i]->text = shown ? std::to_string(best[i]) : "";
+        const bool mine = shown && best[i] == own;
+        if (mine) bestRow_ = static_cast<int>(i);
+        if (ranks[i]) {
+            ranks[i]->text = shown ? std::to_string(i + 1) + "." : "";
+            ranks[i]->color = mine ? kBestColor : kRankColor;
+        }
+        if (scores[i]) {
+            scores[i]->text = shown ? std::to_string(best[i]) : "";
+            scores[i]->color = mine ? kBestColor : kScoreColor;
+        }
+    }
+    if (bestRowMark) {
+        bestRowMark->Object().SetActive(bestRow_ >= 0 && scores[bestRow_]);
+        if (bestRow_ >= 0 && scores[bestRow_]) bestRowMark->center.y = scores[bestRow_]->center.y;
     }
     if (emptyText) emptyText->text = best.empty() ? "NO SCORES YET" : "";
     if (panel) panel->SetActive(true);
@@ -55,16 +74,26 @@ LeaderboardScreen& BuildLeaderboardScreen(Scene& scene, SceneObject& canvas) {
                      Color color) -> TextLabel& {
         return AddCanvasLabel(scene, &cardObject, name, c, size, text, color, 82, {box.x, size * 1.5f});
     };
-    constexpr Color kDim{0.78f, 0.74f, 0.95f, 1};
-    label("LeaderboardTitle", {540, 330}, {inner, 0}, 84, "TOP SCORES", Color(1, 0.76f, 0.18f, 1));
+    constexpr Color kDim = LeaderboardScreen::kRankColor;
+    label("LeaderboardTitle", {540, 330}, {inner, 0}, 84, "TOP SCORES", LeaderboardScreen::kBestColor);
+    // A soft pill behind the player's best row, drawn over the card and under the text.
+    auto& markObject = scene.CreateObject("leaderboardBestRow", &cardObject);
+    auto& mark = markObject.AddComponent<Image>();
+    mark.center = {540, 0};
+    mark.size = {inner + 48, 88};
+    mark.cornerRadius = 44;
+    mark.color = Color(1, 0.76f, 0.18f, 0.16f);
+    mark.sortingOrder = 81;
+    markObject.SetActive(false);
+    screen.bestRowMark = RefTo(mark);
     // Two columns over the card's inner width: ranks flush left, scores flush right.
     const float left = 540 - inner / 2, rankWidth = 180, scoreWidth = inner - rankWidth;
     for (int i = 0; i < 10; ++i) {
         const float y = 480.0f + 96.0f * static_cast<float>(i);
         auto& rank = label("Rank", {left + rankWidth / 2, y}, {rankWidth, 0}, 56, "", kDim);
         rank.alignment = TextAlignment::Left;
-        auto& score =
-            label("Score", {left + rankWidth + scoreWidth / 2, y}, {scoreWidth, 0}, 56, "", colors::White);
+        auto& score = label("Score", {left + rankWidth + scoreWidth / 2, y}, {scoreWidth, 0}, 56, "",
+                            LeaderboardScreen::kScoreColor);
         score.alignment = TextAlignment::Right;
         screen.ranks.push_back(RefTo(rank));
         screen.scores.push_back(RefTo(score));

@@ -1,4 +1,6 @@
-// The local leaderboard screen: the best scores reported to the game's board, with a close button.
+// The local leaderboard screen: the best scores reported to the game's board, with a close button. Only
+// real scores are listed (the board also holds the 0 a new player reports at start-up), and the row of the
+// player's own best is picked out.
 #pragma once
 
 #include <vector>
@@ -16,6 +18,7 @@ public:
     Ref<SceneObject> panel;
     // One line per place: the rank on the left, the score on the right.
     std::vector<Ref<TextLabel>> ranks, scores;
+    Ref<Image> bestRowMark;  // behind the row of the player's best
     Ref<TextLabel> emptyText;
     Ref<Button> closeButton;
 
@@ -24,9 +27,16 @@ public:
     void Show();
     void Close();
     bool IsOpen() const { return panel && panel->ActiveSelf(); }
+    // The row picked out as the player's best when the screen was last shown; -1 for none.
+    int BestRow() const { return bestRow_; }
+
+    static constexpr Color kRankColor{0.78f, 0.74f, 0.95f, 1};
+    static constexpr Color kScoreColor{1, 1, 1, 1};
+    static constexpr Color kBestColor{1, 0.76f, 0.18f, 1};
 
 private:
     CallbackToken showRequests_ = 0;
+    int bestRow_ = -1;
 };
 
 // Builds the (hidden) screen on the canvas.

@@ -1,5 +1,6 @@
 #include "scene/SessionProbe.hpp"
 
+#include "audio/AudioManager.hpp"
 #include "presentation/Menu.hpp"
 #include "services/RemoteConfigManager.hpp"
 #include "session/GameManager.hpp"
@@ -24,6 +25,7 @@ SessionSnapshot ProbeSession() {
             s.gameOverShown = s.offerShown || (main && main.Get() == menu->gameOverPlayAgainBtn.Get());
         }
     }
+    if (const auto& audio = AudioManager::Instance()) s.muted = audio->GetMutedState();
     auto remote = RemoteConfigManager::Instance();
     using Defaults = RemoteConfigManager;
     s.startSpeed = remote ? remote->GetStartSpeed() : Defaults::DefaultStartSpeed;

@@ -42,8 +42,13 @@ async function openGame(t, { query = "", context = {}, initScript, chromiumArgs 
   });
   page.on("pageerror", (e) => logs.errors.push(`page error: ${e.message}`));
   if (initScript) await page.addInitScript(initScript);
+  // The game's start line, waited for without evaluating in the page first: Playwright's evaluations count
+  // as a user gesture, and the game now starts after the page's load event, so an early one would let sound
+  // play before the player touched anything.
+  const startLine = started && page.waitForEvent("console", { predicate: (m) => m.text().startsWith("QVR seed"), timeout: 20000 });
   await page.goto(server.url + query);
   if (!started) return { page, logs };
+  await startLine;
   await page.waitForFunction(() => window.qvr.frames() > 10, null, { timeout: 20000 });
   return { page, logs };
 }
@@ -319,4 +324,48 @@ test("on a phone: a touch starts the run, touches are taken whole, and hiding th
   await page.waitForFunction(() => !!window.qvr.widget("tapToPlayBtn"), null, { timeout: 5000 });
   assert.equal(await hook(page, () => window.qvr.errors()), 0);
   assert.deepEqual(logs.errors, []);
+});
+
+test("a landing buzzes short and a loss long where the device vibrates, and a muted game never does", async (t) => {
+  const stub = (muted) => `
+    window.qvrBuzzes = [];
+    Object.defineProperty(Navigator.prototype, "vibrate", {
+      configurable: true,
+      value: function(pattern) { window.qvrBuzzes.push(pattern); return true; },
+    });
+    ${muted ? 'localStorage.setItem("qvr:is_muted", "1");' : ""}`;
+  for (const muted of [false, true]) {
+    await t.test(muted ? "muted" : "sound on", async (t) => {
+      const { page, logs } = await openGame(t, { initScript: stub(muted) });
+      const button = await widgetOnPage(page, "tapToPlayBtn");
+      await page.mouse.click(button.x, button.y);
+      await page.waitForFunction(() => !window.qvr.widget("tapToPlayBtn"), null, { timeout: 5000 });
+      for (const deadline = Date.now() + 20000; (await hook(page, () => window.qvr.landings())) < 1;) {
+        assert.ok(Date.now() < deadline, "no landing after 20 s of aimed presses");
+        await hook(page, () => window.qvr.spaceWhenAimed());
+        await page.waitForTimeout(300);
+      }
+      // Presses at any moment miss most of the time: the plus rocket goes, then the run.
+      for (const deadline = Date.now() + 30000; (await hook(page, () => window.qvr.losses())) < 1;) {
+        assert.ok(Date.now() < deadline, "no loss after 30 s of presses");
+        await page.keyboard.press("Space");
+        await page.waitForTimeout(700);
+      }
+      await page.waitForTimeout(100);
+      const { buzzes, landings, losses } = await hook(page, () => ({
+        buzzes: window.qvrBuzzes,
+        landings: window.qvr.landings(),
+        losses: window.qvr.losses(),
+      }));
+      if (muted) {
+        assert.deepEqual(buzzes, [], "a muted game buzzed");
+      } else {
+        assert.ok(buzzes.every((b) => b === 20 || b === 200), `unexpected buzzes: ${buzzes}`);
+        assert.equal(buzzes.filter((b) => b === 20).length, landings, "one short buzz per landing");
+        assert.equal(buzzes.filter((b) => b === 200).length, losses, "one long buzz per loss");
+      }
+      assert.equal(await hook(page, () => window.qvr.errors()), 0);
+      assert.deepEqual(logs.errors, []);
+    });
+  }
 });
