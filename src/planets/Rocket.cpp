@@ -52,7 +52,10 @@ void Rocket::OnFrame() {
     if (!isNotifiedLoose && engine.time.GameTime() - firedTime >= looseAfter) {
         isNotifiedLoose = true;
         Log::Info("loose 1");
-        if (gm) gm->OnLoose();
+        if (gm) {
+            gm->feedback.OnRocketLost.Raise(Object().Position().xy());
+            gm->OnLoose();
+        }
     }
     if (firesParticle) {
         firesParticle->Object().SetActive(true);
@@ -133,7 +136,10 @@ void Rocket::OnTriggerEnter(Collider& other) {
         if (gm) gm->OnCollision(i);
         planet->OnRocketLanded(this, (gm ? gm->getScore() : 0) - s);
     } else {
-        if (gm) gm->OnLoose();
+        if (gm) {
+            gm->feedback.OnRocketLost.Raise(Object().Position().xy());
+            gm->OnLoose();
+        }
         isNotifiedLoose = true;
         GetScene().Destroy(Object());
     }
