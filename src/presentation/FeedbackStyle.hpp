@@ -62,8 +62,8 @@ constexpr std::array<Color, 4> kStarTint{Color(1, 1, 1, 1), Color(1, 1, 1, 1), C
 constexpr float kStarTintSeconds = 1.5f;
 
 // The rocket's flame flickers while it waits on the home panel.
-constexpr float kIdleFlameRate = 22;
-constexpr float kIdleFlickerHz = 9;
+constexpr float kIdleFlameRate = 22;  // particles per second at the flicker's top
+constexpr float kIdleFlickerHz = 3;
 
 // First steps: a hint beside the active planet and the rocket's path, dotted, until the first landing.
 constexpr int kPathDots = 16;

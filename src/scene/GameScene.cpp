@@ -284,5 +284,6 @@ void BuildGameScene(Scene& scene) {
 void ConfigureStoreFlavor(bool cafebazaar, bool testAds) { Flavor::Configure(cafebazaar, testAds); }
 
 void ConfigureEffects(bool on) { effectsOn = on; }
+bool EffectsOn() { return effectsOn; }
 
 }  // namespace qvr

@@ -12,5 +12,6 @@ void ConfigureStoreFlavor(bool cafebazaar, bool testAds);
 // Whether the scene answers landings, losses and new bests with its effects (on unless switched off; the
 // first-steps hint stays either way).
 void ConfigureEffects(bool on);
+bool EffectsOn();
 
 }  // namespace qvr
