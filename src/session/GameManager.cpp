@@ -264,7 +264,8 @@ void GameManager::OnLoose() {
         if (plusRocketText) plusRocketText->SetActive(false);
         if (auto* p = activePlanet()) {
             p->RefillRocket();
-            feedback.OnRocketSaved.Raise(p->Object().Position().xy());
+            const SceneObject& rocketAt = p->rocketHolder ? *p->rocketHolder : p->Object();
+            feedback.OnRocketSaved.Raise(rocketAt.Position().xy());
         }
         return;
     }

@@ -161,7 +161,7 @@ TEST_F(FeedbackFlow, ASavedRunFliesTheBadgeToTheNewRocketWithASound) {
     Start();
     ASSERT_EQ(Gm().GetPlusRockets(), 1);
     const Vec2 home = Fx().badgeHome;
-    const Vec2 target = Fx().WorldToCanvas(Planet(Active()).Object().Position().xy());
+    const Vec2 target = Fx().WorldToCanvas(Planet(Active()).rocketHolder->Position().xy());
     SpendPlusRocket();
     ASSERT_EQ(Gm().GetPlusRockets(), 0);
     EXPECT_TRUE(SoundOf(SoundName::GainRocket).source->IsPlaying());
