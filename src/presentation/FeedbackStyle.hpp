@@ -22,8 +22,8 @@ constexpr std::array<Color, 3> kPopupColor{Color(0.92f, 0.94f, 1, 1), Color(1, 0
 // The burst in the landed planet's colour, and the rocket's when it is lost.
 constexpr int kLandingParticles = 18;
 constexpr int kLossParticles = 36;
-constexpr float kBurstSpeed = 7, kBurstSpeedJitter = 3, kBurstLife = 0.45f;
-constexpr float kBurstStartSize = 0.45f, kBurstEndSize = 0.05f;
+constexpr float kBurstSpeed = 9, kBurstSpeedJitter = 3, kBurstLife = 0.5f;
+constexpr float kBurstStartSize = 0.6f, kBurstEndSize = 0.1f;
 constexpr Color kLossStart{1, 0.7f, 0.25f, 1}, kLossEnd{1, 0.15f, 0.05f, 0};
 
 // A lost rocket: a white flash over the world and a shake of the drawing (never of the camera itself).
