@@ -72,8 +72,8 @@ bool OptionReader::Choice(std::initializer_list<std::pair<const char*, T>> choic
 enum class OptionRead { Taken, NotMine, Refused };
 
 // The options both front-ends take; each front-end keeps its own defaults. `Options` has the fields frames
-// (int64_t), session (SessionSettings: seed, platform, debugBuild, cafebazaar, testAds) and help, and may
-// have seed (std::optional<uint64_t>, where no seed means "pick one"), which then takes --seed.
+// (int64_t), session (SessionSettings: seed, platform, debugBuild, cafebazaar, testAds, effects) and help,
+// and may have seed (std::optional<uint64_t>, where no seed means "pick one"), which then takes --seed.
 template <class Options>
 OptionRead ReadCommonOption(OptionReader& in, Options& o) {
     const std::string& a = in.Option();
@@ -102,6 +102,8 @@ OptionRead ReadCommonOption(OptionReader& in, Options& o) {
         ok = in.Choice({{FlavorWord(false), false}, {FlavorWord(true), true}}, o.session.cafebazaar);
     } else if (a == "--test-ads") {
         o.session.testAds = true;
+    } else if (a == "--no-effects") {
+        o.session.effects = false;
     } else {
         return OptionRead::NotMine;
     }

@@ -88,6 +88,7 @@ bool GameHost::Init(std::string& error) {
 
     // A new game starts from the statics a fresh process has, whatever an earlier game in it left.
     ResetGameStatics();
+    ConfigureEffects(session.effects);
     engine_ = std::make_unique<Engine>(session.seed);
     Engine& e = *engine_;
     // Generators the game makes for itself follow from the session's seed too.

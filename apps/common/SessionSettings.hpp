@@ -18,6 +18,9 @@ struct SessionSettings {
     // The local ad networks: whether ads load, and whether the simulated player watches to the end.
     AdFill adFill = AdFill::Always;
     AdWatch adWatch = AdWatch::Full;
+    // The answers to landings, losses and new bests (pop-ups, bursts, shake, banners); drawing and sound
+    // only, so a run plays out the same without them.
+    bool effects = true;
 
     bool operator==(const SessionSettings&) const = default;
 };

@@ -14,6 +14,7 @@ std::string DesktopUsage() {
            "  --debug-build      run as a debug build\n"
            "  --flavor F         googleplay | cafebazaar (default googleplay)\n"
            "  --test-ads         the flavour's test-ad switch\n"
+           "  --no-effects       no pop-ups, bursts, shake or banners\n"
            "  --remote-config S  remote settings from the JSON file or http(s) URL S (default: the URL in\n"
            "                     the data folder's remote-config-url, else its remote-config.json)\n"
            "  --version          print the version\n"

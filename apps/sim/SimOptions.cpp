@@ -21,6 +21,7 @@ std::string SimUsage() {
            "  --debug-build          run as a debug build\n"
            "  --flavor F             googleplay | cafebazaar (default googleplay)\n"
            "  --test-ads             the flavour's test-ad switch\n"
+           "  --no-effects           no pop-ups, bursts, shake or banners (the run plays out the same)\n"
            "  --analytics-ready R    ok | fail: what the first analytics back-end's readiness check says\n"
            "  --bot                  play with the built-in bot (through the same input as a player)\n"
            "  --bot-skill S          0..1, the chance that a bot shot is well timed (default 1)\n"

@@ -36,8 +36,11 @@ bool SimRunner::Init(std::string& error) {
     if (!options_.replayPath.empty()) {
         replay_ = Recording::Load(options_.replayPath, error);
         if (!replay_) return false;
-        // A replay runs with the recorded settings and for exactly the recorded frames.
+        // A replay runs with the recorded settings and for exactly the recorded frames; the effects are
+        // this run's choice (they change nothing that is recorded).
+        const bool effects = options_.session.effects;
         options_.session = replay_->settings;
+        options_.session.effects = effects;
         options_.frames = static_cast<int64_t>(replay_->frames.size());
     }
     config.session = options_.session;

@@ -101,6 +101,7 @@ struct WebOptions {
     bool seeded = false;
     bool bot = false;
     std::string remoteConfig;  // the settings URL ("?remote-config=URL", else the page's own)
+    bool effects = true;       // "?no-effects" switches the effects off, as --no-effects does
 };
 
 // From the page's arguments (index.html turns "?seed=N&bot=1" into "--seed N --bot").
@@ -123,6 +124,8 @@ WebOptions ParseArguments(int argc, char** argv) {
             }
         }
     }
+    // Read from the page's address here, so the page's argument list stays as it is.
+    o.effects = EM_ASM_INT({ return new URLSearchParams(location.search).has("no-effects") ? 0 : 1; }) != 0;
     // Math.random underneath: a new game every load.
     if (!o.seeded) o.seed = static_cast<uint64_t>(emscripten_random() * 1e9);
     return o;
@@ -143,6 +146,7 @@ bool Start(WebApp& app, const WebOptions& options, std::string& error) {
     // A browser tab is no phone: Escape pauses a run and goes back from a panel, it never closes the game,
     // and store links open the store's web page.
     config.session.platform = RuntimePlatform::Other;
+    config.session.effects = options.effects;
     // The test hook reads it; it grows only with outside calls and log lines, not per frame.
     config.keepTrace = true;
     if (width > 0 && height > 0) config.viewAspect = static_cast<float>(width) / static_cast<float>(height);

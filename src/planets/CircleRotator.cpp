@@ -82,7 +82,8 @@ void CircleRotator::OnFrame() {
             // Negated as a float, so that a speed of INT32_MIN turns too.
             Object().Rotate(-static_cast<float>(gm->CurrentRotatorSpeed) * dt);
         }
-        if (_indexNumber == 0 && addingScoreText) addingScoreText->text.clear();
+        // The planet stood on is worth nothing more: its old "+N" goes.
+        if (addingScoreText && !addingScoreText->text.empty()) addingScoreText->text.clear();
     } else {
         if (ringGFX) ringGFX->drawEnabled = false;
         if (planetGFXHolder) planetGFXHolder->localScale = {1, 1, 1};

@@ -1,5 +1,6 @@
 #include "planets/Rocket.hpp"
 
+#include <cmath>
 #include <stdexcept>
 #include <string>
 
@@ -7,12 +8,14 @@
 #include "planets/CircleRotator.hpp"
 #include "platform/Engine.hpp"
 #include "platform/Log.hpp"
+#include "presentation/FeedbackStyle.hpp"
 #include "session/GameManager.hpp"
 
 namespace qvr {
 
 void Rocket::OnCreate() {
     if (firesParticle) {
+        flameRate_ = firesParticle->rate;
         firesParticle->Object().SetActive(false);
         firesParticle->Pause();
     }
@@ -40,11 +43,20 @@ void Rocket::OnFrame() {
     }
     if (!isFired) {
         if (firesParticle) {
-            firesParticle->Object().SetActive(false);
-            firesParticle->Pause();
+            const bool idle = idleFlame && menuOpen;
+            if (firesParticle->Object().ActiveSelf() != idle) firesParticle->Object().SetActive(idle);
+            if (idle) {
+                const float flicker =
+                    std::abs(std::sin(2 * kPi * feedback::kIdleFlickerHz * engine.time.GameTime()));
+                firesParticle->rate = feedback::kIdleFlameRate * (0.3f + 0.7f * flicker);
+                firesParticle->Play();
+            } else {
+                firesParticle->Pause();
+            }
         }
         return;
     }
+    if (firesParticle) firesParticle->rate = flameRate_;
     if (rigidBody) {
         Vec2 up = Object().Up();
         rigidBody->SetPosition(rigidBody->Position() + up * (speed * engine.time.DeltaTime()));
@@ -52,7 +64,10 @@ void Rocket::OnFrame() {
     if (!isNotifiedLoose && engine.time.GameTime() - firedTime >= looseAfter) {
         isNotifiedLoose = true;
         Log::Info("loose 1");
-        if (gm) gm->OnLoose();
+        if (gm) {
+            gm->feedback.OnRocketLost.Raise(Object().Position().xy());
+            gm->OnLoose();
+        }
     }
     if (firesParticle) {
         firesParticle->Object().SetActive(true);
@@ -133,7 +148,10 @@ void Rocket::OnTriggerEnter(Collider& other) {
         if (gm) gm->OnCollision(i);
         planet->OnRocketLanded(this, (gm ? gm->getScore() : 0) - s);
     } else {
-        if (gm) gm->OnLoose();
+        if (gm) {
+            gm->feedback.OnRocketLost.Raise(Object().Position().xy());
+            gm->OnLoose();
+        }
         isNotifiedLoose = true;
         GetScene().Destroy(Object());
     }

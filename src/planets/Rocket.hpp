@@ -27,6 +27,8 @@ public:
     int32_t parentUniversalIndexNumber = 0;
     Sound takeOffSound;
     bool isSoftlyDestroyed = false;
+    // While a panel is up and the rocket waits, its flame flickers low instead of standing still.
+    bool idleFlame = false;
 
     void OnCreate() override;
     void OnStart() override;
@@ -52,6 +54,7 @@ private:
     std::optional<Task> playCoroutine;
     TaskHandle playHandle;
     float firedTime = 0;
+    float flameRate_ = 0;  // the flame's rate in flight
 };
 
 }  // namespace qvr

@@ -111,7 +111,7 @@ void DrawList::Build(Engine& engine, int pixelWidth, int pixelHeight) {
     if (camera_) {
         clearColor_ = camera_->background;
         if (camera_->orthographicSize > 0) {
-            Vec3 c = camera_->Object().Position();
+            Vec3 c = camera_->Object().Position() + Vec3(camera_->drawOffset.x, camera_->drawOffset.y, 0);
             float k = static_cast<float>(pixelHeight) / (2 * camera_->orthographicSize);
             float halfW = 0.5f * static_cast<float>(pixelWidth),
                   halfH = 0.5f * static_cast<float>(pixelHeight);

@@ -52,6 +52,8 @@ public:
     // Width / height: the window's shape (Engine::viewAspect) when the scene was built.
     float aspect = 9.0f / 16.0f;
     Color background = colors::Black;
+    // Added to the position in drawing only (a shake): nothing that plays reads it.
+    Vec2 drawOffset;
 };
 
 // A UI image: a rectangle filled with its colour, or a sprite tinted by it, or a material's gradient.

@@ -36,4 +36,18 @@ void ParticleEmitter::OnFrame() {
     if (emitDebt_ > 4) emitDebt_ = 4;  // a full pool does not bank emissions
 }
 
+void ParticleEmitter::Burst(Vec2 at, int count) {
+    for (auto& p : particles_) {
+        if (count <= 0) break;
+        if (p.life > 0) continue;
+        --count;
+        float s = speed + random_.Range(-speedJitter, speedJitter);
+        p.position = at;
+        p.velocity = Rotate(Vec2{0, 1}, random_.Range(0.0f, 360.0f)) * s;
+        p.age = 0;
+        p.life = lifetime * random_.Range(0.7f, 1.0f);
+        p.size = startSize;
+    }
+}
+
 }  // namespace qvr

@@ -28,6 +28,9 @@ public:
     void Play() { playing_ = true; }
     void Pause() { playing_ = false; }
     bool IsPlaying() const { return playing_; }
+    // Sends up to `count` particles out of `at` (world) in every direction at once, in the emitter's
+    // colours; free slots only, so a burst over a full pool is smaller, never an allocation.
+    void Burst(Vec2 at, int count);
 
     void OnFrame() override;
     const std::array<Particle, kMaxParticles>& Particles() const { return particles_; }

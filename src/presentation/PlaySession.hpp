@@ -4,10 +4,28 @@
 
 #include <cstdint>
 
+#include "platform/CallbackList.hpp"
 #include "platform/Component.hpp"
+#include "platform/Math.hpp"
 #include "platform/Task.hpp"
 
 namespace qvr {
+
+// What the run tells its onlookers (the effects, the first-steps hint) as it happens. Raised after the
+// session has done its own work, so a listener never sees a half-scored landing.
+struct Landing {
+    Vec2 where;   // the planet landed on
+    Color color;  // its glow
+    int32_t gained = 0;
+    int32_t tensInRow = 0;  // 0 unless this was a "+10"
+    int32_t previousScore = 0, score = 0;
+};
+
+struct PlayFeedback {
+    CallbackList<const Landing&> OnLanded;
+    CallbackList<Vec2> OnRocketLost;   // where a rocket hit an older planet or ran out of flight
+    CallbackList<Vec2> OnRocketSaved;  // a plus rocket took the loss; the new rocket stands here
+};
 
 class PlaySession {
 public:
@@ -21,6 +39,11 @@ public:
     virtual bool IsContinuing() const = 0;
     // A rewarded video is on screen.
     virtual bool IsWatchingAd() const = 0;
+
+    // The planet the rocket stands on (it turns with it), or none between runs.
+    virtual const SceneObject* ActivePlanet() const = 0;
+
+    PlayFeedback feedback;
 
     virtual void TrackStartSession() = 0;
     virtual void TrackPauseSession() = 0;

@@ -14,6 +14,9 @@
 #include "platform/Tessellate.hpp"
 #include "presentation/CameraController.hpp"
 #include "presentation/FPSLogger.hpp"
+#include "presentation/FeedbackStyle.hpp"
+#include "presentation/FirstSteps.hpp"
+#include "presentation/GameFeedback.hpp"
 #include "presentation/Menu.hpp"
 #include "presentation/ScrollingBg.hpp"
 #include "presentation/TransitionManager.hpp"
@@ -79,6 +82,90 @@ SpritePtr StarfieldTile() {
         return s;
     }();
     return tile;
+}
+
+bool effectsOn = true;
+
+SpriteRenderer& WorldDot(Scene& scene, SceneObject* parent, const char* name, float size, Color color,
+                         int order) {
+    auto& o = scene.CreateObject(name, parent);
+    auto& r = o.AddComponent<SpriteRenderer>();
+    r.sprite = art::Disc();
+    r.size = {size, size};
+    r.color = color;
+    r.sortingOrder = order;
+    return r;
+}
+
+TextLabel& WorldLabel(Scene& scene, SceneObject* parent, const char* name, float size, Color color,
+                      int order) {
+    auto& label = scene.CreateObject(name, parent).AddComponent<TextLabel>();
+    label.worldSpace = true;
+    label.fontSize = size;
+    label.color = color;
+    label.sortingOrder = order;
+    return label;
+}
+
+ParticleEmitter& BurstEmitter(Scene& scene, const char* name, Color start, Color end) {
+    auto& e = scene.CreateObject(name).AddComponent<ParticleEmitter>();
+    e.speed = feedback::kBurstSpeed;
+    e.speedJitter = feedback::kBurstSpeedJitter;
+    e.lifetime = feedback::kBurstLife;
+    e.startSize = feedback::kBurstStartSize;
+    e.endSize = feedback::kBurstEndSize;
+    e.startColor = start;
+    e.endColor = end;
+    e.sortingOrder = 12;
+    return e;
+}
+
+// The hint and the dotted path until the install's first landing.
+void BuildFirstSteps(Scene& scene) {
+    auto& root = scene.CreateObject("FirstSteps");
+    auto& steps = root.AddComponent<FirstSteps>();
+    auto& hint = WorldLabel(scene, &root, "Hint", feedback::kHintSize, feedback::kHintColor, 13);
+    hint.text = "TAP WHEN THE ROCKET\nPOINTS AT A PLANET";
+    steps.hint = RefTo(hint);
+    for (auto& dot : steps.path)
+        dot = RefTo(WorldDot(scene, &root, "PathDot", feedback::kPathDotSize, feedback::kPathColor, 6));
+    steps.rocketRim = PlanetSizes::kRocketRim;
+}
+
+void BuildFeedback(Scene& scene, SceneObject& canvas, const MenuWidgets& menu, Camera& camera, Image& stars) {
+    auto& root = scene.CreateObject("Feedback");
+    auto& fx = root.AddComponent<GameFeedback>();
+    fx.camera = RefTo(camera);
+    fx.landingBurst = RefTo(BurstEmitter(scene, "LandingBurst", colors::White, Color(1, 1, 1, 0)));
+    fx.lossBurst = RefTo(BurstEmitter(scene, "LossBurst", feedback::kLossStart, feedback::kLossEnd));
+    for (auto& popup : fx.popups) popup = RefTo(WorldLabel(scene, &root, "Popup", 1, colors::White, 14));
+
+    auto& flash = AddFullScreenPanel(scene, &canvas, "LossFlash", Color(1, 1, 1, 0), 15);
+    flash.blocksPointer = false;
+    fx.flash = RefTo(flash);
+
+    const Image& badge = *menu.plusRocketIcon;
+    auto& flying = scene.CreateObject("FlyingPlusRocket", &canvas).AddComponent<Image>();
+    flying.fill = Image::Fill::Sprite;
+    flying.sprite = badge.sprite;
+    flying.center = badge.center;
+    flying.size = badge.size;
+    flying.blocksPointer = false;
+    flying.sortingOrder = 21;
+    fx.flyingBadge = RefTo(flying);
+    fx.badgeHome = badge.center;
+
+    fx.banner =
+        RefTo(AddCanvasLabel(scene, &canvas, "MilestoneBanner", feedback::kBannerAt, feedback::kBannerSize,
+                             "", feedback::kBannerColor, 22, {1000, feedback::kBannerSize * 1.6f}));
+    // Children of the score and of the game-over panel, so they show and hide with them.
+    fx.bestLine = RefTo(AddCanvasLabel(scene, &menu.inGameScore->Object(), "BestLine", feedback::kBestLineAt,
+                                       feedback::kBestLineSize, "", feedback::kBestLineColor, 20));
+    fx.newBest = RefTo(AddCanvasLabel(scene, menu.gameOver, "NewBest", feedback::kNewBestAt,
+                                      feedback::kNewBestSize * 1.1f, "NEW BEST", feedback::kNewBestColor, 56,
+                                      {900, feedback::kNewBestSize * 1.8f}));
+    fx.newBest->fontSize = feedback::kNewBestSize;
+    fx.stars = RefTo(stars);
 }
 
 }  // namespace
@@ -187,10 +274,16 @@ void BuildGameScene(Scene& scene) {
     generator.planetReach = PlanetSideReach();
     generator.field = &LivePlanets::Get();
 
+    BuildFirstSteps(scene);
+    if (effectsOn) BuildFeedback(scene, canvas, menuWidgets, camera, starsImage);
+
     // The earth: the first planet of every run, part of the scene itself.
     BuildPlanet(scene).localPosition = {0, 0, 0};
 }
 
 void ConfigureStoreFlavor(bool cafebazaar, bool testAds) { Flavor::Configure(cafebazaar, testAds); }
+
+void ConfigureEffects(bool on) { effectsOn = on; }
+bool EffectsOn() { return effectsOn; }
 
 }  // namespace qvr

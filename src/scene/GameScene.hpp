@@ -9,5 +9,9 @@ class Scene;
 void BuildGameScene(Scene& scene);
 // The build's store flavour and test-ad switch, chosen by the front-end before the first load.
 void ConfigureStoreFlavor(bool cafebazaar, bool testAds);
+// Whether the scene answers landings, losses and new bests with its effects (on unless switched off; the
+// first-steps hint stays either way).
+void ConfigureEffects(bool on);
+bool EffectsOn();
 
 }  // namespace qvr

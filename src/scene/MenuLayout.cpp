@@ -94,7 +94,7 @@ MenuWidgets BuildMenu(Scene& scene, SceneObject& canvas) {
     auto& plusIcon = plusIndicator.AddComponent<Image>();
     plusIcon.fill = Image::Fill::Sprite;
     plusIcon.sprite = art::PlusRocketIcon();
-    plusIcon.center = {540, 300};
+    plusIcon.center = {540, 345};  // clear of the best score under the score
     plusIcon.size = {96, 96};
     plusIcon.blocksPointer = false;
     plusIcon.sortingOrder = 20;
@@ -195,6 +195,8 @@ MenuWidgets BuildMenu(Scene& scene, SceneObject& canvas) {
 
     out.inGameScore = &score;
     out.plusRocketIndicator = &plusIndicator;
+    out.plusRocketIcon = &plusIcon;
+    out.gameOver = &gameOver;
     return out;
 }
 

@@ -15,6 +15,8 @@ struct MenuWidgets {
     TextLabel* inGameScore = nullptr;
     SceneObject* plusRocketIndicator = nullptr;
     Animator* plusRocketAnimator = nullptr;
+    Image* plusRocketIcon = nullptr;
+    SceneObject* gameOver = nullptr;  // the game-over panel's group, shown with it
 };
 
 MenuWidgets BuildMenu(Scene& scene, SceneObject& canvas);

@@ -10,6 +10,7 @@
 #include "platform/ParticleEmitter.hpp"
 #include "platform/Physics2D.hpp"
 #include "platform/VectorFont.hpp"
+#include "scene/GameScene.hpp"
 #include "scene/ProceduralArt.hpp"
 #include "scene/SoundSynth.hpp"
 
@@ -155,6 +156,7 @@ SceneObject& BuildRocket(Scene& scene) {
     rocket.speed = RocketSizes::kSpeed;
     rocket.looseAfter = RocketSizes::kLooseAfter;
     rocket.firesParticle = RefTo(flame);
+    rocket.idleFlame = EffectsOn();
     rocket.rigidBody = RefTo(body);
     rocket._GFX = gfx.GetRef();
     rocket.ParticleSystem = particles.GetRef();

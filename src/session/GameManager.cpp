@@ -100,6 +100,12 @@ void GameManager::OnFrame() {
 
 bool GameManager::IsMenuOpen() const { return menu && menu->IsShowing(); }
 
+const SceneObject* GameManager::ActivePlanet() const {
+    const auto& registry = CircleRotator::AllLiveCircleRotators;
+    auto i = static_cast<size_t>(currentActiveCircleRotatorIndex);
+    return i < registry.size() ? &registry[i]->Object() : nullptr;
+}
+
 bool GameManager::IsWatchingAd() const { return ads && ads->IsShowingAd(); }
 
 void GameManager::ExitGame() { GetEngine().platform.Quit(); }
@@ -139,6 +145,15 @@ void GameManager::OnCollision(int32_t targetCircleIndex) {
     UpdateDistanceLabels();
     StartTask(UpdateScoreText(static_cast<float>(Score - previous) * 0.05f, Score, previous));
     RampUpSpeed();
+
+    Landing landing;
+    landing.where = target.Object().Position().xy();
+    landing.color = target.planetGlowGFX ? target.planetGlowGFX->color : colors::White;
+    landing.gained = Score - previous;
+    landing.tensInRow = landing.gained == 10 ? TenScoreInRow : 0;
+    landing.previousScore = previous;
+    landing.score = Score;
+    feedback.OnLanded.Raise(landing);
 }
 
 void GameManager::TakeGiftRocket(CircleRotator& target) {
@@ -247,7 +262,11 @@ void GameManager::OnLoose() {
         PlusRockets -= 1;
         if (plusRocketAnimator) plusRocketAnimator->SetTrigger("Lost");
         if (plusRocketText) plusRocketText->SetActive(false);
-        if (auto* p = activePlanet()) p->RefillRocket();
+        if (auto* p = activePlanet()) {
+            p->RefillRocket();
+            const SceneObject& rocketAt = p->rocketHolder ? *p->rocketHolder : p->Object();
+            feedback.OnRocketSaved.Raise(rocketAt.Position().xy());
+        }
         return;
     }
     if (isLoosed) return;

@@ -65,6 +65,7 @@ public:
     int32_t getCurrentActiveCircleRotatorIndex() const { return currentActiveCircleRotatorIndex; }
     int32_t GetPlusRockets() const { return PlusRockets; }
     bool IsMenuOpen() const override;
+    const SceneObject* ActivePlanet() const override;
     void ExitGame();
     bool chance(int32_t percent);
 

@@ -26,6 +26,7 @@ TEST(CommonOptions, BothFrontEndsReadThemAlike) {
         {{"--seed", "-1"}, ""},  // wraps to the largest seed in both
         {{"--platform", "ios"}, ""},
         {{"--platform", "other", "--flavor", "cafebazaar", "--debug-build", "--test-ads", "-h"}, ""},
+        {{"--no-effects"}, ""},
         {{"--help", "--flavor", "cafebazaar", "--flavor", "googleplay"}, ""},
         {{"--frames"}, "--frames needs a value"},
         {{"--frames", "-1"}, "--frames takes a whole number of frames, 0 or more"},
@@ -63,6 +64,8 @@ TEST(CommonOptions, BothFrontEndsReadThemAlike) {
         EXPECT_EQ(d->session.debugBuild, s->session.debugBuild) << joined;
         EXPECT_EQ(d->session.cafebazaar, s->session.cafebazaar) << joined;
         EXPECT_EQ(d->session.testAds, s->session.testAds) << joined;
+        EXPECT_EQ(d->session.effects, s->session.effects) << joined;
+        EXPECT_EQ(d->session.effects, joined.find("--no-effects") == std::string::npos) << joined;
         EXPECT_EQ(d->help, s->help) << joined;
     }
 }

@@ -135,7 +135,7 @@ TEST_F(Planets, ArmsTheCircleOfItsDistanceAndShowsItsPoints) {
         EXPECT_EQ(Armed(Planet(c.index)), c.armed);
         EXPECT_EQ(Planet(c.index).addingScoreText->text, c.label);
     }
-    EXPECT_EQ(Planet(2).addingScoreText->text, "+5") << "a new active planet keeps the label it had";
+    EXPECT_EQ(Planet(2).addingScoreText->text, "") << "the planet stood on drops its old label";
     EXPECT_EQ(Armed(Planet(2)), "000");
     EXPECT_TRUE(Planet(2).ringGFX->drawEnabled);
     EXPECT_EQ(Planet(2).planetGFXHolder->localScale, Vec3(1.2f, 1.2f, 1.2f));

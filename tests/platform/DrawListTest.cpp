@@ -137,6 +137,50 @@ TEST_F(DrawListTest, SpritesArePlacedByTheirWorldTransformAndTheCamera) {
     }
 }
 
+// A shake: the camera's draw offset moves the world in the picture (and only there), never the canvas.
+TEST_F(DrawListTest, TheCamerasDrawOffsetMovesTheWorldOnly) {
+    Camera& camera = AddCamera({3, 5, -10}, 10);
+    AddSprite("world", {3, 5, 0}, kRed);
+    Image& panel = AddImage("panel", kBlue, 10, false);
+    panel.center = {540, 960};
+    panel.size = {100, 100};
+    list.Build(engine, 540, 960);
+    const Box worldBefore = BoundsOf(list.Vertices(), kRed), canvasBefore = BoundsOf(list.Vertices(), kBlue);
+
+    camera.drawOffset = {0.5f, -0.25f};
+    list.Build(engine, 540, 960);
+    const Box world = BoundsOf(list.Vertices(), kRed), canvas = BoundsOf(list.Vertices(), kBlue);
+    // The view looks half a unit right and a quarter down (48 px a unit): the world shows 24 px further left
+    // and 12 px higher.
+    EXPECT_NEAR(world.Center().x, worldBefore.Center().x - 24, 1e-3f);
+    EXPECT_NEAR(world.Center().y, worldBefore.Center().y - 12, 1e-3f);
+    EXPECT_NEAR(canvas.Center().x, canvasBefore.Center().x, 1e-3f);
+    EXPECT_NEAR(canvas.Center().y, canvasBefore.Center().y, 1e-3f);
+    EXPECT_EQ(camera.Object().Position(), Vec3(3, 5, -10));
+}
+
+// A burst fills free slots only, all from one point and every way round.
+TEST(ParticleBurst, SpendsFreeSlotsOnlyAndSpreadsAllRound) {
+    Engine engine;
+    auto& e = engine.scene.CreateObject("burst").AddComponent<ParticleEmitter>();
+    auto live = [&] {
+        int n = 0;
+        for (const auto& p : e.Particles()) n += p.life > 0 ? 1 : 0;
+        return n;
+    };
+    e.Burst({2, 3}, 20);
+    EXPECT_EQ(live(), 20);
+    int left = 0, right = 0, up = 0, down = 0;
+    for (const auto& p : e.Particles()) {
+        if (p.life <= 0) continue;
+        EXPECT_EQ(p.position, Vec2(2, 3));
+        left += p.velocity.x<0, right += p.velocity.x> 0, up += p.velocity.y > 0, down += p.velocity.y < 0;
+    }
+    EXPECT_TRUE(left > 0 && right > 0 && up > 0 && down > 0) << "not all one way";
+    e.Burst({0, 0}, ParticleEmitter::kMaxParticles);
+    EXPECT_EQ(live(), ParticleEmitter::kMaxParticles) << "a full pool takes no more";
+}
+
 // Each vertex exactly: counter-clockwise rotation, the parent's transform, y flipped, tint multiplied.
 TEST_F(DrawListTest, SpriteVerticesFollowParentRotationAndTint) {
     AddCamera({0, 0, 0}, 10);  // 200 x 400 window: 20 pixels per unit, centre (100, 200)

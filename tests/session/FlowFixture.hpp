@@ -48,6 +48,7 @@ struct FlowOptions {
     std::string storePath;  // empty: an in-memory store
     int warmUpFrames = 5;   // start steps done, the first planets exist, the first analytics back-end ready
     bool play = true;       // press tap-to-play after the warm-up
+    bool effects = true;
 };
 
 class FlowFixture : public GameHostFixture<ojson> {
@@ -84,6 +85,7 @@ protected:
         config.session.platform = options.platform;
         config.session.adFill = options.adFill;
         config.session.adWatch = options.adWatch;
+        config.session.effects = options.effects;
         config.storePath = options.storePath;
         Launch(std::move(config));
         Step(options.warmUpFrames);

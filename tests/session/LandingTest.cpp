@@ -161,7 +161,8 @@ protected:
                ("qvr-landing-" + std::to_string(::getpid()) + "-" + std::to_string(counter++));
         std::filesystem::create_directories(dir_);
         store_ = (dir_ / "save.store").string();
-        std::ofstream(store_, std::ios::binary) << FileKeyValueStore::Serialize({{"high_score", 6}});
+        std::ofstream(store_, std::ios::binary)
+            << FileKeyValueStore::Serialize({{"high_score", 6}, {"tutorial_done", 1}});
         Start(1, store_);
     }
     void TearDown() override {

@@ -149,9 +149,12 @@ TEST_F(LandingEndToEnd, OneSpacePressLandsForOneFiveOrTen) {
         EXPECT_EQ(CountLogs("loose 1"), 0);
 
         auto writes = OfKind("store_write");
-        ASSERT_EQ(writes.size(), 1u);
+        ASSERT_EQ(writes.size(), 2u);
         EXPECT_EQ(writes[0].value("key", ""), "high_score");
         EXPECT_EQ(writes[0].value("value", -1), c.points);
+        // A fresh install: its first landing also ends the first-steps hint.
+        EXPECT_EQ(writes[1].value("key", ""), "tutorial_done");
+        EXPECT_EQ(writes[1].value("value", -1), 1);
         // The session scores (and stores) before the landed planet reports the landing.
         EXPECT_LT(IndexOf("store_write"), IndexOf("event", "ON__COLLISION"));
 

@@ -429,7 +429,8 @@ TEST_F(SimEndToEnd, TwoCopiesOnOneStoreKeepTheHighScore) {
     std::map<std::string, int32_t> values;
     std::string reason;
     ASSERT_TRUE(FileKeyValueStore::Parse(ReadFile(dir_ / "s.txt"), values, reason)) << reason;
-    EXPECT_EQ(values, (std::map<std::string, int32_t>{{"high_score", best}, {"is_muted", 1}}));
+    EXPECT_EQ(values,
+              (std::map<std::string, int32_t>{{"high_score", best}, {"is_muted", 1}, {"tutorial_done", 1}}));
     EXPECT_NE(ReadFile(dir_ / "early.rec").find("click soundBtn"), std::string::npos)
         << "the early copy muted";
 }
@@ -459,7 +460,8 @@ TEST_F(SimEndToEnd, BadScriptLineExitsTwoNamingTheLine) {
 
 TEST_F(SimEndToEnd, StoreFileCarriesHighScoreAcrossRuns) {
     // A hand-written store is read and its best score reported; a run that does not beat it leaves it alone.
-    const std::string stored = FileKeyValueStore::Serialize({{"high_score", 100000}, {"is_muted", 1}});
+    const std::string stored =
+        FileKeyValueStore::Serialize({{"high_score", 100000}, {"is_muted", 1}, {"tutorial_done", 1}});
     WriteFile(dir_ / "save.store", stored);
     for (const char* extra : {"", " --bot"}) {
         SCOPED_TRACE(std::string("args:") + extra);

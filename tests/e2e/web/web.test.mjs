@@ -162,6 +162,25 @@ test("a landing shows through the hook, and the best score comes back from local
   assert.deepEqual(logs.errors, []);
 });
 
+test("?no-effects plays without the effects, and the first landing still ends the hint", async (t) => {
+  const runs = {};
+  for (const query of ["?bot=1&seed=11", "?bot=1&seed=11&no-effects"]) {
+    const { page, logs } = await openGame(t, { query });
+    await page.waitForFunction(() => window.qvr.landings() >= 2, null, { timeout: 30000 });
+    // The best score under the score is one of the effects.
+    runs[query] = {
+      bestLine: await hook(page, () => window.qvr.widget("BestLine")),
+      tutorial: await hook(page, () => localStorage.getItem("qvr:tutorial_done")),
+    };
+    assert.deepEqual(logs.errors, []);
+  }
+  const [on, off] = Object.values(runs);
+  assert.ok(on.bestLine, "the best score shows under the score");
+  assert.ok(!off.bestLine, "nothing of the effects with ?no-effects");
+  assert.equal(on.tutorial, "1");
+  assert.equal(off.tutorial, "1", "the hint is no effect: its store write stays");
+});
+
 test("two tabs share the store: a tab that only mutes keeps the other's best score", async (t) => {
   // Both tabs find a best of 1 at start; the second raises it while the first sits on its home panel.
   const seed = `if (localStorage.getItem("qvr:high_score") === null) localStorage.setItem("qvr:high_score", "1")`;
