@@ -129,6 +129,7 @@ public:
 private:
     Engine* engine_ = nullptr;
     friend class SceneObject;
+    friend class Component;
     void Attached(Component& c);
     void RunCreate(Component& c);
     void RunBatch(size_t batchStart);
@@ -146,8 +147,13 @@ private:
     std::unique_ptr<Physics2D> physics_;
     std::vector<std::unique_ptr<SceneObject>> objects_;
     std::vector<Component*> components_;  // creation order
+    std::vector<Component*> frameSteps_;  // creation order; those whose step may do something
+    // Creation order. Its first parkedStarts_ entries could not start at the last pass and cannot until a
+    // component is created or enabled or an object's activity changes (the versions noted then).
     std::vector<Component*> pendingStart_;
-    std::vector<Component*> startScratch_;
+    size_t parkedStarts_ = 0;
+    uint64_t parkedAtEnabled_ = 0;
+    uint64_t parkedAtActivity_ = 0;
     std::vector<Component*> creationBatch_;
     int buildDepth_ = 0;
     struct Delayed {
@@ -167,6 +173,7 @@ private:
     // last world-transform version handed out; FrozenTransforms passes.
     uint64_t parentsVersion_ = 1;
     uint64_t activityVersion_ = 1;
+    uint64_t enabledVersion_ = 1;  // bumped when a component is created or its enabled flag changes
     uint64_t transformVersion_ = 0;
     uint64_t frozenPass_ = 0;  // the live FrozenTransforms pass, 0 outside one
     uint64_t frozenPasses_ = 0;
