@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <limits>
 
 #include "platform/Scene.hpp"
@@ -122,6 +123,65 @@ void Physics2D::SetBounds(Snapshot& s, float extent) {
     s.sweptHi = {std::max(s.start.x, s.center.x) + reach, std::max(s.start.y, s.center.y) + reach};
 }
 
+namespace {
+
+uint32_t Bits(float f) {
+    uint32_t u;
+    std::memcpy(&u, &f, sizeof u);
+    return u;
+}
+
+bool SameBits(Vec2 a, Vec2 b) { return Bits(a.x) == Bits(b.x) && Bits(a.y) == Bits(b.y); }
+
+}  // namespace
+
+void Physics2D::Measure(Tracked& tr, Snapshot& s, bool sameHanging) {
+    const Collider& c = *tr.collider;
+    std::array<uint32_t, 4> params{Bits(c.offset.x), Bits(c.offset.y), 0, 0};
+    if (tr.shape == Shape::Circle) {
+        params[2] = Bits(static_cast<const CircleCollider&>(c).radius);
+    } else {
+        const Vec2 size = static_cast<const BoxCollider&>(c).size;
+        params[2] = Bits(size.x);
+        params[3] = Bits(size.y);
+    }
+    const uint64_t version = c.Object().WorldVersion();
+    if (tr.shapeVersion != version || tr.shapeParams != params) {
+        if (tr.shape == Shape::Circle) {
+            tr.circle = static_cast<const CircleCollider&>(c).WorldShape();
+            tr.center = tr.circle.center;
+            tr.extent = tr.circle.radius;
+        } else {
+            tr.box = static_cast<const BoxCollider&>(c).WorldShape();
+            tr.center = tr.box.center;
+            tr.extent = tr.box.halfSize.x + tr.box.halfSize.y;
+        }
+        tr.shapeVersion = version;
+        tr.shapeParams = params;
+        tr.boundsValid = false;
+    }
+    s.circle = tr.circle;
+    s.box = tr.box;
+    s.center = tr.center;
+    s.start = sameHanging ? tr.lastCenter : s.center;
+    const bool hasBody = s.body != nullptr;
+    if (!tr.boundsValid || tr.boundsBody != hasBody || !SameBits(tr.boundsStart, s.start)) {
+        SetBounds(s, tr.extent);
+        tr.boundsValid = true;
+        tr.boundsBody = hasBody;
+        tr.boundsStart = s.start;
+        tr.lo = s.lo;
+        tr.hi = s.hi;
+        tr.sweptLo = s.sweptLo;
+        tr.sweptHi = s.sweptHi;
+        return;
+    }
+    s.lo = tr.lo;
+    s.hi = tr.hi;
+    s.sweptLo = tr.sweptLo;
+    s.sweptHi = tr.sweptHi;
+}
+
 Physics2D::Pair Physics2D::MakePair(const Collider& a, const Collider& b) {
     uint64_t x = a.CreationIndex(), y = b.CreationIndex();
     return x < y ? Pair{x, y} : Pair{y, x};
@@ -198,6 +258,7 @@ void Physics2D::Step(const Time&) {
     RefreshBodyStates();
 
     snapshot_.clear();
+    enabled_.clear();
     if (n > 0) {
         // Nothing moves until the first handler runs.
         Scene::FrozenTransforms frozen(colliders_[0].collider->GetScene());
@@ -211,21 +272,11 @@ void Physics2D::Step(const Time&) {
             // where it was is only ever read for a collider that sweeps (has a body) at both Steps.
             s.measured = s.enabled || s.body;
             if (!s.measured) continue;
-            float extent;
-            if (tr.shape == Shape::Circle) {
-                s.circle = static_cast<const CircleCollider&>(c).WorldShape();
-                s.center = s.circle.center;
-                extent = s.circle.radius;
-            } else {
-                s.box = static_cast<const BoxCollider&>(c).WorldShape();
-                s.center = s.box.center;
-                extent = s.box.halfSize.x + s.box.halfSize.y;
-            }
             bool sameHanging = tr.hasLast && tr.lastBody == (s.body ? s.body->CreationIndex() : 0) &&
                                tr.lastParent == ParentId(c.Object()) &&
                                tr.lastBodyParent == (s.body ? ParentId(s.body->Object()) : 0);
-            s.start = sameHanging ? tr.lastCenter : s.center;
-            SetBounds(s, extent);
+            Measure(tr, s, sameHanging);
+            if (s.enabled) enabled_.push_back(static_cast<uint32_t>(i));
         }
     }
 
@@ -240,9 +291,9 @@ void Physics2D::Step(const Time&) {
             const Snapshot& m = snapshot_[i];
             if (m.body != body || !m.enabled) continue;
             const Collider& mc = *colliders_[i].collider;
-            for (size_t j = 0; j < n; ++j) {
+            for (uint32_t j : enabled_) {
                 const Snapshot& o = snapshot_[j];
-                if (!o.enabled || o.body == body) continue;
+                if (o.body == body) continue;
                 const Collider& oc = *colliders_[j].collider;
                 if (!mc.isTrigger && !oc.isTrigger) continue;
                 // Bounds that miss each other first: most pairs end there (see SetBounds).
