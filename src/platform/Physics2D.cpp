@@ -50,6 +50,7 @@ Physics2D::Physics2D() {
 }
 
 void Physics2D::Register(Component& c, bool attached) {
+    ++registrations_;
     if (auto* col = dynamic_cast<Collider*>(&c)) {
         if (attached) {
             // A bare Collider has no shape and never touches anything.
@@ -257,27 +258,45 @@ void Physics2D::Step(const Time&) {
     const size_t n = colliders_.size();
     RefreshBodyStates();
 
-    snapshot_.clear();
-    enabled_.clear();
+    bool fullSnapshot = true;
     if (n > 0) {
         // Nothing moves until the first handler runs.
-        Scene::FrozenTransforms frozen(colliders_[0].collider->GetScene());
-        for (size_t i = 0; i < n; ++i) {
-            Tracked& tr = colliders_[i];
-            const Collider& c = *tr.collider;
-            Snapshot& s = snapshot_.emplace_back();
-            s.enabled = c.IsActiveAndEnabled();
-            s.body = BodyOf(tr);
-            // A disabled collider without a body takes no part: it neither sweeps nor is swept into, and
-            // where it was is only ever read for a collider that sweeps (has a body) at both Steps.
-            s.measured = s.enabled || s.body;
-            if (!s.measured) continue;
-            bool sameHanging = tr.hasLast && tr.lastBody == (s.body ? s.body->CreationIndex() : 0) &&
-                               tr.lastParent == ParentId(c.Object()) &&
-                               tr.lastBodyParent == (s.body ? ParentId(s.body->Object()) : 0);
-            Measure(tr, s, sameHanging);
-            if (s.enabled) enabled_.push_back(static_cast<uint32_t>(i));
+        Scene& scene = colliders_[0].collider->GetScene();
+        Scene::FrozenTransforms frozen(scene);
+        const Quiet now{true, scene.LivenessVersion(), scene.ParentsVersion(), bodiesVersion_, registrations_};
+        fullSnapshot = now != quiet_;
+        if (!fullSnapshot) {
+            for (uint32_t i : measured_) Measure(colliders_[i], snapshot_[i], true);
+        } else {
+            quiet_ = Quiet{};
+            snapshot_.clear();
+            enabled_.clear();
+            measured_.clear();
+            for (size_t i = 0; i < n; ++i) {
+                Tracked& tr = colliders_[i];
+                const Collider& c = *tr.collider;
+                Snapshot& s = snapshot_.emplace_back();
+                s.enabled = c.IsActiveAndEnabled();
+                s.body = BodyOf(tr);
+                // A disabled collider without a body takes no part: it neither sweeps nor is swept into,
+                // and where it was is only ever read for a collider that sweeps (has a body) at both Steps.
+                s.measured = s.enabled || s.body;
+                if (!s.measured) continue;
+                bool sameHanging = tr.hasLast && tr.lastBody == (s.body ? s.body->CreationIndex() : 0) &&
+                                   tr.lastParent == ParentId(c.Object()) &&
+                                   tr.lastBodyParent == (s.body ? ParentId(s.body->Object()) : 0);
+                Measure(tr, s, sameHanging);
+                measured_.push_back(static_cast<uint32_t>(i));
+                if (s.enabled) enabled_.push_back(static_cast<uint32_t>(i));
+            }
+            // Kept for the next Step only if no handler runs in this one (see the end).
+            quiet_ = now;
         }
+    } else {
+        snapshot_.clear();
+        enabled_.clear();
+        measured_.clear();
+        quiet_ = Quiet{};
     }
 
     touched_.clear();
@@ -287,9 +306,9 @@ void Physics2D::Step(const Time&) {
     for (size_t b = 0; b < bodyCount && removals_ == atStart; ++b) {
         const RigidBody2D* body = bodies_[b];
         contacts_.clear();
-        for (size_t i = 0; i < n; ++i) {
+        for (uint32_t i : enabled_) {
             const Snapshot& m = snapshot_[i];
-            if (m.body != body || !m.enabled) continue;
+            if (m.body != body) continue;
             const Collider& mc = *colliders_[i].collider;
             for (uint32_t j : enabled_) {
                 const Snapshot& o = snapshot_[j];
@@ -333,6 +352,11 @@ void Physics2D::Step(const Time&) {
 
     // Where everything is after the handlers: the next Step sweeps from here.
     stepping_ = false;
+    if (!delivered && quiet_.valid && !fullSnapshot) {
+        // Nothing but the measured colliders' places can differ from what the last Step noted.
+        for (uint32_t i : measured_) colliders_[i].lastCenter = snapshot_[i].center;
+        return;
+    }
     if (!delivered) {
         // No handler ran, so nothing moved, came or went since the snapshot.
         for (size_t i = 0; i < n; ++i) {
@@ -346,6 +370,7 @@ void Physics2D::Step(const Time&) {
         }
         return;
     }
+    quiet_ = Quiet{};
     RefreshBodyStates();
     if (colliders_.empty()) return;
     Scene::FrozenTransforms frozen(colliders_[0].collider->GetScene());

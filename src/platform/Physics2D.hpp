@@ -158,7 +158,18 @@ private:
 
     // Per-Step buffers, kept so a steady-state Step allocates nothing.
     std::vector<Snapshot> snapshot_;
-    std::vector<uint32_t> enabled_;  // indices into snapshot_ of the enabled colliders, in order
+    std::vector<uint32_t> enabled_;   // indices into snapshot_ of the enabled colliders, in order
+    std::vector<uint32_t> measured_;  // of those enabled or on a body, in order
+    // What the last Step's lists were made at. While none of it changed, and that Step ran no handler,
+    // the same colliders are enabled, on the same bodies and parents: only their shapes are measured again.
+    struct Quiet {
+        bool valid = false;
+        std::pair<uint64_t, uint64_t> liveness;
+        uint64_t parents = 0, bodies = 0, registrations = 0;
+        bool operator==(const Quiet&) const = default;
+    };
+    Quiet quiet_;
+    uint64_t registrations_ = 0;  // bumped by every Register
     std::vector<Contact> contacts_;
     std::vector<Pair> inContact_;  // sorted
     std::vector<Pair> touched_;    // pairs that touched during this Step, in the order found

@@ -134,6 +134,7 @@ void Scene::Destroy(SceneObject& object, float delaySeconds) {
 void Scene::Destroy(Component& component) {
     if (component.IsDestroyed()) return;
     component.destroyed_ = true;
+    ++enabledVersion_;
     componentDestroyQueue_.push_back(&component);
 }
 

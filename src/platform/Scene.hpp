@@ -15,6 +15,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "platform/SceneObject.hpp"
@@ -121,6 +122,9 @@ public:
     // Bumped whenever an object of the scene gets another parent, so a cached walk up the hierarchy can
     // tell whether it still holds.
     uint64_t ParentsVersion() const { return parentsVersion_; }
+    // Changes whenever a component might have become live or stopped being (see IsActiveAndEnabled): an
+    // object's active flag or parent, a component's enabled flag, creation or destruction.
+    std::pair<uint64_t, uint64_t> LivenessVersion() const { return {activityVersion_, enabledVersion_}; }
 
     // Component registration hooks: subsystems (physics, UI, drawing, audio) keep typed lists.
     using ComponentHook = std::function<void(Component&, bool attached)>;
@@ -173,7 +177,7 @@ private:
     // last world-transform version handed out; FrozenTransforms passes.
     uint64_t parentsVersion_ = 1;
     uint64_t activityVersion_ = 1;
-    uint64_t enabledVersion_ = 1;  // bumped when a component is created or its enabled flag changes
+    uint64_t enabledVersion_ = 1;  // bumped when a component is created, destroyed or (un)enabled
     uint64_t transformVersion_ = 0;
     uint64_t frozenPass_ = 0;  // the live FrozenTransforms pass, 0 outside one
     uint64_t frozenPasses_ = 0;
