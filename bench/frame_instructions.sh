@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Instructions per headless bot frame: callgrind's total for `qvr-sim --bot --frames N` minus that of
-# `--frames 0` (start-up and shut-down alone), divided by N. Instruction counts do not depend on the
-# machine's load, so this figure is steady where timings are not.
+# `--frames 0` (start-up and shut-down alone), divided by N. The theme is synthesised on the second frame,
+# so that figure carries it; the steady one subtracts `--frames 2` instead and divides by N - 2.
+# Instruction counts do not depend on the machine's load, so these figures are steady where timings are not.
 #   bench/frame_instructions.sh [QVR_SIM] [FRAMES]
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -18,5 +19,7 @@ total() {  # FRAMES -> instructions of the whole run
     sed -n 's/^summary: //p' "$tmp/cg.out"
 }
 base=$(total 0)
+started=$(total 2)
 run=$(total "$frames")
-echo "frame instructions: --frames 0: $base, --frames $frames: $run, per bot frame: $(((run - base) / frames))"
+echo "frame instructions: --frames 0: $base, --frames 2: $started, --frames $frames: $run"
+echo "frame instructions: per bot frame $(((run - base) / frames)), after the first two $(((run - started) / (frames - 2)))"
