@@ -5,10 +5,10 @@
 // and sound starts with what is happening, not with a backlog.
 #pragma once
 
+#include <vector>
+
 #include "FrameLoop.hpp"
 #include "OpenAlStream.hpp"
-
-#include <vector>
 
 namespace qvr::web {
 

@@ -263,7 +263,8 @@ void Physics2D::Step(const Time&) {
         // Nothing moves until the first handler runs.
         Scene& scene = colliders_[0].collider->GetScene();
         Scene::FrozenTransforms frozen(scene);
-        const Quiet now{true, scene.LivenessVersion(), scene.ParentsVersion(), bodiesVersion_, registrations_};
+        const Quiet now{true, scene.LivenessVersion(), scene.ParentsVersion(), bodiesVersion_,
+                        registrations_};
         fullSnapshot = now != quiet_;
         if (!fullSnapshot) {
             for (uint32_t i : measured_) Measure(colliders_[i], snapshot_[i], true);

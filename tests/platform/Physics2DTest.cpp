@@ -401,12 +401,25 @@ TEST_F(Physics2DTest, TriggerChangedBetweenQuietStepsIsSeenAsItIsNow) {
         int contacts;  // on the passes after the change
     };
     const Case cases[] = {
-        {"moved onto the path", {0, 10}, [](Scene&, CircleCollider& p) { p.Object().localPosition = {0, 0, 0}; },
+        {"moved onto the path",
+         {0, 10},
+         [](Scene&, CircleCollider& p) {
+             p.Object().localPosition = {0, 0, 0};
+         },
          1},
-        {"its parent moved onto the path", {0, 10},
-         [](Scene&, CircleCollider& p) { p.Object().Parent()->localPosition = {0, -10, 0}; }, 1},
+        {"its parent moved onto the path",
+         {0, 10},
+         [](Scene&, CircleCollider& p) {
+             p.Object().Parent()->localPosition = {0, -10, 0};
+         },
+         1},
         {"grown to reach the path", {0, 3}, [](Scene&, CircleCollider& p) { p.radius = 4; }, 1},
-        {"its offset put on the path", {0, 3}, [](Scene&, CircleCollider& p) { p.offset = {0, -3}; }, 1},
+        {"its offset put on the path",
+         {0, 3},
+         [](Scene&, CircleCollider& p) {
+             p.offset = {0, -3};
+         },
+         1},
         {"destroyed", {0, 0}, [](Scene& s, CircleCollider& p) { s.Destroy(p); }, 0},
     };
     for (const Case& c : cases) {
