@@ -3,6 +3,9 @@
 #include <emscripten.h>
 
 #include <algorithm>
+#include <string>
+
+#include "platform/Log.hpp"
 
 namespace qvr::web {
 namespace {
@@ -36,26 +39,42 @@ bool WebAudio::Open() {
         " making a source): running silent",
     };
     if (!stream_.Open(nullptr, 0, kBufferCount, lines)) return false;
-    lastPumpMs_ = emscripten_get_now();
+    Log::Info("Sound at " + std::to_string(stream_.SampleRate()) + " Hz");
     return true;
 }
 
-void WebAudio::Resume() { qvr_audio_resume(); }
+void WebAudio::OnGesture() {
+    if (!tried_) {
+        tried_ = true;
+        Open();
+    }
+    qvr_audio_resume();
+}
 
 bool WebAudio::Running() { return qvr_audio_running() != 0; }
 
+void WebAudio::Hold(AudioMixer& mixer, double elapsed) {
+    // Held: the voices still move on with the game, so nothing plays late once sound starts.
+    const bool open = stream_.IsOpen();
+    const int rate = open ? stream_.SampleRate() : kHeldRate;
+    const int block = open ? stream_.BufferFrames() : kHeldFrames;
+    skipFrames_ += elapsed * rate;
+    while (skipFrames_ >= block) {
+        if (open)
+            stream_.MixAway(mixer);
+        else
+            mixer.Mix(held_.data(), kHeldFrames, kHeldRate, OpenAlStream::kChannels);
+        skipFrames_ -= block;
+    }
+}
+
 void WebAudio::Pump(AudioMixer& mixer) {
-    if (!stream_.IsOpen()) return;
     double now = emscripten_get_now();
+    if (lastPumpMs_ == 0) lastPumpMs_ = now;
     double elapsed = std::min((now - lastPumpMs_) / 1000.0, kMaxCatchUpSeconds);
     lastPumpMs_ = now;
-    if (!Running()) {
-        // Held: the voices still move on with the game, so nothing plays late once sound starts.
-        skipFrames_ += elapsed * stream_.SampleRate();
-        while (skipFrames_ >= stream_.BufferFrames()) {
-            stream_.MixAway(mixer);
-            skipFrames_ -= stream_.BufferFrames();
-        }
+    if (!stream_.IsOpen() || !Running()) {
+        Hold(mixer, elapsed);
         return;
     }
     skipFrames_ = 0;

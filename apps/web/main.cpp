@@ -167,16 +167,14 @@ bool Start(WebApp& app, const WebOptions& options, std::string& error) {
     app.host->Share().deliver = [](const std::string& text) { WebShare::Share(text); };
     engine.platform.onOpenUrl = [](const std::string& url) { WebShare::OpenInNewTab(url); };
     app.input.onHidden = [&engine] { engine.platform.NotifyFocusLost(); };
-    app.input.onGesture = [] { WebAudio::Resume(); };
+    app.input.onGesture = [&app] { app.audio.OnGesture(); };
     app.input.Attach(kCanvas);
 
-    bool sound = app.audio.Open();
-    app.loop = std::make_unique<FrameLoop>(*app.host, app.input, app.video, sound ? &app.audio : nullptr);
+    app.loop = std::make_unique<FrameLoop>(*app.host, app.input, app.video, &app.audio);
     // The headless runner's player, for demos and tests: it presses Space when its shot lines up.
     if (options.bot) app.bot = BotPlayer::WithSkill(options.seed ^ 0xB07B07ull, 1.0f);
     Log::Info("QVR seed " + std::to_string(options.seed) + (options.bot ? ", bot playing" : "") + ", " +
-              std::to_string(width) + "x" + std::to_string(height) + " pixels" +
-              (sound ? ", sound at " + std::to_string(app.audio.SampleRate()) + " Hz" : ", no sound"));
+              std::to_string(width) + "x" + std::to_string(height) + " pixels, sound on the first press");
     return true;
 }
 

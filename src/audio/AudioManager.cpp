@@ -38,6 +38,14 @@ void AudioManager::SetMuteState(bool isMute, bool isInit) {
     // Unmuting while paused leaves the listener silent until UnPauseAllSounds.
 }
 
+bool AudioManager::HandOverClip(SoundName name, const std::shared_ptr<const AudioClip>& clip) {
+    Sound* s = Find(name);
+    if (!s || s->clip) return false;
+    s->clip = clip;
+    if (s->source) s->source->HandOverClip(clip);
+    return true;
+}
+
 Sound* AudioManager::Find(SoundName name) {
     for (auto& s : sounds)
         if (s.name == name) return &s;

@@ -15,6 +15,8 @@ namespace qvr {
 class AudioManager : public Singleton<AudioManager> {
 public:
     static Ref<AudioManager> Instance() { return instance_; }
+    // Gives sound `name` the clip it was listed without (made later); false when it already has one.
+    bool HandOverClip(SoundName name, const std::shared_ptr<const AudioClip>& clip);
 
     std::vector<Sound> sounds;  // the sound table, in configuration order
 

@@ -10,12 +10,14 @@ void Disabler::OnFrame() {
     if (!gm || !circleRotator) return;
     int32_t a = gm->getCurrentActiveCircleRotatorIndex();
     if (a == 0) return;
-    if (!disabled && circleRotator->GetIndexNumber() >= a) return;
+    if (circleRotator->GetIndexNumber() >= a) return;
     if (circleRotator->ringGFX) circleRotator->ringGFX->drawEnabled = false;
     circleRotator->SetEnabled(false);
     for (auto& animator : animators)
         if (animator) animator->SetEnabled(false);
     disabled = true;
+    // Nothing turns a frozen planet back on, so there is nothing left to check.
+    SetEnabled(false);
 }
 
 }  // namespace qvr

@@ -16,6 +16,11 @@ public:
         voice_.clip = clip_.get();
         voice_.Stop();
     }
+    // For a clip made after its source started: a play already asked for goes on, from the clip's start.
+    void HandOverClip(std::shared_ptr<const AudioClip> clip) {
+        clip_ = std::move(clip);
+        voice_.clip = clip_.get();
+    }
     const std::shared_ptr<const AudioClip>& Clip() const { return clip_; }
 
     float Volume() const { return voice_.volume; }

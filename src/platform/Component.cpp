@@ -9,6 +9,12 @@ Scene& Component::GetScene() const { return object_->GetScene(); }
 
 Engine& Component::GetEngine() const { return GetScene().GetEngine(); }
 
+void Component::SetEnabled(bool enabled) {
+    if (enabled_ == enabled) return;
+    enabled_ = enabled;
+    if (object_) ++object_->GetScene().enabledVersion_;
+}
+
 bool Component::IsActiveAndEnabled() const {
     return enabled_ && !IsDestroyed() && object_->ActiveInHierarchy();
 }

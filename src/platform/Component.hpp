@@ -21,7 +21,8 @@ public:
     // Steps, each optional. See Scene for when each runs.
     virtual void OnCreate() {}
     virtual void OnStart() {}
-    virtual void OnFrame() {}
+    // Without an override the scene drops the component from its per-frame list after the first call.
+    virtual void OnFrame() { hasFrameStep_ = false; }
     virtual void OnTriggerEnter(Collider& /*other*/) {}
     virtual void OnDestroy() {}
 
@@ -31,7 +32,7 @@ public:
     Engine& GetEngine() const;
 
     bool Enabled() const { return enabled_; }
-    void SetEnabled(bool enabled) { enabled_ = enabled; }
+    void SetEnabled(bool enabled);
     bool IsActiveAndEnabled() const;
     bool IsDestroyed() const { return destroyed_ || !life_->alive; }
 
@@ -53,6 +54,7 @@ private:
     bool created_ = false;
     bool started_ = false;
     bool destroyed_ = false;
+    bool hasFrameStep_ = true;
 };
 
 // A weak handle to a component (or anything derived from one).

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <limits>
 
 #include "platform/Scene.hpp"
@@ -49,6 +50,7 @@ Physics2D::Physics2D() {
 }
 
 void Physics2D::Register(Component& c, bool attached) {
+    ++registrations_;
     if (auto* col = dynamic_cast<Collider*>(&c)) {
         if (attached) {
             // A bare Collider has no shape and never touches anything.
@@ -120,6 +122,65 @@ void Physics2D::SetBounds(Snapshot& s, float extent) {
     if (!s.body) return;  // only bodies sweep
     s.sweptLo = {std::min(s.start.x, s.center.x) - reach, std::min(s.start.y, s.center.y) - reach};
     s.sweptHi = {std::max(s.start.x, s.center.x) + reach, std::max(s.start.y, s.center.y) + reach};
+}
+
+namespace {
+
+uint32_t Bits(float f) {
+    uint32_t u;
+    std::memcpy(&u, &f, sizeof u);
+    return u;
+}
+
+bool SameBits(Vec2 a, Vec2 b) { return Bits(a.x) == Bits(b.x) && Bits(a.y) == Bits(b.y); }
+
+}  // namespace
+
+void Physics2D::Measure(Tracked& tr, Snapshot& s, bool sameHanging) {
+    const Collider& c = *tr.collider;
+    std::array<uint32_t, 4> params{Bits(c.offset.x), Bits(c.offset.y), 0, 0};
+    if (tr.shape == Shape::Circle) {
+        params[2] = Bits(static_cast<const CircleCollider&>(c).radius);
+    } else {
+        const Vec2 size = static_cast<const BoxCollider&>(c).size;
+        params[2] = Bits(size.x);
+        params[3] = Bits(size.y);
+    }
+    const uint64_t version = c.Object().WorldVersion();
+    if (tr.shapeVersion != version || tr.shapeParams != params) {
+        if (tr.shape == Shape::Circle) {
+            tr.circle = static_cast<const CircleCollider&>(c).WorldShape();
+            tr.center = tr.circle.center;
+            tr.extent = tr.circle.radius;
+        } else {
+            tr.box = static_cast<const BoxCollider&>(c).WorldShape();
+            tr.center = tr.box.center;
+            tr.extent = tr.box.halfSize.x + tr.box.halfSize.y;
+        }
+        tr.shapeVersion = version;
+        tr.shapeParams = params;
+        tr.boundsValid = false;
+    }
+    s.circle = tr.circle;
+    s.box = tr.box;
+    s.center = tr.center;
+    s.start = sameHanging ? tr.lastCenter : s.center;
+    const bool hasBody = s.body != nullptr;
+    if (!tr.boundsValid || tr.boundsBody != hasBody || !SameBits(tr.boundsStart, s.start)) {
+        SetBounds(s, tr.extent);
+        tr.boundsValid = true;
+        tr.boundsBody = hasBody;
+        tr.boundsStart = s.start;
+        tr.lo = s.lo;
+        tr.hi = s.hi;
+        tr.sweptLo = s.sweptLo;
+        tr.sweptHi = s.sweptHi;
+        return;
+    }
+    s.lo = tr.lo;
+    s.hi = tr.hi;
+    s.sweptLo = tr.sweptLo;
+    s.sweptHi = tr.sweptHi;
 }
 
 Physics2D::Pair Physics2D::MakePair(const Collider& a, const Collider& b) {
@@ -197,36 +258,46 @@ void Physics2D::Step(const Time&) {
     const size_t n = colliders_.size();
     RefreshBodyStates();
 
-    snapshot_.clear();
+    bool fullSnapshot = true;
     if (n > 0) {
         // Nothing moves until the first handler runs.
-        Scene::FrozenTransforms frozen(colliders_[0].collider->GetScene());
-        for (size_t i = 0; i < n; ++i) {
-            Tracked& tr = colliders_[i];
-            const Collider& c = *tr.collider;
-            Snapshot& s = snapshot_.emplace_back();
-            s.enabled = c.IsActiveAndEnabled();
-            s.body = BodyOf(tr);
-            // A disabled collider without a body takes no part: it neither sweeps nor is swept into, and
-            // where it was is only ever read for a collider that sweeps (has a body) at both Steps.
-            s.measured = s.enabled || s.body;
-            if (!s.measured) continue;
-            float extent;
-            if (tr.shape == Shape::Circle) {
-                s.circle = static_cast<const CircleCollider&>(c).WorldShape();
-                s.center = s.circle.center;
-                extent = s.circle.radius;
-            } else {
-                s.box = static_cast<const BoxCollider&>(c).WorldShape();
-                s.center = s.box.center;
-                extent = s.box.halfSize.x + s.box.halfSize.y;
+        Scene& scene = colliders_[0].collider->GetScene();
+        Scene::FrozenTransforms frozen(scene);
+        const Quiet now{true, scene.LivenessVersion(), scene.ParentsVersion(), bodiesVersion_,
+                        registrations_};
+        fullSnapshot = now != quiet_;
+        if (!fullSnapshot) {
+            for (uint32_t i : measured_) Measure(colliders_[i], snapshot_[i], true);
+        } else {
+            quiet_ = Quiet{};
+            snapshot_.clear();
+            enabled_.clear();
+            measured_.clear();
+            for (size_t i = 0; i < n; ++i) {
+                Tracked& tr = colliders_[i];
+                const Collider& c = *tr.collider;
+                Snapshot& s = snapshot_.emplace_back();
+                s.enabled = c.IsActiveAndEnabled();
+                s.body = BodyOf(tr);
+                // A disabled collider without a body takes no part: it neither sweeps nor is swept into,
+                // and where it was is only ever read for a collider that sweeps (has a body) at both Steps.
+                s.measured = s.enabled || s.body;
+                if (!s.measured) continue;
+                bool sameHanging = tr.hasLast && tr.lastBody == (s.body ? s.body->CreationIndex() : 0) &&
+                                   tr.lastParent == ParentId(c.Object()) &&
+                                   tr.lastBodyParent == (s.body ? ParentId(s.body->Object()) : 0);
+                Measure(tr, s, sameHanging);
+                measured_.push_back(static_cast<uint32_t>(i));
+                if (s.enabled) enabled_.push_back(static_cast<uint32_t>(i));
             }
-            bool sameHanging = tr.hasLast && tr.lastBody == (s.body ? s.body->CreationIndex() : 0) &&
-                               tr.lastParent == ParentId(c.Object()) &&
-                               tr.lastBodyParent == (s.body ? ParentId(s.body->Object()) : 0);
-            s.start = sameHanging ? tr.lastCenter : s.center;
-            SetBounds(s, extent);
+            // Kept for the next Step only if no handler runs in this one (see the end).
+            quiet_ = now;
         }
+    } else {
+        snapshot_.clear();
+        enabled_.clear();
+        measured_.clear();
+        quiet_ = Quiet{};
     }
 
     touched_.clear();
@@ -236,13 +307,13 @@ void Physics2D::Step(const Time&) {
     for (size_t b = 0; b < bodyCount && removals_ == atStart; ++b) {
         const RigidBody2D* body = bodies_[b];
         contacts_.clear();
-        for (size_t i = 0; i < n; ++i) {
+        for (uint32_t i : enabled_) {
             const Snapshot& m = snapshot_[i];
-            if (m.body != body || !m.enabled) continue;
+            if (m.body != body) continue;
             const Collider& mc = *colliders_[i].collider;
-            for (size_t j = 0; j < n; ++j) {
+            for (uint32_t j : enabled_) {
                 const Snapshot& o = snapshot_[j];
-                if (!o.enabled || o.body == body) continue;
+                if (o.body == body) continue;
                 const Collider& oc = *colliders_[j].collider;
                 if (!mc.isTrigger && !oc.isTrigger) continue;
                 // Bounds that miss each other first: most pairs end there (see SetBounds).
@@ -282,6 +353,11 @@ void Physics2D::Step(const Time&) {
 
     // Where everything is after the handlers: the next Step sweeps from here.
     stepping_ = false;
+    if (!delivered && quiet_.valid && !fullSnapshot) {
+        // Nothing but the measured colliders' places can differ from what the last Step noted.
+        for (uint32_t i : measured_) colliders_[i].lastCenter = snapshot_[i].center;
+        return;
+    }
     if (!delivered) {
         // No handler ran, so nothing moved, came or went since the snapshot.
         for (size_t i = 0; i < n; ++i) {
@@ -295,6 +371,7 @@ void Physics2D::Step(const Time&) {
         }
         return;
     }
+    quiet_ = Quiet{};
     RefreshBodyStates();
     if (colliders_.empty()) return;
     Scene::FrozenTransforms frozen(colliders_[0].collider->GetScene());

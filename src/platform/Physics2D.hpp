@@ -8,6 +8,7 @@
 // its own movement makes no contacts.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <optional>
 #include <vector>
@@ -96,6 +97,18 @@ private:
         RigidBody2D* body = nullptr;
         uint64_t bodyParents = 0;
         uint64_t bodyBodies = 0;
+        // The world shape, kept while the object's world transform and the collider's own numbers (as
+        // bits) stay the same; and the bounds, kept while the shape, the start and the body do too.
+        uint64_t shapeVersion = 0;  // 0: not measured yet
+        std::array<uint32_t, 4> shapeParams{};
+        geom::Circle circle;
+        geom::Box box;
+        Vec2 center;
+        float extent = 0;
+        bool boundsValid = false;
+        bool boundsBody = false;
+        Vec2 boundsStart;
+        Vec2 lo, hi, sweptLo, sweptHi;
     };
     // A collider's state for one Step, taken at its start.
     struct Snapshot {
@@ -129,6 +142,10 @@ private:
     // Notes bodies that were destroyed since the last call (FindBody skips those).
     void RefreshBodyStates();
     static void SetBounds(Snapshot& s, float extent);
+    // Fills the shape, start and bounds of `s` (its body set), from the cache in `tracked` where it holds.
+    static void Measure(Tracked& tracked, Snapshot& s, bool sameHanging);
+    // Fills the shape, centre and bounds of `s` (its body and start set) from the cache in `tracked`.
+    static void Measure(Tracked& tracked, Snapshot& s);
     void Deliver(const Contact& contact);
 
     std::vector<Tracked> colliders_;  // registration order
@@ -141,6 +158,18 @@ private:
 
     // Per-Step buffers, kept so a steady-state Step allocates nothing.
     std::vector<Snapshot> snapshot_;
+    std::vector<uint32_t> enabled_;   // indices into snapshot_ of the enabled colliders, in order
+    std::vector<uint32_t> measured_;  // of those enabled or on a body, in order
+    // What the last Step's lists were made at. While none of it changed, and that Step ran no handler,
+    // the same colliders are enabled, on the same bodies and parents: only their shapes are measured again.
+    struct Quiet {
+        bool valid = false;
+        std::pair<uint64_t, uint64_t> liveness;
+        uint64_t parents = 0, bodies = 0, registrations = 0;
+        bool operator==(const Quiet&) const = default;
+    };
+    Quiet quiet_;
+    uint64_t registrations_ = 0;  // bumped by every Register
     std::vector<Contact> contacts_;
     std::vector<Pair> inContact_;  // sorted
     std::vector<Pair> touched_;    // pairs that touched during this Step, in the order found

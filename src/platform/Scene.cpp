@@ -16,7 +16,7 @@ Engine& Scene::GetEngine() const {
 
 Scene::Scene(const Time& time) : time_(time), tasks_(time), physics_(std::make_unique<Physics2D>()) {
     pendingStart_.reserve(256);
-    startScratch_.reserve(256);
+    frameSteps_.reserve(256);
     hooks_.push_back([this](Component& c, bool attached) { physics_->Register(c, attached); });
 }
 
@@ -48,6 +48,7 @@ SceneObject& Scene::CreateObject(std::string name, SceneObject* parent) {
 void Scene::Attached(Component& c) {
     c.creationIndex_ = nextCreation_++;
     components_.push_back(&c);
+    frameSteps_.push_back(&c);
     pendingStart_.push_back(&c);
     for (auto& hook : hooks_) hook(c, true);
     if (buildDepth_ > 0)
@@ -59,6 +60,7 @@ void Scene::Attached(Component& c) {
 void Scene::RunCreate(Component& c) {
     if (c.created_ || c.IsDestroyed()) return;
     c.created_ = true;
+    ++enabledVersion_;
     Contain("creation", c.object_, [&] { c.OnCreate(); });
 }
 
@@ -132,6 +134,7 @@ void Scene::Destroy(SceneObject& object, float delaySeconds) {
 void Scene::Destroy(Component& component) {
     if (component.IsDestroyed()) return;
     component.destroyed_ = true;
+    ++enabledVersion_;
     componentDestroyQueue_.push_back(&component);
 }
 
@@ -156,26 +159,38 @@ void Scene::RunFrame() {
 }
 
 void Scene::RunStarts() {
-    startScratch_.clear();
-    for (size_t i = 0; i < pendingStart_.size(); ++i) {
+    // Entries are compacted in place; starts may add more at the end, which this pass takes too.
+    size_t keep = 0, i = 0;
+    if (parkedAtEnabled_ == enabledVersion_ && parkedAtActivity_ == activityVersion_)
+        keep = i = std::min(parkedStarts_, pendingStart_.size());
+    for (; i < pendingStart_.size(); ++i) {
         Component* c = pendingStart_[i];
         if (c->IsDestroyed() || c->started_) continue;
         if (!c->created_ || !c->enabled_ || !c->object_->ActiveInHierarchy()) {
-            startScratch_.push_back(c);
+            pendingStart_[keep++] = c;
             continue;
         }
         c->started_ = true;
         Contain("start", c->object_, [&] { c->OnStart(); });
     }
-    pendingStart_.swap(startScratch_);
+    pendingStart_.resize(keep);
+    parkedStarts_ = keep;
+    parkedAtEnabled_ = enabledVersion_;
+    parkedAtActivity_ = activityVersion_;
 }
 
 void Scene::RunFrameSteps() {
-    for (size_t i = 0; i < components_.size(); ++i) {
-        Component* c = components_[i];
+    // Same in-place compaction: a component whose step turned out to be the empty default leaves.
+    size_t keep = 0;
+    for (size_t i = 0; i < frameSteps_.size(); ++i) {
+        Component* c = frameSteps_[i];
+        if (!c->hasFrameStep_ || !c->life_->alive) continue;
+        frameSteps_[keep++] = c;
         if (!c->started_ || !c->enabled_ || c->IsDestroyed() || !c->object_->ActiveInHierarchy()) continue;
         Contain("per-frame", c->object_, [&] { c->OnFrame(); });
+        if (!c->hasFrameStep_) --keep;
     }
+    frameSteps_.resize(keep);
 }
 
 void Scene::CollectSubtree(SceneObject& o, std::vector<SceneObject*>& out) {
@@ -220,7 +235,9 @@ void Scene::Compact() {
     needsCompact_ = false;
     auto dead = [](Component* c) { return !c->life_->alive; };
     std::erase_if(components_, dead);
+    std::erase_if(frameSteps_, dead);
     std::erase_if(pendingStart_, dead);
+    parkedStarts_ = 0;  // re-checked once: cheaper than counting what left the parked part
     std::erase_if(creationBatch_, dead);
     for (auto& o : objects_) {
         if (!o->life_->alive) continue;

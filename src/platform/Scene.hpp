@@ -15,6 +15,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "platform/SceneObject.hpp"
@@ -121,6 +122,9 @@ public:
     // Bumped whenever an object of the scene gets another parent, so a cached walk up the hierarchy can
     // tell whether it still holds.
     uint64_t ParentsVersion() const { return parentsVersion_; }
+    // Changes whenever a component might have become live or stopped being (see IsActiveAndEnabled): an
+    // object's active flag or parent, a component's enabled flag, creation or destruction.
+    std::pair<uint64_t, uint64_t> LivenessVersion() const { return {activityVersion_, enabledVersion_}; }
 
     // Component registration hooks: subsystems (physics, UI, drawing, audio) keep typed lists.
     using ComponentHook = std::function<void(Component&, bool attached)>;
@@ -129,6 +133,7 @@ public:
 private:
     Engine* engine_ = nullptr;
     friend class SceneObject;
+    friend class Component;
     void Attached(Component& c);
     void RunCreate(Component& c);
     void RunBatch(size_t batchStart);
@@ -146,8 +151,13 @@ private:
     std::unique_ptr<Physics2D> physics_;
     std::vector<std::unique_ptr<SceneObject>> objects_;
     std::vector<Component*> components_;  // creation order
+    std::vector<Component*> frameSteps_;  // creation order; those whose step may do something
+    // Creation order. Its first parkedStarts_ entries could not start at the last pass and cannot until a
+    // component is created or enabled or an object's activity changes (the versions noted then).
     std::vector<Component*> pendingStart_;
-    std::vector<Component*> startScratch_;
+    size_t parkedStarts_ = 0;
+    uint64_t parkedAtEnabled_ = 0;
+    uint64_t parkedAtActivity_ = 0;
     std::vector<Component*> creationBatch_;
     int buildDepth_ = 0;
     struct Delayed {
@@ -167,6 +177,7 @@ private:
     // last world-transform version handed out; FrozenTransforms passes.
     uint64_t parentsVersion_ = 1;
     uint64_t activityVersion_ = 1;
+    uint64_t enabledVersion_ = 1;  // bumped when a component is created, destroyed or (un)enabled
     uint64_t transformVersion_ = 0;
     uint64_t frozenPass_ = 0;  // the live FrozenTransforms pass, 0 outside one
     uint64_t frozenPasses_ = 0;

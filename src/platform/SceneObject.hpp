@@ -48,6 +48,8 @@ public:
     Vec2 Up() const;     // local +y in world space
     Vec2 Right() const;  // local +x in world space
     Vec2 TransformPoint(Vec2 local) const;
+    // Changes whenever the world transform is recomputed, so what was derived from it can be kept.
+    uint64_t WorldVersion() const { return World().version; }
 
     SceneObject* Parent() const { return parent_; }
     const std::vector<SceneObject*>& Children() const { return children_; }

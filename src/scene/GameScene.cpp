@@ -39,10 +39,11 @@ constexpr float kCameraSize =
     18;  // half the visible height in world units: the active planet and three ahead
 constexpr Vec3 kCameraStart{0, 13, -10};
 
+// `make` null: the clip comes later (see ThemeBaker).
 Sound MakeSound(SoundName name, AudioClip (*make)(), float volume, bool loop = false) {
     Sound s;
     s.name = name;
-    s.clip = std::make_shared<const AudioClip>(make());
+    if (make) s.clip = std::make_shared<const AudioClip>(make());
     s.volume = volume;
     s.loop = loop;
     return s;
@@ -50,7 +51,7 @@ Sound MakeSound(SoundName name, AudioClip (*make)(), float volume, bool loop = f
 
 const std::vector<Sound>& SoundTable() {
     static const std::vector<Sound> table{
-        MakeSound(SoundName::Theme, MakeThemeClip, 0.55f, true),
+        MakeSound(SoundName::Theme, nullptr, 0.55f, true),
         MakeSound(SoundName::Loose, MakeLooseClip, 0.9f),
         MakeSound(SoundName::Hit1, MakeHit1Clip, 0.8f),
         MakeSound(SoundName::Hit2, MakeHit2Clip, 0.85f),
@@ -59,6 +60,22 @@ const std::vector<Sound>& SoundTable() {
     };
     return table;
 }
+
+// The theme takes longer to synthesise than everything else at start-up together, so it is made on the
+// second frame and the first one shows sooner. Until then a play of the theme is silent; it sounds from
+// its start once the clip is there. Made once per program, like the other clips.
+class ThemeBaker : public Component {
+public:
+    void OnFrame() override {
+        if (++frames_ < 2) return;
+        static const auto theme = std::make_shared<const AudioClip>(MakeThemeClip());
+        if (auto audio = AudioManager::Instance()) audio->HandOverClip(SoundName::Theme, theme);
+        GetScene().Destroy(Object());
+    }
+
+private:
+    int frames_ = 0;
+};
 
 // A square of night sky with scattered twinkles and dots, repeated across the screen.
 SpritePtr StarfieldTile() {
@@ -184,6 +201,7 @@ void BuildGameScene(Scene& scene) {
     auto& audioObject = scene.CreateObject("AudioManager");
     auto& audio = audioObject.AddComponent<AudioManager>();
     audio.sounds = SoundTable();
+    scene.CreateObject("ThemeBaker").AddComponent<ThemeBaker>();
 
     auto& cameraObject = scene.CreateObject("MainCamera");
     cameraObject.localPosition = kCameraStart;

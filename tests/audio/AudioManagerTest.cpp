@@ -209,5 +209,32 @@ TEST_F(AudioManagerFlow, LossSoundCutsTheThemeWhateverTheFade) {
     }
 }
 
+// The theme's clip is made after the first frame; a play asked for before then waits silently and then
+// sounds from the clip's start, from the same source.
+TEST_F(AudioManagerFlow, ThemePlayedBeforeItsClipIsMadeSoundsFromItsStartOnceItIs) {
+    FlowOptions options;
+    options.warmUpFrames = 0;
+    options.play = false;
+    Start(options);
+    Step();
+    Sound& theme = SoundOf(SoundName::Theme);
+    ASSERT_FALSE(theme.clip) << "made at start-up, before the first frame";
+    Ref<AudioSource> source = theme.source;
+    Audio().PlayTheme();
+    std::vector<float> mix(2 * 512);
+    E().audio.Mix(mix.data(), 512, 48000, 2);
+    EXPECT_TRUE(source->IsPlaying()) << "a loop without its clip yet waits";
+    EXPECT_EQ(source->Voice().position, 0);
+
+    Step();
+    ASSERT_TRUE(theme.clip);
+    EXPECT_EQ(source->Clip(), theme.clip);
+    EXPECT_TRUE(source->IsPlaying());
+    EXPECT_EQ(source->Voice().position, 0);
+    E().audio.Mix(mix.data(), 512, 48000, 2);
+    EXPECT_GT(source->Voice().position, 0);
+    EXPECT_GT(E().audio.PeakOfLastMix(), 0);
+}
+
 }  // namespace
 }  // namespace qvr

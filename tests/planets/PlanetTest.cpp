@@ -241,6 +241,8 @@ TEST_F(PlanetFreezing, LeftPlanetsFreezeOnTheFirstFrameAfterTheLanding) {
     auto frozen = [&](int32_t i) {
         CircleRotator& p = Planet(i);
         bool f = DisablerOf(p).IsFrozen();
+        // A frozen planet stays frozen, so its freezer has nothing left to check.
+        EXPECT_EQ(DisablerOf(p).Enabled(), !f) << "planet " << i;
         if (f) {
             EXPECT_FALSE(p.Enabled()) << "planet " << i;
             EXPECT_FALSE(p.hitScoreAnimator->Enabled()) << "planet " << i;

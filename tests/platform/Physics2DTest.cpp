@@ -391,6 +391,58 @@ TEST_F(Physics2DTest, DisabledColliderIsIgnoredUntilEnabled) {
     }
 }
 
+// Steps in which nothing but the body moves reuse what the last one found; a trigger changed by game code
+// between two of them is still seen as it is now.
+TEST_F(Physics2DTest, TriggerChangedBetweenQuietStepsIsSeenAsItIsNow) {
+    struct Case {
+        const char* name;
+        Vec2 at;
+        std::function<void(Scene&, CircleCollider&)> change;
+        int contacts;  // on the passes after the change
+    };
+    const Case cases[] = {
+        {"moved onto the path",
+         {0, 10},
+         [](Scene&, CircleCollider& p) {
+             p.Object().localPosition = {0, 0, 0};
+         },
+         1},
+        {"its parent moved onto the path",
+         {0, 10},
+         [](Scene&, CircleCollider& p) {
+             p.Object().Parent()->localPosition = {0, -10, 0};
+         },
+         1},
+        {"grown to reach the path", {0, 3}, [](Scene&, CircleCollider& p) { p.radius = 4; }, 1},
+        {"its offset put on the path",
+         {0, 3},
+         [](Scene&, CircleCollider& p) {
+             p.offset = {0, -3};
+         },
+         1},
+        {"destroyed", {0, 0}, [](Scene& s, CircleCollider& p) { s.Destroy(p); }, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Restart();
+        CircleCollider& planet = Circle("Planet", c.at, 1, true, &Object("Holder", {0, 0}));
+        RigidBody2D& rocket = Body("Rocket", {-5, 0});
+        auto pass = [&] {  // across and back, outside the planet at both ends: a sweep each Step
+            rocket.SetPosition({5, 0});
+            Frame();
+            rocket.SetPosition({-5, 0});
+            Frame();
+        };
+        Frame();
+        pass();
+        pass();
+        const int before = Count("Rocket<Planet");
+        c.change(scene(), planet);
+        pass();
+        EXPECT_EQ(Count("Rocket<Planet") - before, 2 * c.contacts);
+    }
+}
+
 TEST_F(Physics2DTest, HandlerCanStopLaterContactsOfTheSameStep) {
     struct Case {
         const char* name;

@@ -129,6 +129,7 @@ void LocalAdNetworkBase::TraceAd(const char* event, const std::string& id, const
 }
 
 AdVideoState LocalAdNetworkBase::Video() const {
+    if (!showing_.load(std::memory_order_acquire)) return {};
     float now = worker_.Now();
     std::lock_guard lock(videoMutex_);
     AdVideoState state;
@@ -148,6 +149,7 @@ bool LocalAdNetworkBase::StartVideo(const std::string& id, std::function<void()>
         if (video_.showing) return false;
         videoId = ++nextVideoId_;
         video_.showing = true;
+        showing_.store(true, std::memory_order_release);
         video_.id = videoId;
         video_.endTime = now + options.videoLength;
         video_.adId = id;
@@ -191,6 +193,7 @@ std::function<void()> LocalAdNetworkBase::EndVideo(uint64_t videoId) {
     std::lock_guard lock(videoMutex_);
     if (!video_.showing || video_.id != videoId) return {};
     video_.showing = false;
+    showing_.store(false, std::memory_order_release);
     std::function<void()> onClosed = std::move(video_.closed);
     video_.closed = nullptr;
     if (!onClosed) onClosed = [] {};  // still reports the close

@@ -9,6 +9,7 @@
 // cannot wait for another thread, so there the jobs run inside Advance, on the caller's thread.
 #pragma once
 
+#include <atomic>
 #include <condition_variable>
 #include <cstdint>
 #include <functional>
@@ -130,6 +131,8 @@ private:
     AdNetworkKind kind_;
     mutable std::mutex videoMutex_;
     ShowingVideo video_;
+    // video_.showing, readable without the lock: the overlay asks every frame and almost never sees a video.
+    std::atomic<bool> showing_{false};
     uint64_t nextVideoId_ = 0;
 
 protected:

@@ -100,16 +100,18 @@ test("the home screen draws at the device's pixel ratio, without errors", async 
 
 test("a click on TAP TO PLAY starts a run in the sky's colours and its sound, and Space lands the rocket", async (t) => {
   const { page, logs } = await openGame(t);
-  // Browsers hold sound until the player touches the page.
+  // Browsers hold sound until the player touches the page, so the sound device is only made on the first
+  // press: nothing of it exists before, whatever activation the browser grants the page on its own.
   const held = await hook(page, () => window.qvr.audio());
-  assert.equal(held.open, true, "no sound device");
-  assert.equal(held.running, false, "sound plays before any gesture");
-  assert.equal(held.queued, 0, "mix queued while the sound is held");
+  assert.equal(held.open, false, "a sound device before any press");
+  assert.equal(held.running, false, "sound plays before any press");
+  assert.equal(held.queued, 0, "mix queued before any press");
 
   const button = await widgetOnPage(page, "tapToPlayBtn");
   await page.mouse.click(button.x, button.y);
   await page.waitForFunction(() => !window.qvr.widget("tapToPlayBtn"), null, { timeout: 5000 });
   await page.waitForFunction(() => window.qvr.audio().running && window.qvr.audio().queued >= 3, null, { timeout: 5000 });
+  assert.equal((await hook(page, () => window.qvr.audio())).open, true, "no sound device after the press");
   await page.waitForFunction(() => window.qvr.audio().peak > 0, null, { timeout: 5000 });
 
   // The home panel fades out over a moment after the press; the sky shows once it is gone.
