@@ -233,12 +233,53 @@ void DrawList::Collect(Engine& engine) {
 
 // ---- atlas cells ----
 
-bool DrawList::Fresh(Cell& cell, std::span<const DrawVertex> mesh, Vec2 lo, Vec2 hi, float pixelsPerUnit) {
-    if (!(pixelsPerUnit > 0) || !std::isfinite(pixelsPerUnit)) return false;
+int DrawList::StepOf(float pixelsPerUnit) {
     int step = static_cast<int>(std::ceil(std::log2(pixelsPerUnit) * kStepsPerOctave));
-    step = std::clamp(step, kMinStep, kMaxStep);
-    if (cell.epoch == atlas_.Epoch() && step <= cell.step && step >= cell.step - kShrinkSteps) return true;
-    return Bake(cell, mesh, lo, hi, step);
+    return std::clamp(step, kMinStep, kMaxStep);
+}
+
+DrawList::CellSlot* DrawList::FindCell(uint64_t key, bool insert) {
+    if (cellsEpoch_ != atlas_.Epoch()) {  // every cell went with the atlas's clearing
+        for (CellSlot& slot : cells_) slot.key = 0;
+        cellsUsed_ = 0;
+        cellsEpoch_ = atlas_.Epoch();
+    }
+    if (insert && 2 * (cellsUsed_ + 1) > cells_.size()) {
+        std::vector<CellSlot> old;
+        old.swap(cells_);
+        cells_.resize(std::max<std::size_t>(256, 2 * old.size()));
+        cellsUsed_ = 0;
+        for (const CellSlot& slot : old)
+            if (slot.key) *FindCell(slot.key, true) = slot;
+    }
+    if (cells_.empty()) return nullptr;
+    const std::size_t mask = cells_.size() - 1;
+    for (std::size_t i = (key * 0x9E3779B97F4A7C15ull) >> 40 & mask;; i = (i + 1) & mask) {
+        CellSlot& slot = cells_[i];
+        if (slot.key == key) return &slot;
+        if (slot.key == 0) {
+            if (!insert) return nullptr;
+            ++cellsUsed_;
+            slot = {key, {}};
+            return &slot;
+        }
+    }
+}
+
+const DrawList::Cell* DrawList::SpriteCell(SpriteInfo& info, std::span<const DrawVertex> mesh,
+                                           float pixelsPerUnit) {
+    if (!std::isfinite(info.radius) || !(pixelsPerUnit > 0) || !std::isfinite(pixelsPerUnit)) return nullptr;
+    const int step = StepOf(pixelsPerUnit);
+    auto key = [&info](int s) { return info.id << 16 | static_cast<uint64_t>(s - kMinStep); };
+    auto fresh = [this](const CellSlot* slot) { return slot && slot->cell.epoch == atlas_.Epoch(); };
+    // A sprite may show at several sizes at once (a star at many): any cell a little larger will do.
+    for (int s = step; s <= std::min(step + kShrinkSteps, kMaxStep); ++s)
+        if (CellSlot* slot = FindCell(key(s), false); fresh(slot)) return &slot->cell;
+    // Art that grows (an expanding ring) is baked with room to grow, not again on every step.
+    bool growing = fresh(FindCell(key(step - 1), false)) || fresh(FindCell(key(step - 2), false));
+    const int bakeStep = growing ? std::min(step + kShrinkSteps, kMaxStep) : step;
+    CellSlot* slot = FindCell(key(bakeStep), true);
+    return Bake(slot->cell, mesh, info.min, info.max, bakeStep) ? &slot->cell : nullptr;
 }
 
 bool DrawList::Bake(Cell& cell, std::span<const DrawVertex> mesh, Vec2 lo, Vec2 hi, int step) {
@@ -338,7 +379,7 @@ DrawList::SpriteInfo& DrawList::InfoOf(const std::shared_ptr<const Sprite>& spri
     e.data = tris.data();
     e.size = tris.size();
     e.triangleBoundsMeasured = false;
-    e.cell = {};
+    e.id = nextSpriteId_++;  // its old cells show the old triangles
     float far2 = 0;
     Vec2 lo{0, 0}, hi{0, 0};
     for (std::size_t k = 0; k < tris.size(); ++k) {
@@ -389,9 +430,8 @@ void DrawList::DrawSprite(const SpriteRenderer& r) {
     if (xf.tx + reach < 0 || xf.tx - reach > static_cast<float>(width_) || xf.ty + reach < 0 ||
         xf.ty - reach > static_cast<float>(height_))
         return;
-    if (std::isfinite(info.radius) &&
-        Fresh(info.cell, r.sprite->triangles, info.min, info.max, PixelsPerUnit(xf))) {
-        AppendQuad(info.cell, xf, r.color);
+    if (const Cell* cell = SpriteCell(info, r.sprite->triangles, PixelsPerUnit(xf))) {
+        AppendQuad(*cell, xf, r.color);
         return;
     }
     TriangleSink sink(vertices_);
@@ -498,9 +538,8 @@ void DrawList::DrawImage(const Image& image) {
             // The sprite's unit square, y up, stretched over the rectangle, y down.
             Affine2 xf{max.x - min.x, 0, 0, min.y - max.y, 0.5f * (min.x + max.x), 0.5f * (min.y + max.y)};
             SpriteInfo& info = InfoOf(image.sprite);
-            if (std::isfinite(info.radius) &&
-                Fresh(info.cell, image.sprite->triangles, info.min, info.max, PixelsPerUnit(xf))) {
-                AppendQuad(info.cell, xf, image.color);
+            if (const Cell* cell = SpriteCell(info, image.sprite->triangles, PixelsPerUnit(xf))) {
+                AppendQuad(*cell, xf, image.color);
                 break;
             }
             AppendTransformed(sink, image.sprite->triangles, xf, image.color);
@@ -533,9 +572,9 @@ void DrawList::DrawTiles(const Image& image, Vec2 min, Vec2 max) {
     const auto& local = image.sprite->triangles;
 
     SpriteInfo& info = InfoOf(image.sprite);
-    if (std::isfinite(info.radius) && Fresh(info.cell, local, info.min, info.max, tile)) {
+    if (const Cell* baked = SpriteCell(info, local, tile)) {
         // Each tile is the quad of the sprite's bounds, cut to the rectangle.
-        const Cell& cell = info.cell;
+        const Cell& cell = *baked;
         const Vec2 corner[4] = {{cell.lo.x, cell.hi.y}, cell.hi, {cell.hi.x, cell.lo.y}, cell.lo};
         const float u[4] = {cell.u0, cell.u1, cell.u1, cell.u0}, v[4] = {cell.v0, cell.v0, cell.v1, cell.v1};
         for (int row = 0; row < rows; ++row) {

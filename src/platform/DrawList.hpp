@@ -120,9 +120,17 @@ private:
         uint64_t epoch = 0;
         int step = 0;  // the size step it was baked at
     };
-    // `cell` fresh for drawing `mesh` (bounds lo..hi) at `pixelsPerUnit`, baking it when needed; false
-    // when it cannot be baked.
-    bool Fresh(Cell& cell, std::span<const DrawVertex> mesh, Vec2 lo, Vec2 hi, float pixelsPerUnit);
+    struct CellSlot {
+        uint64_t key = 0;  // 0: free; else a sprite's id and a size step
+        Cell cell;
+    };
+    struct SpriteInfo;
+    static int StepOf(float pixelsPerUnit);
+    // The slot of `key` (a new one when asked to insert), or nothing.
+    CellSlot* FindCell(uint64_t key, bool insert);
+    // A cell of the sprite (whose triangles are `mesh`) for drawing at `pixelsPerUnit`, baked when none
+    // fits; nothing when it cannot be baked.
+    const Cell* SpriteCell(SpriteInfo& info, std::span<const DrawVertex> mesh, float pixelsPerUnit);
     bool Bake(Cell& cell, std::span<const DrawVertex> mesh, Vec2 lo, Vec2 hi, int step);
     // The cell's quad through `xf` (its units to pixels), tinted, unless it lies wholly off the window.
     void AppendQuad(const Cell& cell, const Affine2& xf, Color tint);
@@ -146,7 +154,7 @@ private:
         std::vector<Bounds> triangleBounds;  // each whole triangle's
         std::vector<Bounds> chunkBounds;     // each run of kBoundsChunk triangles'
         bool triangleBoundsMeasured = false;
-        Cell cell;
+        uint64_t id = 0;  // names its cells; new whenever its triangles are measured
     };
     static void MeasureTriangles(SpriteInfo& info, const std::vector<DrawVertex>& local);
     SpriteInfo& InfoOf(const std::shared_ptr<const Sprite>& sprite);
@@ -167,9 +175,13 @@ private:
 
     TextureAtlas atlas_;
     SoftRaster raster_;
-    bool atlasFull_ = false;         // a bake found no room during this build
-    bool mayClearAtlas_ = true;      // once per build: a second overflow draws triangles instead
-    std::vector<DrawVertex> disc_;   // the particle disc, a unit circle
+    bool atlasFull_ = false;        // a bake found no room during this build
+    bool mayClearAtlas_ = true;     // once per build: a second overflow draws triangles instead
+    std::vector<DrawVertex> disc_;  // the particle disc, a unit circle
+    std::vector<CellSlot> cells_;   // sprites' cells, open addressing by key; the size is a power of two
+    std::size_t cellsUsed_ = 0;
+    uint64_t cellsEpoch_ = 0;  // the atlas epoch the cells belong to
+    uint64_t nextSpriteId_ = 1;
     std::vector<Cell> fixedCells_;   // by mesh, then size step
     std::vector<Vec2> fixedBounds_;  // lo, hi of each fixed mesh, measured on its first bake
 };
