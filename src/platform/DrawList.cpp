@@ -101,6 +101,12 @@ DrawList::DrawList() {
     kinds_.reserve(1024);
     TriangleSink disc(disc_);
     FillCircle(disc, {0, 0}, 0.5f, colors::White, kDiscSegments);
+    // A bake in a running frame allocates nothing: the largest cell's samples (taken one a pixel) and
+    // room for many cells. Reserved, not touched, so a list that bakes little uses little.
+    raster_.Reserve(kMaxCell + 2 * kCellMargin, kMaxCell + 2 * kCellMargin, 1);
+    cells_.resize(1024);
+    fixedCells_.resize((static_cast<std::size_t>(GlyphCount()) + 1) * kSteps);
+    fixedBounds_.resize(2 * (static_cast<std::size_t>(GlyphCount()) + 1));
 }
 
 void DrawList::Build(Engine& engine, int pixelWidth, int pixelHeight) {
@@ -342,11 +348,6 @@ void DrawList::AppendQuad(const Cell& cell, const Affine2& xf, Color tint) {
 }
 
 DrawList::Cell& DrawList::FixedCell(int mesh, int step) {
-    const std::size_t meshes = static_cast<std::size_t>(GlyphCount()) + 1;
-    if (fixedCells_.empty()) {
-        fixedCells_.resize(meshes * kSteps);
-        fixedBounds_.resize(2 * meshes);
-    }
     return fixedCells_[static_cast<std::size_t>(mesh) * kSteps + static_cast<std::size_t>(step - kMinStep)];
 }
 

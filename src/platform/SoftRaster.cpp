@@ -18,6 +18,11 @@ void SoftRaster::Reset(int width, int height, int samples) {
     px_.assign(static_cast<std::size_t>(SampleWidth()) * static_cast<std::size_t>(SampleHeight()) * 4, 0.0f);
 }
 
+void SoftRaster::Reserve(int width, int height, int samples) {
+    px_.reserve(static_cast<std::size_t>(width) * static_cast<std::size_t>(height) *
+                static_cast<std::size_t>(samples) * static_cast<std::size_t>(samples) * 4);
+}
+
 void SoftRaster::Triangle(const DrawVertex& a, const DrawVertex& b, const DrawVertex& c) {
     float area = Edge(a, b, c.x, c.y);
     if (!(std::fabs(area) >= 1e-12f)) return;  // degenerate or NaN

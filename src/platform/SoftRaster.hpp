@@ -18,6 +18,9 @@ public:
     // The buffer is kept, so a smaller picture after a larger one allocates nothing.
     void Reset(int width, int height, int samples);
 
+    // Room for a picture of width x height x samples squared, so that none up to it allocates.
+    void Reserve(int width, int height, int samples);
+
     int SampleWidth() const { return width_ * samples_; }
     int SampleHeight() const { return height_ * samples_; }
 
