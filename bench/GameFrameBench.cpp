@@ -17,6 +17,7 @@
 #include "AllocCounter.hpp"
 #include "GameHost.hpp"
 #include "SimRunner.hpp"
+#include "planets/CircleRotator.hpp"
 #include "platform/DrawList.hpp"
 #include "platform/Log.hpp"
 #include "scene/Bot.hpp"
@@ -181,10 +182,12 @@ BENCHMARK(BM_GameSteadyFrame)->UseManualTime()->Unit(benchmark::kMicrosecond);
 void BM_GameSteadyFrameWithDrawList(benchmark::State& state) { SteadyFrame(state, true); }
 BENCHMARK(BM_GameSteadyFrameWithDrawList)->UseManualTime()->Unit(benchmark::kMicrosecond);
 
-// DrawList::Build alone at 1080 x 1920 on a steady-state frame of the game (the same frame each time).
+// DrawList::Build alone at 1080 x 1920 on a steady-state frame of the game (the same frame each time),
+// after Arg(0) landings: planets alive, vertices, draw calls (one per batch, and one per atlas upload the
+// build asks for) and allocations, each per build.
 void BM_GameDrawList(benchmark::State& state) {
     BotGame game(1, true);
-    if (!Prepare(state, game)) return;
+    if (!Prepare(state, game, static_cast<int>(state.range(0)))) return;
     FrameInfo f;
     if (!PlayUntil(
             game, [](const FrameInfo& i) { return i.quiet; }, f)) {
@@ -193,17 +196,22 @@ void BM_GameDrawList(benchmark::State& state) {
     }
     DrawList list;
     list.Build(game.GetEngine(), kCanvasW, kCanvasH);
-    long long before = bench::Allocations(), builds = 0;
+    long long before = bench::Allocations(), builds = 0, drawCalls = 0;
+    uint64_t atlasVersion = list.Atlas().Version();
     for (auto _ : state) {
         list.Build(game.GetEngine(), kCanvasW, kCanvasH);
         benchmark::DoNotOptimize(list.Vertices().data());
+        drawCalls += list.Batches() + (list.Atlas().Version() != atlasVersion);
+        atlasVersion = list.Atlas().Version();
         ++builds;
     }
-    state.counters["allocs_per_build"] =
-        builds ? double(bench::Allocations() - before) / double(builds) : 0.0;
+    const double n = builds ? double(builds) : 1.0;
+    state.counters["allocs_per_build"] = double(bench::Allocations() - before) / n;
+    state.counters["draw_calls"] = double(drawCalls) / n;
     state.counters["vertices"] = double(list.Vertices().size());
+    state.counters["planets_alive"] = double(CircleRotator::AllLiveCircleRotators.size());
 }
-BENCHMARK(BM_GameDrawList)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_GameDrawList)->Arg(5)->Arg(96)->Unit(benchmark::kMicrosecond);
 
 // The frame in which a rocket lands: score, new planets, the camera's next target.
 void BM_GameLandingFrame(benchmark::State& state) {

@@ -14,6 +14,7 @@ SDL_Color ToSdl(Color c) { return {ToByte(c.r), ToByte(c.g), ToByte(c.b), ToByte
 }  // namespace
 
 SdlVideo::~SdlVideo() {
+    if (atlas_) SDL_DestroyTexture(atlas_);
     if (renderer_) SDL_DestroyRenderer(renderer_);
     if (window_) SDL_DestroyWindow(window_);
     if (sdlStarted_) SDL_QuitSubSystem(SDL_INIT_VIDEO);
@@ -76,19 +77,50 @@ void SdlVideo::Present(const DrawList& list) {
     SDL_SetRenderDrawColor(renderer_, clear.r, clear.g, clear.b, 255);
     SDL_RenderClear(renderer_);
 
+    UploadAtlas(list.Atlas());
     const auto& source = list.Vertices();
     vertices_.resize(source.size());
     for (size_t i = 0; i < source.size(); ++i) {
         const DrawVertex& v = source[i];
-        vertices_[i] = SDL_Vertex{{v.x, v.y}, ToSdl(v.color), {0, 0}};
+        vertices_[i] = SDL_Vertex{{v.x, v.y}, ToSdl(v.color), {v.u, v.v}};
     }
     int count = static_cast<int>(vertices_.size() - vertices_.size() % 3);
-    if (count > 0 && SDL_RenderGeometry(renderer_, nullptr, vertices_.data(), count, nullptr, 0) != 0) {
+    if (count > 0 && atlas_ &&
+        SDL_RenderGeometry(renderer_, atlas_, vertices_.data(), count, nullptr, 0) != 0) {
         // Once: a renderer that cannot draw geometry fails every frame.
         if (!geometryFailed_) Log::Warning(std::string("SDL_RenderGeometry failed: ") + SDL_GetError());
         geometryFailed_ = true;
     }
     SDL_RenderPresent(renderer_);
+}
+
+void SdlVideo::UploadAtlas(const TextureAtlas& atlas) {
+    if (!atlas_) {
+        atlas_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ABGR8888, SDL_TEXTUREACCESS_STATIC,
+                                   atlas.Size(), atlas.Size());
+        if (!atlas_) {
+            if (!geometryFailed_)
+                Log::Warning(std::string("Cannot create the atlas texture: ") + SDL_GetError());
+            geometryFailed_ = true;
+            return;
+        }
+        SDL_SetTextureBlendMode(atlas_, SDL_BLENDMODE_BLEND);
+        SDL_SetTextureScaleMode(atlas_, SDL_ScaleModeLinear);
+        uploaded_ = 0;
+    }
+    if (uploaded_ == atlas.Version()) return;
+    // Only the rows this frame's bakes wrote, when the texture holds the pixels they were written over.
+    int y0 = 0, y1 = atlas.Size();
+    if (uploaded_ == atlas.ChangesFrom()) {
+        y0 = atlas.DirtyBegin();
+        y1 = atlas.DirtyEnd();
+    }
+    if (y1 > y0) {
+        SDL_Rect rows{0, y0, atlas.Size(), y1 - y0};
+        SDL_UpdateTexture(atlas_, &rows, atlas.Pixels().data() + static_cast<size_t>(y0) * atlas.Stride(),
+                          static_cast<int>(atlas.Stride()));
+    }
+    uploaded_ = atlas.Version();
 }
 
 bool SdlVideo::IsFullscreen() const {

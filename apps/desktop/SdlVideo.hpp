@@ -1,5 +1,5 @@
 // The window and its SDL_Renderer: a portrait, resizable, high-DPI-aware window that shows the draw list
-// with one SDL_RenderGeometry call per frame.
+// with one SDL_RenderGeometry call per frame, textured by the list's atlas.
 #pragma once
 
 #include <SDL.h>
@@ -40,11 +40,16 @@ public:
     SDL_Renderer* Renderer() const { return renderer_; }
 
 private:
+    // Brings the atlas texture up to the list's atlas: the rows that changed, or all of it.
+    void UploadAtlas(const TextureAtlas& atlas);
+
     bool sdlStarted_ = false;
     SDL_Window* window_ = nullptr;
     SDL_Renderer* renderer_ = nullptr;
     bool vsync_ = false;
     bool geometryFailed_ = false;
+    SDL_Texture* atlas_ = nullptr;
+    uint64_t uploaded_ = 0;             // the atlas version the texture holds
     std::vector<SDL_Vertex> vertices_;  // the draw list in SDL's layout; only grows
 };
 

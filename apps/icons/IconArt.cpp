@@ -7,6 +7,7 @@
 #define STB_IMAGE_WRITE_IMPLEMENTATION
 #include <stb_image_write.h>
 
+#include "platform/SoftRaster.hpp"
 #include "platform/Tessellate.hpp"
 #include "scene/ProceduralArt.hpp"
 
@@ -14,89 +15,6 @@ namespace qvr::icons {
 namespace {
 
 constexpr int kSamples = 4;  // per pixel side: 16 samples a pixel smooth every edge
-
-// Premultiplied colour samples, painted with "over".
-class Canvas {
-public:
-    explicit Canvas(int size) : size_(size * kSamples), px_(static_cast<size_t>(size_) * size_ * 4, 0.0f) {}
-
-    int Size() const { return size_; }
-
-    // A triangle in sample coordinates with per-vertex colours (either winding).
-    void Triangle(const DrawVertex& a, const DrawVertex& b, const DrawVertex& c) {
-        float area = Edge(a, b, c.x, c.y);
-        if (std::fabs(area) < 1e-12f) return;
-        int x0 = std::max(0, static_cast<int>(std::floor(std::min({a.x, b.x, c.x}))));
-        int x1 = std::min(size_ - 1, static_cast<int>(std::ceil(std::max({a.x, b.x, c.x}))));
-        int y0 = std::max(0, static_cast<int>(std::floor(std::min({a.y, b.y, c.y}))));
-        int y1 = std::min(size_ - 1, static_cast<int>(std::ceil(std::max({a.y, b.y, c.y}))));
-        for (int y = y0; y <= y1; ++y)
-            for (int x = x0; x <= x1; ++x) {
-                float sx = x + 0.5f, sy = y + 0.5f;
-                float wa = Edge(b, c, sx, sy) / area, wb = Edge(c, a, sx, sy) / area, wc = 1 - wa - wb;
-                if (wa < 0 || wb < 0 || wc < 0) continue;
-                Color col{wa * a.color.r + wb * b.color.r + wc * c.color.r,
-                          wa * a.color.g + wb * b.color.g + wc * c.color.g,
-                          wa * a.color.b + wb * b.color.b + wc * c.color.b,
-                          wa * a.color.a + wb * b.color.a + wc * c.color.a};
-                Over(x, y, col);
-            }
-    }
-    void Triangles(const std::vector<DrawVertex>& v) {
-        for (size_t i = 0; i + 2 < v.size(); i += 3) Triangle(v[i], v[i + 1], v[i + 2]);
-    }
-    // Keeps only the samples inside a rounded square of the whole canvas (corner radius in samples).
-    void ClipRoundedSquare(float radius) {
-        for (int y = 0; y < size_; ++y)
-            for (int x = 0; x < size_; ++x) {
-                float dx = std::max(0.0f, std::fabs(x + 0.5f - size_ / 2.0f) - (size_ / 2.0f - radius));
-                float dy = std::max(0.0f, std::fabs(y + 0.5f - size_ / 2.0f) - (size_ / 2.0f - radius));
-                if (dx * dx + dy * dy > radius * radius)
-                    std::fill_n(&px_[(static_cast<size_t>(y) * size_ + x) * 4], 4, 0.0f);
-            }
-    }
-    IconImage Resolve() const {
-        IconImage out;
-        out.size = size_ / kSamples;
-        out.rgba.assign(static_cast<size_t>(out.size) * out.size * 4, 0);
-        for (int y = 0; y < out.size; ++y)
-            for (int x = 0; x < out.size; ++x) {
-                float sum[4] = {0, 0, 0, 0};
-                for (int sy = 0; sy < kSamples; ++sy)
-                    for (int sx = 0; sx < kSamples; ++sx) {
-                        const float* p = &px_[(static_cast<size_t>(y * kSamples + sy) * size_ +
-                                               static_cast<size_t>(x * kSamples + sx)) *
-                                              4];
-                        for (int i = 0; i < 4; ++i) sum[i] += p[i];
-                    }
-                constexpr float n = kSamples * kSamples;
-                float alpha = sum[3] / n;
-                uint8_t* o = &out.rgba[(static_cast<size_t>(y) * out.size + x) * 4];
-                for (int i = 0; i < 3; ++i) o[i] = ToByte(alpha > 0 ? sum[i] / n / alpha : 0);
-                o[3] = ToByte(alpha);
-            }
-        return out;
-    }
-
-private:
-    static float Edge(const DrawVertex& p, const DrawVertex& q, float x, float y) {
-        return (q.x - p.x) * (y - p.y) - (q.y - p.y) * (x - p.x);
-    }
-    static uint8_t ToByte(float v) {
-        return static_cast<uint8_t>(std::lround(std::clamp(v, 0.0f, 1.0f) * 255.0f));
-    }
-    void Over(int x, int y, const Color& c) {
-        float* p = &px_[(static_cast<size_t>(y) * size_ + x) * 4];
-        float a = std::clamp(c.a, 0.0f, 1.0f);
-        p[0] = c.r * a + p[0] * (1 - a);
-        p[1] = c.g * a + p[1] * (1 - a);
-        p[2] = c.b * a + p[2] * (1 - a);
-        p[3] = a + p[3] * (1 - a);
-    }
-
-    int size_;
-    std::vector<float> px_;
-};
 
 // Places a sprite (unit square, +y up) with its centre at `center` (fractions of the icon, y down),
 // `scale` of the icon's size and turned by `degrees` counter-clockwise.
@@ -112,8 +30,9 @@ void Place(std::vector<DrawVertex>& out, const SpritePtr& sprite, float side, Ve
 
 IconImage DrawIcon(int size, IconShape shape) {
     if (size < 16 || size > 4096) return {};
-    Canvas canvas(size);
-    const float side = static_cast<float>(canvas.Size());
+    SoftRaster canvas;
+    canvas.Reset(size, size, kSamples);
+    const float side = static_cast<float>(canvas.SampleWidth());
     std::vector<DrawVertex> v;
     TriangleSink sink(v);
 
@@ -137,8 +56,12 @@ IconImage DrawIcon(int size, IconShape shape) {
     Place(v, art::RocketSprite(), side, at(0.58f, 0.3f), 0.3f * fit, -20);
     canvas.Triangles(v);
 
-    if (shape == IconShape::Rounded) canvas.ClipRoundedSquare(side * 0.18f);
-    return canvas.Resolve();
+    if (shape == IconShape::Rounded) canvas.KeepRoundedRect(side * 0.18f);
+    IconImage out;
+    out.size = size;
+    out.rgba.assign(static_cast<size_t>(size) * static_cast<size_t>(size) * 4, 0);
+    canvas.Resolve(out.rgba.data(), static_cast<size_t>(size) * 4);
+    return out;
 }
 
 bool WritePng(const IconImage& image, const std::string& path, std::string& error) {

@@ -24,6 +24,9 @@ std::string SdlError(const char* what) { return std::string(what) + " failed: " 
 struct SurfaceDeleter {
     void operator()(SDL_Surface* s) const { SDL_FreeSurface(s); }
 };
+struct TextureDeleter {
+    void operator()(SDL_Texture* t) const { SDL_DestroyTexture(t); }
+};
 struct RendererDeleter {
     void operator()(SDL_Renderer* r) const { SDL_DestroyRenderer(r); }
 };
@@ -55,6 +58,21 @@ bool RenderDrawList(const DrawList& list, int width, int height, std::vector<uin
     // Untextured geometry blends with the renderer's draw blend mode.
     SDL_SetRenderDrawBlendMode(renderer.get(), SDL_BLENDMODE_BLEND);
 
+    const TextureAtlas& atlas = list.Atlas();
+    std::unique_ptr<SDL_Texture, TextureDeleter> texture(SDL_CreateTexture(
+        renderer.get(), SDL_PIXELFORMAT_ABGR8888, SDL_TEXTUREACCESS_STATIC, atlas.Size(), atlas.Size()));
+    if (!texture) {
+        error = SdlError("SDL_CreateTexture");
+        return false;
+    }
+    SDL_SetTextureBlendMode(texture.get(), SDL_BLENDMODE_BLEND);
+    SDL_SetTextureScaleMode(texture.get(), SDL_ScaleModeLinear);
+    if (SDL_UpdateTexture(texture.get(), nullptr, atlas.Pixels().data(), static_cast<int>(atlas.Stride())) !=
+        0) {
+        error = SdlError("SDL_UpdateTexture");
+        return false;
+    }
+
     const auto& source = list.Vertices();
     std::vector<SDL_Vertex> vertices;
     vertices.reserve(source.size());
@@ -62,10 +80,12 @@ bool RenderDrawList(const DrawList& list, int width, int height, std::vector<uin
         SDL_Vertex out{};
         out.position = {v.x, v.y};
         out.color = {ToByte(v.color.r), ToByte(v.color.g), ToByte(v.color.b), ToByte(v.color.a)};
+        out.tex_coord = {v.u, v.v};
         vertices.push_back(out);
     }
     int count = static_cast<int>(vertices.size() / 3 * 3);
-    if (count > 0 && SDL_RenderGeometry(renderer.get(), nullptr, vertices.data(), count, nullptr, 0) != 0) {
+    if (count > 0 &&
+        SDL_RenderGeometry(renderer.get(), texture.get(), vertices.data(), count, nullptr, 0) != 0) {
         error = SdlError("SDL_RenderGeometry");
         return false;
     }

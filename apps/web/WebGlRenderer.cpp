@@ -16,18 +16,23 @@ namespace {
 constexpr const char* kVertexShader = R"(
 attribute vec2 aPosition;
 attribute vec4 aColor;
+attribute vec2 aUv;
 uniform vec2 uScale;
 varying vec4 vColor;
+varying vec2 vUv;
 void main() {
     gl_Position = vec4(aPosition.x * uScale.x - 1.0, 1.0 - aPosition.y * uScale.y, 0.0, 1.0);
     vColor = aColor;
+    vUv = aUv;
 }
 )";
 
 constexpr const char* kFragmentShader = R"(
 precision mediump float;
+uniform sampler2D uAtlas;
 varying vec4 vColor;
-void main() { gl_FragColor = vColor; }
+varying vec2 vUv;
+void main() { gl_FragColor = vColor * texture2D(uAtlas, vUv); }
 )";
 
 uint8_t ToByte(float channel) {
@@ -98,6 +103,7 @@ bool WebGlRenderer::CreateResources() {
     scaleUniform_ = glGetUniformLocation(program_, "uScale");
     positionAttrib_ = glGetAttribLocation(program_, "aPosition");
     colorAttrib_ = glGetAttribLocation(program_, "aColor");
+    uvAttrib_ = glGetAttribLocation(program_, "aUv");
     glGenBuffers(1, &buffer_);
     bufferBytes_ = 0;
 
@@ -105,10 +111,25 @@ bool WebGlRenderer::CreateResources() {
     glBindBuffer(GL_ARRAY_BUFFER, buffer_);
     glEnableVertexAttribArray(static_cast<GLuint>(positionAttrib_));
     glEnableVertexAttribArray(static_cast<GLuint>(colorAttrib_));
+    glEnableVertexAttribArray(static_cast<GLuint>(uvAttrib_));
     glVertexAttribPointer(static_cast<GLuint>(positionAttrib_), 2, GL_FLOAT, GL_FALSE, sizeof(GpuVertex),
                           reinterpret_cast<const void*>(offsetof(GpuVertex, x)));
     glVertexAttribPointer(static_cast<GLuint>(colorAttrib_), 4, GL_UNSIGNED_BYTE, GL_TRUE, sizeof(GpuVertex),
                           reinterpret_cast<const void*>(offsetof(GpuVertex, rgba)));
+    glVertexAttribPointer(static_cast<GLuint>(uvAttrib_), 2, GL_FLOAT, GL_FALSE, sizeof(GpuVertex),
+                          reinterpret_cast<const void*>(offsetof(GpuVertex, u)));
+
+    // The atlas: sampled with linear filtering, never mipmapped (its cells are baked at the size shown).
+    glGenTextures(1, &texture_);
+    glActiveTexture(GL_TEXTURE0);
+    glBindTexture(GL_TEXTURE_2D, texture_);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    glUniform1i(glGetUniformLocation(program_, "uAtlas"), 0);
+    textureSize_ = 0;  // a new texture holds nothing yet
+    uploaded_ = 0;
     // Triangles carry straight (not premultiplied) alpha.
     glEnable(GL_BLEND);
     glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
@@ -121,7 +142,7 @@ EM_BOOL WebGlRenderer::OnContextLost(int, const void*, void* self) {
     auto* r = static_cast<WebGlRenderer*>(self);
     r->lost_ = true;
     // The names died with the context.
-    r->program_ = r->buffer_ = 0;
+    r->program_ = r->buffer_ = r->texture_ = 0;
     Log::Warning("WebGL context lost; drawing resumes when the browser restores it");
     return EM_TRUE;  // preventDefault: asks the browser to restore it
 }
@@ -155,6 +176,27 @@ void WebGlRenderer::DrawableSize(int& width, int& height) const {
     height = height_;
 }
 
+void WebGlRenderer::UploadAtlas(const TextureAtlas& atlas) {
+    if (uploaded_ == atlas.Version() && textureSize_ == atlas.Size()) return;
+    const uint8_t* pixels = atlas.Pixels().data();
+    if (textureSize_ != atlas.Size()) {
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, atlas.Size(), atlas.Size(), 0, GL_RGBA, GL_UNSIGNED_BYTE,
+                     pixels);
+        textureSize_ = atlas.Size();
+    } else {
+        // Only the rows this frame's bakes wrote, when the texture holds the pixels they were written over.
+        int y0 = 0, y1 = atlas.Size();
+        if (uploaded_ == atlas.ChangesFrom()) {
+            y0 = atlas.DirtyBegin();
+            y1 = atlas.DirtyEnd();
+        }
+        if (y1 > y0)
+            glTexSubImage2D(GL_TEXTURE_2D, 0, 0, y0, atlas.Size(), y1 - y0, GL_RGBA, GL_UNSIGNED_BYTE,
+                            pixels + static_cast<size_t>(y0) * atlas.Stride());
+    }
+    uploaded_ = atlas.Version();
+}
+
 void WebGlRenderer::Present(const DrawList& list) {
     if (!context_ || lost_ || !program_) return;
     glViewport(0, 0, width_, height_);
@@ -167,9 +209,10 @@ void WebGlRenderer::Present(const DrawList& list) {
     vertices_.resize(count);
     for (size_t i = 0; i < count; ++i) {
         const DrawVertex& v = source[i];
-        vertices_[i] =
-            GpuVertex{v.x, v.y, {ToByte(v.color.r), ToByte(v.color.g), ToByte(v.color.b), ToByte(v.color.a)}};
+        vertices_[i] = GpuVertex{
+            v.x, v.y, {ToByte(v.color.r), ToByte(v.color.g), ToByte(v.color.b), ToByte(v.color.a)}, v.u, v.v};
     }
+    UploadAtlas(list.Atlas());
     if (count > 0 && width_ > 0 && height_ > 0) {
         glUniform2f(scaleUniform_, 2.0f / static_cast<float>(width_), 2.0f / static_cast<float>(height_));
         size_t bytes = count * sizeof(GpuVertex);

@@ -1,6 +1,7 @@
-// The page's canvas through WebGL 1 (Emscripten's GLES2 library): one shader, one vertex buffer, one
-// draw call per frame. The canvas fills the viewport; its backing store follows the CSS size times the
-// device pixel ratio, and the draw list letterboxes the 9:16 UI inside it.
+// The page's canvas through WebGL 1 (Emscripten's GLES2 library): one shader, one vertex buffer, the
+// draw list's atlas as the one texture, one draw call per frame. The canvas fills the viewport; its backing
+// store follows the CSS size times the device pixel ratio, and the draw list letterboxes the 9:16 UI inside
+// it.
 #pragma once
 
 #include <emscripten/html5.h>
@@ -36,20 +37,25 @@ public:
     int64_t PresentedFrames() const { return presented_; }
 
 private:
-    // What the GPU gets per vertex: half the bytes of DrawVertex (colours as bytes).
+    // What the GPU gets per vertex: DrawVertex with its colour as bytes.
     struct GpuVertex {
         float x, y;
         uint8_t rgba[4];
+        float u, v;
     };
 
     bool CreateResources();
+    // Brings the texture up to the list's atlas: the rows that changed, or all of it.
+    void UploadAtlas(const TextureAtlas& atlas);
     static EM_BOOL OnContextLost(int type, const void* reserved, void* self);
     static EM_BOOL OnContextRestored(int type, const void* reserved, void* self);
 
     const char* selector_ = "#canvas";
     EMSCRIPTEN_WEBGL_CONTEXT_HANDLE context_ = 0;
-    unsigned program_ = 0, buffer_ = 0;
-    int scaleUniform_ = -1, positionAttrib_ = -1, colorAttrib_ = -1;
+    unsigned program_ = 0, buffer_ = 0, texture_ = 0;
+    int scaleUniform_ = -1, positionAttrib_ = -1, colorAttrib_ = -1, uvAttrib_ = -1;
+    int textureSize_ = 0;     // 0 until the texture has storage
+    uint64_t uploaded_ = 0;   // the atlas version the texture holds
     size_t bufferBytes_ = 0;  // the GPU buffer's size; it only grows
     int width_ = 0, height_ = 0;
     double pixelsPerCss_ = 1;

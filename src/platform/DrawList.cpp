@@ -20,6 +20,16 @@ namespace {
 enum Layer { kBackground = 0, kWorld = 1, kCanvas = 2 };
 
 constexpr int kParticleSegments = 12;
+constexpr int kDiscSegments = 64;  // the baked particle disc
+// Size steps: pixels per unit is 2^(step / kStepsPerOctave), rounded up to a step, so a bake is at most
+// 9 % larger than its use. A cell is baked again when its use grows past it or falls kShrinkSteps below.
+constexpr int kStepsPerOctave = 8;
+constexpr int kShrinkSteps = 4;
+constexpr int kMinStep = -6 * kStepsPerOctave;
+constexpr int kMaxStep = 12 * kStepsPerOctave;
+constexpr int kSteps = kMaxStep - kMinStep + 1;
+constexpr int kMaxCell = 1024;         // pixels a side; larger art goes in as triangles
+constexpr int kCellMargin = 1;         // transparent pixels round a cell's art, for its edges' antialiasing
 constexpr long long kMaxTiles = 4096;  // a tile size near zero draws nothing rather than millions of tiles
 // How far outside its rectangle a tiled triangle may reach and still go in uncut.
 constexpr float kClipSlack = 1e-3f;
@@ -49,19 +59,24 @@ float TextBlockHeight(std::string_view text, float size) {
     return size + static_cast<float>(breaks) * TextLineHeight(size);
 }
 
-uint32_t Bits(float f) {
-    uint32_t u;
-    std::memcpy(&u, &f, sizeof u);
-    return u;
-}
-bool SameBits(Vec2 a, Vec2 b) { return Bits(a.x) == Bits(b.x) && Bits(a.y) == Bits(b.y); }
-bool SameBits(Color a, Color b) {
-    return Bits(a.r) == Bits(b.r) && Bits(a.g) == Bits(b.g) && Bits(a.b) == Bits(b.b) &&
-           Bits(a.a) == Bits(b.a);
+// The largest stretch `xf` gives anything: its largest singular value.
+float PixelsPerUnit(const Affine2& xf) {
+    float f = xf.a * xf.a + xf.b * xf.b + xf.c * xf.c + xf.d * xf.d;
+    float det = xf.a * xf.d - xf.b * xf.c;
+    return std::sqrt(0.5f * (f + std::sqrt(std::max(0.0f, f * f - 4 * det * det))));
 }
 
-// Labels whose cached triangles were not drawn for this many builds are dropped.
-constexpr uint64_t kTextCacheBuilds = 300;
+// Bounds of a mesh's vertices; false when it has none or any is not finite.
+bool MeshBounds(std::span<const DrawVertex> mesh, Vec2& lo, Vec2& hi) {
+    if (mesh.empty()) return false;
+    lo = hi = {mesh[0].x, mesh[0].y};
+    for (const DrawVertex& v : mesh) {
+        if (!std::isfinite(v.x) || !std::isfinite(v.y)) return false;
+        lo = {std::min(lo.x, v.x), std::min(lo.y, v.y)};
+        hi = {std::max(hi.x, v.x), std::max(hi.y, v.y)};
+    }
+    return true;
+}
 
 Affine2 ObjectTransform(const SceneObject& o, Vec2 extraScale) {
     Vec3 p = o.Position();
@@ -84,6 +99,14 @@ DrawList::DrawList() {
     vertices_.reserve(1 << 15);
     items_.reserve(512);
     kinds_.reserve(1024);
+    TriangleSink disc(disc_);
+    FillCircle(disc, {0, 0}, 0.5f, colors::White, kDiscSegments);
+    // A bake in a running frame allocates nothing: the largest cell's samples (taken one a pixel) and
+    // room for many cells. Reserved, not touched, so a list that bakes little uses little.
+    raster_.Reserve(kMaxCell + 2 * kCellMargin, kMaxCell + 2 * kCellMargin, 1);
+    cells_.resize(1024);
+    fixedCells_.resize((static_cast<std::size_t>(GlyphCount()) + 1) * kSteps);
+    fixedBounds_.resize(2 * (static_cast<std::size_t>(GlyphCount()) + 1));
 }
 
 void DrawList::Build(Engine& engine, int pixelWidth, int pixelHeight) {
@@ -101,13 +124,9 @@ void DrawList::Build(Engine& engine, int pixelWidth, int pixelHeight) {
     // window alone does that, through Engine::viewAspect).
     Scene::FrozenTransforms frozen(engine.scene);
     ++builds_;
-    if (builds_ % kTextCacheBuilds == 0) {
-        std::erase_if(texts_,
-                      [this](const auto& e) { return e.second.lastBuild + kTextCacheBuilds < builds_; });
-    }
     Collect(engine);
 
-    bool worldVisible = false;
+    worldVisible_ = false;
     if (camera_) {
         clearColor_ = camera_->background;
         if (camera_->orthographicSize > 0) {
@@ -118,7 +137,7 @@ void DrawList::Build(Engine& engine, int pixelWidth, int pixelHeight) {
             // World y up becomes pixel y down.
             worldToPixels_ = {k, 0, 0, -k, halfW - c.x * k, halfH + c.y * k};
             worldScale_ = k;
-            worldVisible = true;
+            worldVisible_ = true;
         }
     }
 
@@ -130,8 +149,22 @@ void DrawList::Build(Engine& engine, int pixelWidth, int pixelHeight) {
         return a.creation < b.creation;
     });
 
+    mayClearAtlas_ = true;
+    atlasFull_ = false;
+    atlas_.StartChanges();
+    DrawItems();
+    if (atlasFull_) {  // this frame's art did not fit beside older cells: start the atlas afresh
+        atlas_.Clear();
+        mayClearAtlas_ = false;
+        atlasFull_ = false;
+        vertices_.clear();
+        DrawItems();
+    }
+}
+
+void DrawList::DrawItems() {
     for (const Item& item : items_) {
-        if (item.layer == kWorld && !worldVisible) continue;
+        if (item.layer == kWorld && !worldVisible_) continue;
         switch (item.kind) {
             case Kind::Sprite: DrawSprite(static_cast<const SpriteRenderer&>(*item.component)); break;
             case Kind::WorldText: DrawWorldText(static_cast<const TextLabel&>(*item.component)); break;
@@ -204,12 +237,118 @@ void DrawList::Collect(Engine& engine) {
     }
 }
 
-void DrawList::TransformFrom(std::size_t first, const Affine2& xf) {
-    for (std::size_t i = first; i < vertices_.size(); ++i) {
-        Vec2 p = xf.Apply({vertices_[i].x, vertices_[i].y});
-        vertices_[i].x = p.x;
-        vertices_[i].y = p.y;
+// ---- atlas cells ----
+
+int DrawList::StepOf(float pixelsPerUnit) {
+    int step = static_cast<int>(std::ceil(std::log2(pixelsPerUnit) * kStepsPerOctave));
+    return std::clamp(step, kMinStep, kMaxStep);
+}
+
+DrawList::CellSlot* DrawList::FindCell(uint64_t key, bool insert) {
+    if (cellsEpoch_ != atlas_.Epoch()) {  // every cell went with the atlas's clearing
+        for (CellSlot& slot : cells_) slot.key = 0;
+        cellsUsed_ = 0;
+        cellsEpoch_ = atlas_.Epoch();
     }
+    if (insert && 2 * (cellsUsed_ + 1) > cells_.size()) {
+        std::vector<CellSlot> old;
+        old.swap(cells_);
+        cells_.resize(std::max<std::size_t>(256, 2 * old.size()));
+        cellsUsed_ = 0;
+        for (const CellSlot& slot : old)
+            if (slot.key) *FindCell(slot.key, true) = slot;
+    }
+    if (cells_.empty()) return nullptr;
+    const std::size_t mask = cells_.size() - 1;
+    for (std::size_t i = (key * 0x9E3779B97F4A7C15ull) >> 40 & mask;; i = (i + 1) & mask) {
+        CellSlot& slot = cells_[i];
+        if (slot.key == key) return &slot;
+        if (slot.key == 0) {
+            if (!insert) return nullptr;
+            ++cellsUsed_;
+            slot = {key, {}};
+            return &slot;
+        }
+    }
+}
+
+const DrawList::Cell* DrawList::SpriteCell(SpriteInfo& info, std::span<const DrawVertex> mesh,
+                                           float pixelsPerUnit) {
+    if (!std::isfinite(info.radius) || !(pixelsPerUnit > 0) || !std::isfinite(pixelsPerUnit)) return nullptr;
+    const int step = StepOf(pixelsPerUnit);
+    auto key = [&info](int s) { return info.id << 16 | static_cast<uint64_t>(s - kMinStep); };
+    auto fresh = [this](const CellSlot* slot) { return slot && slot->cell.epoch == atlas_.Epoch(); };
+    // A sprite may show at several sizes at once (a star at many): any cell a little larger will do.
+    for (int s = step; s <= std::min(step + kShrinkSteps, kMaxStep); ++s)
+        if (CellSlot* slot = FindCell(key(s), false); fresh(slot)) return &slot->cell;
+    // Art that grows (an expanding ring) is baked with room to grow, not again on every step.
+    bool growing = fresh(FindCell(key(step - 1), false)) || fresh(FindCell(key(step - 2), false));
+    const int bakeStep = growing ? std::min(step + kShrinkSteps, kMaxStep) : step;
+    CellSlot* slot = FindCell(key(bakeStep), true);
+    return Bake(slot->cell, mesh, info.min, info.max, bakeStep) ? &slot->cell : nullptr;
+}
+
+bool DrawList::Bake(Cell& cell, std::span<const DrawVertex> mesh, Vec2 lo, Vec2 hi, int step) {
+    if (atlasFull_) return false;
+    const float s = std::exp2(static_cast<float>(step) / kStepsPerOctave);
+    // The bounds fill whole pixels (stretched by under a pixel), so the quad is the mesh's bounds
+    // exactly and all the ink lies inside it.
+    const float artW = std::ceil((hi.x - lo.x) * s), artH = std::ceil((hi.y - lo.y) * s);
+    if (!(artW >= 1 && artH >= 1 && artW <= kMaxCell && artH <= kMaxCell)) return false;
+    const int w = static_cast<int>(artW) + 2 * kCellMargin, h = static_cast<int>(artH) + 2 * kCellMargin;
+    std::optional<AtlasRect> rect = atlas_.Place(w, h);
+    if (!rect) {
+        if (mayClearAtlas_) atlasFull_ = true;
+        return false;
+    }
+    // Small art takes more samples a pixel: its edges are most of it.
+    const int side = std::max(w, h);
+    const int samples = side <= 96 ? 4 : side <= 384 ? 2 : 1;
+    raster_.Reset(w, h, samples);
+    const float n = static_cast<float>(samples), m = static_cast<float>(kCellMargin * samples);
+    const float kx = artW / (hi.x - lo.x) * n, ky = artH / (hi.y - lo.y) * n;
+    for (std::size_t i = 0; i + 2 < mesh.size(); i += 3) {
+        DrawVertex t[3];
+        for (int j = 0; j < 3; ++j) {  // mesh units (+y up) to samples (+y down)
+            const DrawVertex& v = mesh[i + static_cast<std::size_t>(j)];
+            t[j] = {(v.x - lo.x) * kx + m, (hi.y - v.y) * ky + m, v.color};
+        }
+        raster_.Triangle(t[0], t[1], t[2]);
+    }
+    raster_.Resolve(atlas_.Row(rect->y) + static_cast<std::size_t>(rect->x) * 4, atlas_.Stride());
+    atlas_.Touch(rect->y, rect->y + h);
+
+    const float size = static_cast<float>(atlas_.Size());
+    cell.u0 = static_cast<float>(rect->x + kCellMargin) / size;
+    cell.v0 = static_cast<float>(rect->y + kCellMargin) / size;
+    cell.u1 = static_cast<float>(rect->x + w - kCellMargin) / size;
+    cell.v1 = static_cast<float>(rect->y + h - kCellMargin) / size;
+    cell.lo = lo;
+    cell.hi = hi;
+    cell.epoch = atlas_.Epoch();
+    cell.step = step;
+    return true;
+}
+
+void DrawList::AppendQuad(const Cell& cell, const Affine2& xf, Color tint) {
+    // Corners clockwise from the top left of the picture (the mesh's +y is the texture's top).
+    const Vec2 p[4] = {xf.Apply({cell.lo.x, cell.hi.y}), xf.Apply({cell.hi.x, cell.hi.y}),
+                       xf.Apply({cell.hi.x, cell.lo.y}), xf.Apply({cell.lo.x, cell.lo.y})};
+    float x0 = p[0].x, x1 = p[0].x, y0 = p[0].y, y1 = p[0].y;
+    for (const Vec2& q : p) {
+        x0 = std::min(x0, q.x);
+        x1 = std::max(x1, q.x);
+        y0 = std::min(y0, q.y);
+        y1 = std::max(y1, q.y);
+    }
+    if (x1 < 0 || y1 < 0 || x0 > static_cast<float>(width_) || y0 > static_cast<float>(height_)) return;
+    const DrawVertex a{p[0].x, p[0].y, tint, cell.u0, cell.v0}, b{p[1].x, p[1].y, tint, cell.u1, cell.v0},
+        c{p[2].x, p[2].y, tint, cell.u1, cell.v1}, d{p[3].x, p[3].y, tint, cell.u0, cell.v1};
+    vertices_.insert(vertices_.end(), {a, b, c, a, c, d});
+}
+
+DrawList::Cell& DrawList::FixedCell(int mesh, int step) {
+    return fixedCells_[static_cast<std::size_t>(mesh) * kSteps + static_cast<std::size_t>(step - kMinStep)];
 }
 
 // ---- sprite extents ----
@@ -241,6 +380,7 @@ DrawList::SpriteInfo& DrawList::InfoOf(const std::shared_ptr<const Sprite>& spri
     e.data = tris.data();
     e.size = tris.size();
     e.triangleBoundsMeasured = false;
+    e.id = nextSpriteId_++;  // its old cells show the old triangles
     float far2 = 0;
     Vec2 lo{0, 0}, hi{0, 0};
     for (std::size_t k = 0; k < tris.size(); ++k) {
@@ -285,54 +425,60 @@ void DrawList::DrawSprite(const SpriteRenderer& r) {
     Affine2 xf = worldToPixels_ * ObjectTransform(r.Object(), r.size);
     // Every triangle lies within `radius` of the sprite's origin, so a circle of that radius stretched
     // by the transform's largest possible scale (the Frobenius norm bounds it) holds the whole sprite.
-    float reach = InfoOf(r.sprite).radius * std::sqrt(xf.a * xf.a + xf.b * xf.b + xf.c * xf.c + xf.d * xf.d);
+    SpriteInfo& info = InfoOf(r.sprite);
+    float reach = info.radius * std::sqrt(xf.a * xf.a + xf.b * xf.b + xf.c * xf.c + xf.d * xf.d);
     reach += 1 + 1e-4f * (std::abs(xf.tx) + std::abs(xf.ty) + reach);
     if (xf.tx + reach < 0 || xf.tx - reach > static_cast<float>(width_) || xf.ty + reach < 0 ||
         xf.ty - reach > static_cast<float>(height_))
         return;
+    if (const Cell* cell = SpriteCell(info, r.sprite->triangles, PixelsPerUnit(xf))) {
+        AppendQuad(*cell, xf, r.color);
+        return;
+    }
     TriangleSink sink(vertices_);
     AppendTransformed(sink, r.sprite->triangles, xf, r.color);
 }
 
 // ---- text ----
 
-void DrawList::AppendText(const TextLabel& label, Vec2 origin, float size, TextAlign align, bool yUp) {
-    TextEntry& e = texts_[label.CreationIndex()];
-    const bool first = e.lastBuild == 0;
-    e.lastBuild = builds_;
-    if (e.valid && e.text == label.text && SameBits(e.origin, origin) && Bits(e.size) == Bits(size) &&
-        SameBits(e.color, label.color) && e.align == align && e.yUp == yUp) {
-        vertices_.insert(vertices_.end(), e.vertices.begin(), e.vertices.end());
-        return;
-    }
-    std::size_t start = vertices_.size();
-    TriangleSink sink(vertices_);
-    DrawText(sink, label.text, origin, size, label.color, align, 1.0f, yUp);
-    std::size_t count = vertices_.size() - start;
-    // The entry's room is set at first sight (twice the text, and then some); text that outgrows it
-    // later is drawn without the cache rather than allocate in a running frame.
-    if (first) {
-        e.vertices.reserve(2 * count + 256);
-        e.text.reserve(2 * label.text.size());
-    }
-    e.valid = count <= e.vertices.capacity() && label.text.size() <= e.text.capacity();
-    if (!e.valid) return;
-    e.vertices.assign(vertices_.begin() + static_cast<std::ptrdiff_t>(start), vertices_.end());
-    e.text = label.text;
-    e.origin = origin;
-    e.size = size;
-    e.color = label.color;
-    e.align = align;
-    e.yUp = yUp;
+void DrawList::AppendText(const TextLabel& label, Vec2 origin, float size, TextAlign align, bool yUp,
+                          const Affine2& toPixels) {
+    struct Placer final : GlyphVisitor {
+        DrawList& list;
+        const Affine2& toPixels;
+        Color color;
+        Placer(DrawList& l, const Affine2& t, Color c) : list(l), toPixels(t), color(c) {}
+        void Glyph(int glyph, const Affine2& xf) override {
+            Affine2 m = toPixels * xf;
+            float ppu = PixelsPerUnit(m);
+            if (!(ppu > 0) || !std::isfinite(ppu)) return;
+            int step =
+                std::clamp(static_cast<int>(std::ceil(std::log2(ppu) * kStepsPerOctave)), kMinStep, kMaxStep);
+            Cell& cell = list.FixedCell(glyph, step);
+            Vec2& lo = list.fixedBounds_[2 * static_cast<std::size_t>(glyph)];
+            Vec2& hi = list.fixedBounds_[2 * static_cast<std::size_t>(glyph) + 1];
+            std::span<const DrawVertex> mesh;
+            if (cell.epoch != list.atlas_.Epoch()) {
+                mesh = GlyphMesh(glyph);
+                if (!MeshBounds(mesh, lo, hi)) return;  // no ink
+            }
+            if (cell.epoch == list.atlas_.Epoch() || list.Bake(cell, mesh, lo, hi, step)) {
+                list.AppendQuad(cell, m, color);
+                return;
+            }
+            TriangleSink sink(list.vertices_);
+            AppendTransformed(sink, mesh, m, color);
+        }
+    } placer(*this, toPixels, label.color);
+    LayOutText(label.text, origin, size, align, yUp, placer);
 }
 
 void DrawList::DrawWorldText(const TextLabel& label) {
     if (label.color.a <= 0 || !(label.fontSize > 0)) return;
-    // Laid out around the object's origin in its own frame, then moved with the object like a sprite.
-    std::size_t first = vertices_.size();
+    // Laid out around the object's origin in its own frame and moved with the object like a sprite.
     float baseline = 0.5f * TextBlockHeight(label.text, label.fontSize) - label.fontSize;
-    AppendText(label, {0, baseline}, label.fontSize, ToTextAlign(label.alignment), true);
-    TransformFrom(first, worldToPixels_ * ObjectTransform(label.Object(), {1, 1}));
+    AppendText(label, {0, baseline}, label.fontSize, ToTextAlign(label.alignment), true,
+               worldToPixels_ * ObjectTransform(label.Object(), {1, 1}));
 }
 
 // ---- particles ----
@@ -353,6 +499,17 @@ void DrawList::DrawParticles(const ParticleEmitter& e) {
             std::abs(radius) + 1 + 1e-4f * (std::abs(center.x) + std::abs(center.y) + std::abs(radius));
         if (center.x + reach < 0 || center.x - reach > w || center.y + reach < 0 || center.y - reach > h)
             continue;
+        const float d = 2 * std::abs(radius);
+        if (d > 0 && std::isfinite(d)) {
+            const int disc = GlyphCount();
+            int step =
+                std::clamp(static_cast<int>(std::ceil(std::log2(d) * kStepsPerOctave)), kMinStep, kMaxStep);
+            Cell& cell = FixedCell(disc, step);
+            if (cell.epoch == atlas_.Epoch() || Bake(cell, disc_, {-0.5f, -0.5f}, {0.5f, 0.5f}, step)) {
+                AppendQuad(cell, {d, 0, 0, d, center.x, center.y}, color);
+                continue;
+            }
+        }
         FillCircle(sink, center, radius, color, kParticleSegments);
     }
 }
@@ -381,6 +538,11 @@ void DrawList::DrawImage(const Image& image) {
             if (!image.sprite || image.color.a <= 0) break;
             // The sprite's unit square, y up, stretched over the rectangle, y down.
             Affine2 xf{max.x - min.x, 0, 0, min.y - max.y, 0.5f * (min.x + max.x), 0.5f * (min.y + max.y)};
+            SpriteInfo& info = InfoOf(image.sprite);
+            if (const Cell* cell = SpriteCell(info, image.sprite->triangles, PixelsPerUnit(xf))) {
+                AppendQuad(*cell, xf, image.color);
+                break;
+            }
             AppendTransformed(sink, image.sprite->triangles, xf, image.color);
             break;
         }
@@ -410,6 +572,30 @@ void DrawList::DrawTiles(const Image& image, Vec2 min, Vec2 max) {
     float y0 = fy > 0 ? min.y + (fy - 1) * tile : min.y;
     const auto& local = image.sprite->triangles;
 
+    SpriteInfo& info = InfoOf(image.sprite);
+    if (const Cell* baked = SpriteCell(info, local, tile)) {
+        // Each tile is the quad of the sprite's bounds, cut to the rectangle.
+        const Cell& cell = *baked;
+        const Vec2 corner[4] = {{cell.lo.x, cell.hi.y}, cell.hi, {cell.hi.x, cell.lo.y}, cell.lo};
+        const float u[4] = {cell.u0, cell.u1, cell.u1, cell.u0}, v[4] = {cell.v0, cell.v0, cell.v1, cell.v1};
+        for (int row = 0; row < rows; ++row) {
+            for (int column = 0; column < columns; ++column) {
+                float left = x0 + static_cast<float>(column) * tile,
+                      top = y0 + static_cast<float>(row) * tile;
+                if (left >= max.x || top >= max.y || left + tile <= min.x || top + tile <= min.y) continue;
+                Affine2 xf{tile, 0, 0, -tile, left + 0.5f * tile, top + 0.5f * tile};
+                DrawVertex q[4];
+                for (int i = 0; i < 4; ++i) {
+                    Vec2 p = xf.Apply(corner[i]);
+                    q[i] = {p.x, p.y, image.color, u[i], v[i]};
+                }
+                const DrawVertex t0[3] = {q[0], q[1], q[2]}, t1[3] = {q[0], q[2], q[3]};
+                AppendClipped(t0, min, max);
+                AppendClipped(t1, min, max);
+            }
+        }
+        return;
+    }
     DrawTileGrid(image, local, tile, x0, y0, columns, rows, min, max);
 }
 
@@ -545,7 +731,8 @@ void DrawList::AppendClipped(const DrawVertex (&tri)[3], Vec2 min, Vec2 max) {
     std::copy(tri, tri + 3, a);
     auto crossing = [](const DrawVertex& p, float dp, const DrawVertex& q, float dq) -> DrawVertex {
         float t = dp / (dp - dq);
-        return {p.x + (q.x - p.x) * t, p.y + (q.y - p.y) * t, Lerp(p.color, q.color, t)};
+        return {p.x + (q.x - p.x) * t, p.y + (q.y - p.y) * t, Lerp(p.color, q.color, t),
+                p.u + (q.u - p.u) * t, p.v + (q.v - p.v) * t};
     };
     auto cut = [&](auto distance) {  // keeps the side where distance >= 0
         int m = 0;
@@ -570,7 +757,7 @@ void DrawList::DrawUIText(const TextLabel& label) {
     TextPlacement place = PlaceText(label);
     if (!(place.size > 0)) return;
     AppendText(label, canvas.ToPixels(place.origin), place.size * canvas.scale, ToTextAlign(label.alignment),
-               false);
+               false, Affine2::Identity());
 }
 
 }  // namespace qvr

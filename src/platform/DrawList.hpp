@@ -8,21 +8,29 @@
 //
 // World items that lie wholly outside the window are left out: they would not show.
 //
+// Art comes from one texture atlas: each sprite, glyph and particle disc is baked into it the first time
+// it shows, at the pixel size it shows at (in steps of an eighth of an octave, baked again when it grows
+// past its cell or shrinks well below it), and drawn as one textured quad tinted by its colour. Plain
+// coloured triangles (gradients, panels, rounded rectangles) sample the atlas's white corner, so the
+// whole list is one batch with one texture. Art that cannot be baked (larger than a cell may be, or of
+// unknown extent) goes in as its own triangles, sampling white as well. When the atlas fills, it is
+// cleared and the frame is built again.
+//
 // Build reuses its buffers: once they have grown to the scene's size, a frame allocates nothing. It keeps
-// each sprite's extent while the sprite lives (a sprite's triangles are taken as fixed once it is drawn:
-// draw changed art as a new sprite) and each label's triangles while its text, size, colour, alignment
-// and place stay the same.
+// each sprite's extent and cell while the sprite lives (a sprite's triangles are taken as fixed once it is
+// drawn: draw changed art as a new sprite).
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <memory>
-#include <string>
-#include <unordered_map>
+#include <span>
 #include <vector>
 
 #include "platform/Math.hpp"
+#include "platform/SoftRaster.hpp"
 #include "platform/Tessellate.hpp"
+#include "platform/TextureAtlas.hpp"
 #include "platform/VectorFont.hpp"
 
 namespace qvr {
@@ -62,6 +70,10 @@ public:
     const std::vector<DrawVertex>& Vertices() const { return vertices_; }
     // What the window is cleared to under the triangles: the camera's background (black without one).
     Color ClearColor() const { return clearColor_; }
+    // The one texture every vertex samples.
+    const TextureAtlas& Atlas() const { return atlas_; }
+    // Draw calls the list takes: one per run of vertices on the same texture.
+    int Batches() const { return vertices_.empty() ? 0 : 1; }
 
     CanvasTransform canvas;
 
@@ -85,6 +97,7 @@ private:
     };
     static Drawable Classify(Component* c);
     void Collect(Engine& engine);
+    void DrawItems();
     void DrawSprite(const SpriteRenderer& r);
     void DrawWorldText(const TextLabel& label);
     void DrawParticles(const ParticleEmitter& e);
@@ -95,10 +108,34 @@ private:
                       float y0, int columns, int rows, Vec2 min, Vec2 max);
     void AppendClipped(const DrawVertex (&tri)[3], Vec2 min, Vec2 max);
     void DrawUIText(const TextLabel& label);
-    // Moves the vertices from `first` on through `xf` (world space to pixels for world items).
-    void TransformFrom(std::size_t first, const Affine2& xf);
-    // DrawText for `label`, from the label's cached triangles when they still fit.
-    void AppendText(const TextLabel& label, Vec2 origin, float size, TextAlign align, bool yUp);
+    // The glyphs of `label`, laid out in the units `toPixels` maps to pixels.
+    void AppendText(const TextLabel& label, Vec2 origin, float size, TextAlign align, bool yUp,
+                    const Affine2& toPixels);
+
+    // A baked picture of a mesh: the texture rectangle u0, v0 (top left) .. u1, v1 shows the mesh's
+    // bounds lo..hi, in its own units (+y up).
+    struct Cell {
+        float u0 = 0, v0 = 0, u1 = 0, v1 = 0;
+        Vec2 lo, hi;
+        uint64_t epoch = 0;
+        int step = 0;  // the size step it was baked at
+    };
+    struct CellSlot {
+        uint64_t key = 0;  // 0: free; else a sprite's id and a size step
+        Cell cell;
+    };
+    struct SpriteInfo;
+    static int StepOf(float pixelsPerUnit);
+    // The slot of `key` (a new one when asked to insert), or nothing.
+    CellSlot* FindCell(uint64_t key, bool insert);
+    // A cell of the sprite (whose triangles are `mesh`) for drawing at `pixelsPerUnit`, baked when none
+    // fits; nothing when it cannot be baked.
+    const Cell* SpriteCell(SpriteInfo& info, std::span<const DrawVertex> mesh, float pixelsPerUnit);
+    bool Bake(Cell& cell, std::span<const DrawVertex> mesh, Vec2 lo, Vec2 hi, int step);
+    // The cell's quad through `xf` (its units to pixels), tinted, unless it lies wholly off the window.
+    void AppendQuad(const Cell& cell, const Affine2& xf, Color tint);
+    // A fixed mesh of the engine's own (a glyph or the particle disc) at a size step.
+    Cell& FixedCell(int mesh, int step);
 
     struct Bounds {
         float x0, x1, y0, y1;  // min x, max x, min y, max y
@@ -117,22 +154,11 @@ private:
         std::vector<Bounds> triangleBounds;  // each whole triangle's
         std::vector<Bounds> chunkBounds;     // each run of kBoundsChunk triangles'
         bool triangleBoundsMeasured = false;
+        uint64_t id = 0;  // names its cells; new whenever its triangles are measured
     };
     static void MeasureTriangles(SpriteInfo& info, const std::vector<DrawVertex>& local);
     SpriteInfo& InfoOf(const std::shared_ptr<const Sprite>& sprite);
     void RehashSprites(std::size_t capacity);
-
-    struct TextEntry {
-        std::string text;
-        Vec2 origin;
-        float size = 0;
-        Color color;
-        TextAlign align{};
-        bool yUp = false;
-        bool valid = false;      // vertices hold the text above
-        uint64_t lastBuild = 0;  // 0: never drawn
-        std::vector<DrawVertex> vertices;
-    };
 
     std::vector<DrawVertex> vertices_;
     std::vector<Item> items_;
@@ -140,12 +166,24 @@ private:
     Camera* camera_ = nullptr;
     Affine2 worldToPixels_;
     float worldScale_ = 1;  // pixels per world unit
+    bool worldVisible_ = false;
     Color clearColor_ = colors::Black;
     int width_ = 0, height_ = 0;
     uint64_t builds_ = 0;
     std::vector<SpriteInfo> sprites_;  // open addressing by address; the size is a power of two
     std::size_t spritesUsed_ = 0;
-    std::unordered_map<uint64_t, TextEntry> texts_;  // by the label's creation index (never reused)
+
+    TextureAtlas atlas_;
+    SoftRaster raster_;
+    bool atlasFull_ = false;        // a bake found no room during this build
+    bool mayClearAtlas_ = true;     // once per build: a second overflow draws triangles instead
+    std::vector<DrawVertex> disc_;  // the particle disc, a unit circle
+    std::vector<CellSlot> cells_;   // sprites' cells, open addressing by key; the size is a power of two
+    std::size_t cellsUsed_ = 0;
+    uint64_t cellsEpoch_ = 0;  // the atlas epoch the cells belong to
+    uint64_t nextSpriteId_ = 1;
+    std::vector<Cell> fixedCells_;   // by mesh, then size step
+    std::vector<Vec2> fixedBounds_;  // lo, hi of each fixed mesh, measured on its first bake
 };
 
 }  // namespace qvr

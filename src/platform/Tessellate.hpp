@@ -16,9 +16,12 @@
 
 namespace qvr {
 
+// u, v: where the vertex samples the draw list's atlas (0..1); 0, 0 is white, so a plain coloured
+// triangle needs no texture of its own.
 struct DrawVertex {
     float x, y;
     Color color;
+    float u = 0, v = 0;
 };
 
 // Appends triangles to a vector the caller owns. Reserve that vector once; clear() it each frame and the

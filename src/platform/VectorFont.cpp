@@ -533,11 +533,9 @@ TextInkHeight MeasureTextInkHeight(std::string_view text, float size) {
 
 float TextLineHeight(float size) { return kLineHeight * size / kCapHeight; }
 
-void DrawText(TriangleSink& sink, std::string_view text, Vec2 origin, float size, Color color,
-              TextAlign align, float thickness, bool yUp) {
-    if (!(size > 0) || !(thickness > 0)) return;
-    thread_local GlyphCache cache;
-    GlyphSet& set = cache.For(kStroke * thickness);
+void LayOutText(std::string_view text, Vec2 origin, float size, TextAlign align, bool yUp,
+                GlyphVisitor& visitor) {
+    if (!(size > 0)) return;
     float s = size / kCapHeight, sy = yUp ? s : -s;
     ForEachLine(text, [&](std::string_view line, int lineIndex) {
         float pen = 0;
@@ -551,11 +549,36 @@ void DrawText(TriangleSink& sink, std::string_view text, Vec2 origin, float size
                 pen += kSpaceAdvance;
                 return;
             }
-            Affine2 xf{s, 0, 0, sy, origin.x + (pen + 0.5f * kStroke) * s, baseline};
-            AppendTransformed(sink, Mesh(set, g), xf, color);
+            visitor.Glyph(g, Affine2{s, 0, 0, sy, origin.x + (pen + 0.5f * kStroke) * s, baseline});
             pen += Advance(g);
         });
     });
+}
+
+namespace {
+thread_local GlyphCache glyphCache;
+}  // namespace
+
+int GlyphCount() { return kGlyphCount + 1; }
+
+std::span<const DrawVertex> GlyphMesh(int glyph) {
+    if (glyph < 0 || glyph > kGlyphCount) return {};
+    return Mesh(glyphCache.For(kStroke), glyph);
+}
+
+void DrawText(TriangleSink& sink, std::string_view text, Vec2 origin, float size, Color color,
+              TextAlign align, float thickness, bool yUp) {
+    if (!(size > 0) || !(thickness > 0)) return;
+    struct Appender final : GlyphVisitor {
+        TriangleSink& sink;
+        GlyphSet& set;
+        Color color;
+        Appender(TriangleSink& k, GlyphSet& g, Color c) : sink(k), set(g), color(c) {}
+        void Glyph(int glyph, const Affine2& xf) override {
+            AppendTransformed(sink, Mesh(set, glyph), xf, color);
+        }
+    } appender(sink, glyphCache.For(kStroke * thickness), color);
+    LayOutText(text, origin, size, align, yUp, appender);
 }
 
 }  // namespace qvr

@@ -5,6 +5,7 @@
 // score does not jitter.
 #pragma once
 
+#include <span>
 #include <string_view>
 
 #include "platform/Math.hpp"
@@ -40,5 +41,22 @@ float TextLineHeight(float size);
 // calls, so keep to a few distinct thickness values.
 void DrawText(TriangleSink& sink, std::string_view text, Vec2 origin, float size, Color color,
               TextAlign align = TextAlign::Left, float thickness = 1.0f, bool yUp = true);
+
+// Where each glyph of `text` goes, laid out as DrawText lays it out: Glyph is called with the glyph's
+// index (below GlyphCount()) and the transform from its mesh's units to the caller's.
+class GlyphVisitor {
+public:
+    virtual void Glyph(int glyph, const Affine2& xf) = 0;
+
+protected:
+    ~GlyphVisitor() = default;
+};
+void LayOutText(std::string_view text, Vec2 origin, float size, TextAlign align, bool yUp,
+                GlyphVisitor& visitor);
+
+// How many glyph meshes there are (every printable character and the box for the others), and one of
+// them at the designed weight, in its own units (+y up). The span lasts until the next text call.
+int GlyphCount();
+std::span<const DrawVertex> GlyphMesh(int glyph);
 
 }  // namespace qvr

@@ -181,35 +181,148 @@ TEST(ParticleBurst, SpendsFreeSlotsOnlyAndSpreadsAllRound) {
     EXPECT_EQ(live(), ParticleEmitter::kMaxParticles) << "a full pool takes no more";
 }
 
-// Each vertex exactly: counter-clockwise rotation, the parent's transform, y flipped, tint multiplied.
-TEST_F(DrawListTest, SpriteVerticesFollowParentRotationAndTint) {
+// The texel of the atlas at (u, v).
+struct Texel {
+    int r, g, b, a;
+};
+Texel TexelAt(const TextureAtlas& atlas, float u, float v) {
+    int x = std::clamp(static_cast<int>(u * static_cast<float>(atlas.Size())), 0, atlas.Size() - 1);
+    int y = std::clamp(static_cast<int>(v * static_cast<float>(atlas.Size())), 0, atlas.Size() - 1);
+    const uint8_t* p = atlas.Pixels().data() + static_cast<std::size_t>(y) * atlas.Stride() + x * 4;
+    return {p[0], p[1], p[2], p[3]};
+}
+
+// A sprite is one quad over its bounds: each corner exactly (counter-clockwise rotation, the parent's
+// transform, y flipped), carrying the tint, with the texture the right way up.
+TEST_F(DrawListTest, SpritesAreOneQuadOfTheirBakedPictureUnderTheirTransformAndTint) {
     AddCamera({0, 0, 0}, 10);  // 200 x 400 window: 20 pixels per unit, centre (100, 200)
     auto& parent = engine.scene.CreateObject("Parent");
     parent.localPosition = {1, 2, 0};
     parent.localRotation = 90;
     parent.localScale = {2, 2, 1};
+    // An arrow pointing along +x with a magenta tip.
     auto arrow = std::make_shared<Sprite>();
-    arrow->triangles = {
-        {0.5f, 0, {1, 0.5f, 1, 1}}, {-0.5f, 0.5f, colors::White}, {-0.5f, -0.5f, colors::White}};
+    arrow->triangles = {{0.5f, 0, kMagenta}, {-0.5f, 0.5f, colors::White}, {-0.5f, -0.5f, colors::White}};
     auto& r = AddSprite("Arrow", {1, 0, 0}, colors::White, 0, &parent);
     r.sprite = arrow;
     r.size = {2, 1};
     r.color = {0.5f, 1, 1, 0.5f};
     list.Build(engine, 200, 400);
 
-    // The child sits at parent + rot90(2 * (1, 0)) = (1, 4); its local x runs along world +y.
-    // (0.5, 0) -> (1, 0) * 2 -> rot90 (0, 2) -> (1, 6) -> pixels (120, 80).
-    // (-0.5, 0.5) -> (-1, 0.5) * 2 -> rot90 (-1, -2) -> (0, 2) -> (100, 160).
-    // (-0.5, -0.5) -> (-1, -0.5) * 2 -> rot90 (1, -2) -> (2, 2) -> (140, 160).
+    // The child sits at parent + rot90(2 * (1, 0)) = (1, 4); local (x, y) -> (1 - 2y, 4 + 4x) in the world.
+    // Corners from the picture's top left, (-0.5, 0.5), clockwise.
     const auto& v = list.Vertices();
-    ASSERT_EQ(v.size(), 3u);
-    const Vec2 expected[] = {{120, 80}, {100, 160}, {140, 160}};
-    for (int i = 0; i < 3; ++i) {
-        EXPECT_NEAR(v[i].x, expected[i].x, 1e-3f) << i;
-        EXPECT_NEAR(v[i].y, expected[i].y, 1e-3f) << i;
+    ASSERT_EQ(v.size(), 6u);
+    const Vec2 expected[] = {{100, 160}, {100, 80}, {140, 80}, {140, 160}};
+    const int corner[] = {0, 1, 2, 5};
+    for (int i = 0; i < 4; ++i) {
+        EXPECT_NEAR(v[corner[i]].x, expected[i].x, 1e-3f) << i;
+        EXPECT_NEAR(v[corner[i]].y, expected[i].y, 1e-3f) << i;
     }
-    EXPECT_EQ(v[0].color, Color(0.5f, 0.5f, 1, 0.5f));
-    EXPECT_EQ(v[1].color, Color(0.5f, 1, 1, 0.5f));
+    for (const DrawVertex& p : v) EXPECT_EQ(p.color, r.color);
+
+    const TextureAtlas& atlas = list.Atlas();
+    float u0 = v[0].u, v0 = v[0].v, u1 = v[2].u, v1 = v[2].v;
+    ASSERT_LT(u0, u1);
+    ASSERT_LT(v0, v1);
+    auto at = [&](float fx, float fy) { return TexelAt(atlas, u0 + fx * (u1 - u0), v0 + fy * (v1 - v0)); };
+    Texel tip = at(0.97f, 0.5f), tail = at(0.05f, 0.5f), corner1 = at(0.95f, 0.05f);
+    EXPECT_GT(tip.a, 100);
+    EXPECT_LT(tip.g, 128) << "the tip is magenta";
+    EXPECT_EQ(tail.a, 255);
+    EXPECT_GT(tail.g, 200) << "the tail is white";
+    EXPECT_EQ(corner1.a, 0) << "outside the arrow is clear";
+}
+
+// Untextured triangles sample the atlas's white corner, so everything is one batch on one texture.
+TEST_F(DrawListTest, PlainTrianglesSampleTheWhiteCorner) {
+    AddImage("Panel", kBlue, 0, false).size = {200, 100};
+    list.Build(engine, 540, 960);
+    ASSERT_FALSE(list.Vertices().empty());
+    for (const DrawVertex& p : list.Vertices()) {
+        Texel t = TexelAt(list.Atlas(), p.u, p.v);
+        EXPECT_EQ(t.r + t.g + t.b + t.a, 4 * 255);
+    }
+    EXPECT_EQ(list.Batches(), 1);
+}
+
+// A sprite is baked near the size it shows at: again, larger, after a large resize; not again for a
+// frame of the same size, so a steady frame changes no pixel of the atlas.
+TEST_F(DrawListTest, ArtIsBakedAtTheSizeItShowsAt) {
+    AddCamera({0, 0, 0}, 10);
+    AddSprite("Square", {0, 0, 0}, kRed).size = {4, 4};
+    auto texels = [&] { return (list.Vertices()[2].u - list.Vertices()[0].u) * float(list.Atlas().Size()); };
+    for (int height : {960, 1920}) {
+        SCOPED_TRACE(height);
+        list.Build(engine, height * 9 / 16, height);
+        float pixels = 4 * float(height) / 20;
+        ASSERT_EQ(list.Vertices().size(), 6u);
+        EXPECT_GE(texels(), pixels - 1);
+        EXPECT_LE(texels(), pixels * 1.1f + 1);
+        uint64_t version = list.Atlas().Version();
+        list.Build(engine, height * 9 / 16, height);
+        EXPECT_EQ(list.Atlas().Version(), version);
+    }
+}
+
+// Nothing off the window costs a vertex: a label drawn partly off it keeps only the glyphs that show.
+TEST_F(DrawListTest, WorldLabelsOffTheWindowCostNothing) {
+    AddCamera({0, 0, 0}, 10);  // 48 pixels per unit on 540 x 960; the window spans x = -5.6 .. 5.6
+    auto& label = engine.scene.CreateObject("Label").AddComponent<TextLabel>();
+    label.worldSpace = true;
+    label.fontSize = 1;
+    label.text = "+10";
+    label.color = kGreen;
+    struct Case {
+        float x;
+        std::size_t vertices;
+    } cases[] = {{0, 18}, {30, 0}, {-30, 0}};
+    for (const Case& c : cases) {
+        label.Object().localPosition = {c.x, 0, 0};
+        list.Build(engine, 540, 960);
+        EXPECT_EQ(list.Vertices().size(), c.vertices) << c.x;
+    }
+    // Straddling the right edge: "+" inside, the "0" beyond it.
+    label.Object().localPosition = {5.6f, 0, 0};
+    list.Build(engine, 540, 960);
+    EXPECT_GT(list.Vertices().size(), 0u);
+    EXPECT_LT(list.Vertices().size(), 18u);
+}
+
+// When the frame's art does not fit beside older cells, the atlas starts afresh and the frame is built
+// again: every sprite still shows its own picture.
+TEST_F(DrawListTest, AFullAtlasIsClearedAndTheFrameBuiltAgain) {
+    AddCamera({0, 0, 0}, 10);  // 1080 x 1920: 96 pixels per unit
+    std::vector<SpriteRenderer*> sprites;
+    const Color colors[] = {kRed, kGreen, kBlue, kYellow, kCyan, kMagenta};
+    for (int i = 0; i < 6; ++i) {
+        auto& r = AddSprite("Big", {0, 0, 0}, colors::White);
+        r.sprite = UnitSquare();  // each its own sprite
+        auto tinted = std::make_shared<Sprite>(*r.sprite);
+        for (DrawVertex& p : tinted->triangles) p.color = colors[i];
+        r.sprite = tinted;
+        r.size = {7, 7};  // 672 pixels, baked at 724: four cells fill the atlas
+        sprites.push_back(&r);
+    }
+    auto show = [&](int first, int count) {
+        for (int i = 0; i < 6; ++i) sprites[i]->drawEnabled = i >= first && i < first + count;
+        list.Build(engine, 1080, 1920);
+        const auto& v = list.Vertices();
+        ASSERT_EQ(v.size(), 6u * count);
+        for (int k = 0; k < count; ++k) {
+            const DrawVertex &a = v[6 * k], &c = v[6 * k + 2];
+            EXPECT_GT(c.u, a.u) << "baked, not drawn as plain triangles";
+            Texel t = TexelAt(list.Atlas(), 0.5f * (a.u + c.u), 0.5f * (a.v + c.v));
+            Color want = colors[first + k];
+            EXPECT_EQ(t.r, int(want.r * 255)) << first + k;
+            EXPECT_EQ(t.g, int(want.g * 255)) << first + k;
+            EXPECT_EQ(t.b, int(want.b * 255)) << first + k;
+        }
+    };
+    show(0, 4);
+    uint64_t epoch = list.Atlas().Epoch();
+    show(2, 4);  // two new cells do not fit: the atlas is cleared
+    EXPECT_NE(list.Atlas().Epoch(), epoch);
 }
 
 // A picture of any size reads the game and writes nothing back: a screenshot must not reshape the view
@@ -541,7 +654,7 @@ TEST_F(DrawListTest, LiveParticlesDrawAsDiscsUntilTheyDie) {
     engine.Frame(0.05f);  // five particles, all just born
     list.Build(engine, 540, 960);
     const auto& v = list.Vertices();
-    ASSERT_EQ(v.size(), 5u * 12 * 3);
+    ASSERT_EQ(v.size(), 5u * 6);  // a quad each
     Box b = BoundsOf(v, e.startColor);
     EXPECT_EQ(b.count, static_cast<int>(v.size()));
     EXPECT_NEAR(b.Center().x, 270, 1e-2f);

@@ -1,0 +1,98 @@
+#include "platform/SoftRaster.hpp"
+
+#include <algorithm>
+#include <cmath>
+
+namespace qvr {
+namespace {
+float Edge(const DrawVertex& p, const DrawVertex& q, float x, float y) {
+    return (q.x - p.x) * (y - p.y) - (q.y - p.y) * (x - p.x);
+}
+uint8_t ToByte(float v) { return static_cast<uint8_t>(std::lround(std::clamp(v, 0.0f, 1.0f) * 255.0f)); }
+}  // namespace
+
+void SoftRaster::Reset(int width, int height, int samples) {
+    width_ = std::max(width, 0);
+    height_ = std::max(height, 0);
+    samples_ = std::max(samples, 1);
+    px_.assign(static_cast<std::size_t>(SampleWidth()) * static_cast<std::size_t>(SampleHeight()) * 4, 0.0f);
+}
+
+void SoftRaster::Reserve(int width, int height, int samples) {
+    px_.reserve(static_cast<std::size_t>(width) * static_cast<std::size_t>(height) *
+                static_cast<std::size_t>(samples) * static_cast<std::size_t>(samples) * 4);
+}
+
+void SoftRaster::Triangle(const DrawVertex& a, const DrawVertex& b, const DrawVertex& c) {
+    float area = Edge(a, b, c.x, c.y);
+    if (!(std::fabs(area) >= 1e-12f)) return;  // degenerate or NaN
+    const int w = SampleWidth(), h = SampleHeight();
+    float minX = std::max(0.0f, std::floor(std::min({a.x, b.x, c.x})));
+    float maxX = std::min(static_cast<float>(w - 1), std::ceil(std::max({a.x, b.x, c.x})));
+    float minY = std::max(0.0f, std::floor(std::min({a.y, b.y, c.y})));
+    float maxY = std::min(static_cast<float>(h - 1), std::ceil(std::max({a.y, b.y, c.y})));
+    if (!(minX <= maxX) || !(minY <= maxY)) return;
+    for (int y = static_cast<int>(minY); y <= static_cast<int>(maxY); ++y)
+        for (int x = static_cast<int>(minX); x <= static_cast<int>(maxX); ++x) {
+            float sx = static_cast<float>(x) + 0.5f, sy = static_cast<float>(y) + 0.5f;
+            float wa = Edge(b, c, sx, sy) / area, wb = Edge(c, a, sx, sy) / area, wc = 1 - wa - wb;
+            if (wa < 0 || wb < 0 || wc < 0) continue;
+            Color col{wa * a.color.r + wb * b.color.r + wc * c.color.r,
+                      wa * a.color.g + wb * b.color.g + wc * c.color.g,
+                      wa * a.color.b + wb * b.color.b + wc * c.color.b,
+                      wa * a.color.a + wb * b.color.a + wc * c.color.a};
+            Over(x, y, col);
+        }
+}
+
+void SoftRaster::Triangles(std::span<const DrawVertex> v) {
+    for (std::size_t i = 0; i + 2 < v.size(); i += 3) Triangle(v[i], v[i + 1], v[i + 2]);
+}
+
+void SoftRaster::KeepRoundedRect(float radius) {
+    const int w = SampleWidth(), h = SampleHeight();
+    const float hw = 0.5f * static_cast<float>(w), hh = 0.5f * static_cast<float>(h);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            float dx = std::max(0.0f, std::fabs(static_cast<float>(x) + 0.5f - hw) - (hw - radius));
+            float dy = std::max(0.0f, std::fabs(static_cast<float>(y) + 0.5f - hh) - (hh - radius));
+            if (dx * dx + dy * dy > radius * radius)
+                std::fill_n(&px_[(static_cast<std::size_t>(y) * static_cast<std::size_t>(w) +
+                                  static_cast<std::size_t>(x)) *
+                                 4],
+                            4, 0.0f);
+        }
+}
+
+void SoftRaster::Resolve(uint8_t* out, std::size_t stride) const {
+    const std::size_t sw = static_cast<std::size_t>(SampleWidth());
+    const float n = static_cast<float>(samples_ * samples_);
+    for (int y = 0; y < height_; ++y)
+        for (int x = 0; x < width_; ++x) {
+            float sum[4] = {0, 0, 0, 0};
+            for (int sy = 0; sy < samples_; ++sy)
+                for (int sx = 0; sx < samples_; ++sx) {
+                    const float* p = &px_[(static_cast<std::size_t>(y * samples_ + sy) * sw +
+                                           static_cast<std::size_t>(x * samples_ + sx)) *
+                                          4];
+                    for (int i = 0; i < 4; ++i) sum[i] += p[i];
+                }
+            float alpha = sum[3] / n;
+            uint8_t* o = out + static_cast<std::size_t>(y) * stride + static_cast<std::size_t>(x) * 4;
+            for (int i = 0; i < 3; ++i) o[i] = ToByte(alpha > 0 ? sum[i] / n / alpha : 0);
+            o[3] = ToByte(alpha);
+        }
+}
+
+void SoftRaster::Over(int x, int y, const Color& c) {
+    float* p = &px_[(static_cast<std::size_t>(y) * static_cast<std::size_t>(SampleWidth()) +
+                     static_cast<std::size_t>(x)) *
+                    4];
+    float a = std::clamp(c.a, 0.0f, 1.0f);
+    p[0] = c.r * a + p[0] * (1 - a);
+    p[1] = c.g * a + p[1] * (1 - a);
+    p[2] = c.b * a + p[2] * (1 - a);
+    p[3] = a + p[3] * (1 - a);
+}
+
+}  // namespace qvr

@@ -1,0 +1,53 @@
+#include "platform/TextureAtlas.hpp"
+
+#include <algorithm>
+#include <cstring>
+
+namespace qvr {
+
+TextureAtlas::TextureAtlas() : pixels_(static_cast<std::size_t>(kSize) * kSize * 4, 0) { Clear(); }
+
+void TextureAtlas::Clear() {
+    std::fill_n(pixels_.begin(), static_cast<std::size_t>(usedRows_) * Stride(), uint8_t{0});
+    for (int y = 0; y < kWhite; ++y) std::memset(Row(y), 0xFF, static_cast<std::size_t>(kWhite) * 4);
+    Touch(0, usedRows_);
+    usedRows_ = kWhite;
+    // The first shelf starts right of the white block.
+    shelfX_ = kWhite + kPadding;
+    shelfY_ = 0;
+    shelfHeight_ = kWhite;
+    ++epoch_;
+}
+
+void TextureAtlas::Touch(int y0, int y1) {
+    ++version_;
+    if (dirtyBegin_ >= dirtyEnd_) {
+        dirtyBegin_ = y0;
+        dirtyEnd_ = y1;
+    } else {
+        dirtyBegin_ = std::min(dirtyBegin_, y0);
+        dirtyEnd_ = std::max(dirtyEnd_, y1);
+    }
+}
+
+void TextureAtlas::StartChanges() {
+    changesFrom_ = version_;
+    dirtyBegin_ = dirtyEnd_ = 0;
+}
+
+std::optional<AtlasRect> TextureAtlas::Place(int width, int height) {
+    if (width <= 0 || height <= 0 || width > kSize || height > kSize) return std::nullopt;
+    if (shelfX_ + width > kSize) {  // next shelf
+        shelfY_ += shelfHeight_ + kPadding;
+        shelfX_ = 0;
+        shelfHeight_ = 0;
+    }
+    if (shelfY_ + height > kSize) return std::nullopt;
+    AtlasRect r{shelfX_, shelfY_, width, height};
+    usedRows_ = std::max(usedRows_, shelfY_ + height);
+    shelfX_ += width + kPadding;
+    shelfHeight_ = std::max(shelfHeight_, height);
+    return r;
+}
+
+}  // namespace qvr
