@@ -1,10 +1,12 @@
 #!/usr/bin/env bash
 # The desktop game's peak memory and time to first frame.
 #
-#   bench/desktop_memory_and_first_frame.sh [QVR_BINARY] [RUNS]
+#   bench/desktop_memory_and_first_frame.sh [QVR_BINARY] [RUNS] [BASELINE]
 #
 # QVR_BINARY defaults to build/release/qvr (built first if missing); RUNS (default 5) is how many times
-# each measurement is taken; the median is reported. The game runs under a virtual X server (xvfb-run)
+# each measurement is taken; the median is reported. With BASELINE (a program such as
+# build/release/qvr-sdl-hello: a window, a renderer, one present), each run of the game is followed by
+# one of BASELINE, measured the same way, and both figures are also given as ratios game / baseline. The game runs under a virtual X server (xvfb-run)
 # when there is one and SDL_VIDEODRIVER=dummy is not set, otherwise on SDL's dummy video driver (software
 # renderer, no window system); sound goes to SDL's dummy driver. Other SDL settings pass through, e.g.
 # SDL_RENDER_DRIVER=software. It keeps its data in a fresh temporary folder, so the player's own data is
@@ -18,6 +20,7 @@ cd "$(dirname "$0")/.."
 
 qvr="${1:-build/release/qvr}"
 runs="${2:-5}"
+baseline="${3:-}"
 frames="${FRAMES:-300}"
 
 if [ ! -x "$qvr" ]; then
@@ -29,6 +32,7 @@ if [ ! -x "$qvr" ]; then
         exit 2
     fi
 fi
+[ -z "$baseline" ] || [ -x "$baseline" ] || { echo "no executable at $baseline" >&2; exit 2; }
 [ -x /usr/bin/time ] || { echo "GNU time is needed: apt-get install time" >&2; exit 2; }
 command -v cc >/dev/null || { echo "a C compiler is needed for the timing library" >&2; exit 2; }
 
@@ -80,25 +84,40 @@ fi
 
 median() { sort -n | awk '{v[NR] = $1} END {if (NR == 0) exit 1; print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2}'; }
 
-rss=()
-first=()
-for ((i = 1; i <= runs; ++i)); do
-    data="$work/data$i"
+# One run of program $1: its peak memory (kB) and first frame (ms), one line each added to $work/$2.rss
+# and $work/$2.first.
+measure() {
+    local program=$1 tag=$2 i=$3
+    local data="$work/data-$tag$i"
     mkdir -p "$data"
     # Peak memory, on its own.
-    XDG_DATA_HOME="$data" "${wrap[@]}" /usr/bin/time -v -o "$work/time$i.txt" "$qvr" --frames "$frames" \
+    XDG_DATA_HOME="$data" "${wrap[@]}" /usr/bin/time -v -o "$work/time$i.txt" "$program" --frames "$frames" \
         --seed 1 >/dev/null 2>"$work/stderr$i.txt" || { cat "$work/stderr$i.txt" >&2; exit 1; }
-    rss+=("$(awk -F: '/Maximum resident set size/ {gsub(/ /, "", $2); print $2}' "$work/time$i.txt")")
-    # Time to first frame: the clock starts in the shell that execs the game.
+    awk -F: '/Maximum resident set size/ {gsub(/ /, "", $2); print $2}' "$work/time$i.txt" >>"$work/$tag.rss"
+    # Time to first frame: the clock starts in the shell that execs the program.
     rm -f "$work/first$i.txt"
     XDG_DATA_HOME="$data" QVR_FIRST_PRESENT_FILE="$work/first$i.txt" LD_PRELOAD="$work/first_present.so" \
-        "${wrap[@]}" sh -c 'QVR_T0_NS=$(date +%s%N) exec "$0" --frames 2 --seed 1' "$qvr" >/dev/null 2>&1
-    [ -s "$work/first$i.txt" ] || { echo "run $i presented no frame" >&2; exit 1; }
-    first+=("$(cat "$work/first$i.txt")")
+        "${wrap[@]}" sh -c 'QVR_T0_NS=$(date +%s%N) exec "$0" --frames 2 --seed 1' "$program" >/dev/null 2>&1
+    [ -s "$work/first$i.txt" ] || { echo "run $i of $program presented no frame" >&2; exit 1; }
+    cat "$work/first$i.txt" >>"$work/$tag.first"
+}
+runs_of() { tr '\n' ' ' <"$work/$1" | sed 's/ $//'; }
+
+for ((i = 1; i <= runs; ++i)); do
+    measure "$qvr" game "$i"
+    [ -z "$baseline" ] || measure "$baseline" base "$i"
 done
 
-rss_kb="$(printf '%s\n' "${rss[@]}" | median)"
-first_ms="$(printf '%s\n' "${first[@]}" | median)"
+rss_kb="$(median <"$work/game.rss")"
+first_ms="$(median <"$work/game.first")"
 echo "qvr: $qvr ($display${SDL_RENDER_DRIVER:+, SDL_RENDER_DRIVER=$SDL_RENDER_DRIVER}, $runs runs, median)"
-echo "peak memory (max RSS over $frames frames): $((rss_kb / 1024)) MB ($rss_kb kB)   runs: ${rss[*]} kB"
-echo "time to first frame (start to first SDL_RenderPresent): $first_ms ms   runs: ${first[*]} ms"
+echo "peak memory (max RSS over $frames frames): $((rss_kb / 1024)) MB ($rss_kb kB)   runs: $(runs_of game.rss) kB"
+echo "time to first frame (start to first SDL_RenderPresent): $first_ms ms   runs: $(runs_of game.first) ms"
+if [ -n "$baseline" ]; then
+    base_rss="$(median <"$work/base.rss")"
+    base_first="$(median <"$work/base.first")"
+    echo "baseline $baseline: peak memory $base_rss kB (runs: $(runs_of base.rss)), first frame $base_first ms" \
+        "(runs: $(runs_of base.first))"
+    awk -v a="$first_ms" -v b="$base_first" 'BEGIN {printf "desktop first frame, qvr / baseline: %.2fx  (goal <= 2x)\n", a / b}'
+    awk -v a="$rss_kb" -v b="$base_rss" 'BEGIN {printf "desktop peak RSS, qvr / baseline:    %.2fx  (goal <= 1.5x)\n", a / b}'
+fi

@@ -1,10 +1,12 @@
 // The remote settings reader and the reader of a URL's kept copy: any text gives values, ignored keys or an
-// error (or no copy), never an exception; a copy read back is settings and survives being written again.
+// error (or no copy), never an exception, and the same settings as the former reader (nlohmann_json); a
+// copy read back is settings and survives being written again.
 #include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
 
+#include "../tests/support/ReferenceRemoteConfig.hpp"
 #include "FuzzCheck.hpp"
 #include "platform/services/RemoteConfigHttp.hpp"
 #include "platform/services/RemoteConfigText.hpp"
@@ -19,6 +21,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         QVR_FUZZ_CHECK(!"Parse threw");
     }
     if (!s.error.empty()) QVR_FUZZ_CHECK(s.values.empty() && s.ignored.empty());
+    const qvr::RemoteConfigSettings want = qvr::test::ReferenceRemoteConfig(text);
+    QVR_FUZZ_CHECK(s.values == want.values && s.ignored == want.ignored);
+    QVR_FUZZ_CHECK(want.error == "invalid" ? s.error.rfind("is not valid JSON (", 0) == 0
+                                           : s.error == want.error);
     for (auto& [key, why] : s.ignored) {
         QVR_FUZZ_CHECK(!why.empty());
         QVR_FUZZ_CHECK(s.values.count(key) == 0);

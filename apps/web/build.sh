@@ -28,6 +28,8 @@ if [ -z "${EM_CACHE:-}" ]; then
     fi
 fi
 
+# QVR_JOBS caps the parallel compiles on a shared machine.
+jobs=${QVR_JOBS:-$(nproc 2>/dev/null || echo 2)}
 generator=()
 command -v ninja >/dev/null 2>&1 && generator=(-G Ninja)
 # -Oz and link-time optimisation everywhere: the bundle's size is what a phone downloads.
@@ -41,7 +43,7 @@ emcmake cmake -S "$root" -B "$out/.cmake" "${generator[@]}" \
     echo "web build: configuring failed" >&2
     exit 1
 }
-cmake --build "$out/.cmake" --target qvr_web -j "$(nproc 2>/dev/null || echo 2)"
+cmake --build "$out/.cmake" --target qvr_web -j "$jobs"
 
 icon_tool=${QVR_ICON_TOOL:-}
 if [ -z "$icon_tool" ]; then
@@ -51,7 +53,7 @@ if [ -z "$icon_tool" ]; then
         echo "web build: configuring the native icon tool failed" >&2
         exit 1
     }
-    cmake --build "$out/.tools" --target qvr-icons -j "$(nproc 2>/dev/null || echo 2)"
+    cmake --build "$out/.tools" --target qvr-icons -j "$jobs"
     icon_tool=$out/.tools/qvr-icons
 fi
 "$icon_tool" "$out" 192 512

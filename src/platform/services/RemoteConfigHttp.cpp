@@ -1,9 +1,11 @@
 #include "platform/services/RemoteConfigHttp.hpp"
 
 #include <cctype>
-#include <nlohmann/json.hpp>
+#include <utility>
 
+#include "platform/JsonReader.hpp"
 #include "platform/Log.hpp"
+#include "platform/Text.hpp"
 
 namespace qvr {
 namespace {
@@ -24,29 +26,36 @@ bool IsRemoteConfigUrl(const std::string& source) {
 }
 
 std::string RemoteConfigCopy::Encode() const {
-    nlohmann::json j = {{"format", kCopyFormat},
-                        {"url", url},
-                        {"etag", etag},
-                        {"lastModified", lastModified},
-                        {"body", body}};
-    // Replacement characters for bytes that are not UTF-8: the copy is written whatever the server sent.
-    return j.dump(1, ' ', false, nlohmann::json::error_handler_t::replace) + "\n";
+    // Names in order, one a line; bytes that are not UTF-8 become replacement characters, since the copy
+    // is written whatever the server sent.
+    const std::pair<const char*, const std::string*> fields[] = {{"body", &body},
+                                                                 {"etag", &etag},
+                                                                 {"format", nullptr},
+                                                                 {"lastModified", &lastModified},
+                                                                 {"url", &url}};
+    std::string out = "{";
+    for (auto& [name, value] : fields) {
+        out += out.size() > 1 ? ",\n " : "\n ";
+        AppendJsonString(out, name);
+        out += ": ";
+        AppendJsonString(out, value ? ValidUtf8(*value) : kCopyFormat);
+    }
+    return out + "\n}\n";
 }
 
 std::optional<RemoteConfigCopy> RemoteConfigCopy::Decode(const std::string& text) {
-    nlohmann::json j = nlohmann::json::parse(text, nullptr, false);
-    if (!j.is_object()) return std::nullopt;
-    auto field = [&j](const char* name) -> const nlohmann::json* {
-        auto it = j.find(name);
-        return it != j.end() && it->is_string() ? &*it : nullptr;
+    JsonDocument doc = ReadJsonDocument(text);
+    if (!doc.error.empty() || doc.kind != JsonKind::Object) return std::nullopt;
+    auto field = [&doc](const char* name) -> const std::string* {
+        auto it = doc.members.find(name);
+        return it != doc.members.end() && it->second.kind == JsonKind::String ? &it->second.text : nullptr;
     };
     const auto *format = field("format"), *url = field("url"), *etag = field("etag"),
                *lastModified = field("lastModified"), *body = field("body");
     if (!format || *format != kCopyFormat || !url || !etag || !lastModified || !body) return std::nullopt;
     // Only settings are ever kept; anything else was changed by hand and is no copy.
-    if (!ParseRemoteConfig(body->get<std::string>()).error.empty()) return std::nullopt;
-    return RemoteConfigCopy{url->get<std::string>(), body->get<std::string>(), etag->get<std::string>(),
-                            lastModified->get<std::string>()};
+    if (!ParseRemoteConfig(*body).error.empty()) return std::nullopt;
+    return RemoteConfigCopy{*url, *body, *etag, *lastModified};
 }
 
 RemoteConfigResult ResolveRemoteConfigAnswer(const std::string& url, const HttpAnswer& answer,

@@ -1,12 +1,14 @@
 #include "platform/services/RemoteConfigText.hpp"
 
+#include <charconv>
 #include <cmath>
 #include <cstdint>
+#include <cstdlib>
 #include <exception>
 #include <limits>
-#include <nlohmann/json.hpp>
 #include <optional>
 
+#include "platform/JsonReader.hpp"
 #include "platform/Log.hpp"
 #include "platform/Text.hpp"
 #include "platform/Trace.hpp"
@@ -15,58 +17,49 @@ namespace qvr {
 namespace {
 
 // A whole number that fits in 32 bits, or why not.
-std::optional<int> WholeInt32(const nlohmann::json& v, std::string& why) {
+std::optional<int> WholeInt32(const JsonScalar& v, std::string& why) {
     constexpr int64_t kMin = std::numeric_limits<int32_t>::min();
     constexpr int64_t kMax = std::numeric_limits<int32_t>::max();
-    if (v.is_number_integer() && !v.is_number_unsigned()) {
-        auto i = v.get<int64_t>();
-        if (i >= kMin && i <= kMax) return static_cast<int>(i);
+    if (v.kind != JsonKind::Number) {
+        why = std::string("a ") + JsonKindName(v.kind) + ", not a number";
+        return std::nullopt;
+    }
+    const std::string& text = v.text;
+    if (text.find_first_of(".eE") == std::string::npos) {
+        int64_t i = 0;
+        auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), i);
+        if (ec == std::errc() && end == text.data() + text.size() && i >= kMin && i <= kMax)
+            return static_cast<int>(i);
+        why = "outside the 32-bit range";  // also past 64 bits: the reader has checked the digits
+        return std::nullopt;
+    }
+    const double d = std::strtod(text.c_str(), nullptr);
+    if (std::trunc(d) != d) {
+        why = "not a whole number";
+        return std::nullopt;
+    }
+    if (d < static_cast<double>(kMin) || d > static_cast<double>(kMax)) {
         why = "outside the 32-bit range";
         return std::nullopt;
     }
-    if (v.is_number_unsigned()) {
-        auto u = v.get<uint64_t>();
-        if (u <= static_cast<uint64_t>(kMax)) return static_cast<int>(u);
-        why = "outside the 32-bit range";
-        return std::nullopt;
-    }
-    if (v.is_number_float()) {
-        double d = v.get<double>();
-        if (std::trunc(d) != d) {  // also NaN; the parser gives no infinities
-            why = "not a whole number";
-            return std::nullopt;
-        }
-        if (d < static_cast<double>(kMin) || d > static_cast<double>(kMax)) {
-            why = "outside the 32-bit range";
-            return std::nullopt;
-        }
-        return static_cast<int>(d);  // "300.0" is the whole number 300
-    }
-    why = std::string("a ") + v.type_name() + ", not a number";
-    return std::nullopt;
+    return static_cast<int>(d);  // "300.0" is the whole number 300
 }
 
 }  // namespace
 
 RemoteConfigSettings ParseRemoteConfig(const std::string& text) {
     RemoteConfigSettings s;
-    nlohmann::json doc;
-    try {
-        doc = nlohmann::json::parse(text);
-    } catch (const nlohmann::json::exception& e) {
-        // Also a number too large for a double ("1e400"), which the parser reports as out of range.
-        std::string what = e.what();
-        // "[json.exception.parse_error.101] parse error at ...": the tag means nothing to the reader.
-        if (auto close = what.find("] "); what.rfind("[json.exception", 0) == 0 && close != std::string::npos)
-            what.erase(0, close + 2);
-        s.error = "is not valid JSON (" + what + ")";
+    JsonDocument doc = ReadJsonDocument(text);
+    if (!doc.error.empty()) {
+        // Also a number too large for a double ("1e400").
+        s.error = "is not valid JSON (" + doc.error + ")";
         return s;
     }
-    if (!doc.is_object()) {
-        s.error = std::string("holds a JSON ") + doc.type_name() + ", not an object of settings";
+    if (doc.kind != JsonKind::Object) {
+        s.error = std::string("holds a JSON ") + JsonKindName(doc.kind) + ", not an object of settings";
         return s;
     }
-    for (auto& [key, value] : doc.items()) {
+    for (auto& [key, value] : doc.members) {
         std::string why;
         if (auto v = WholeInt32(value, why))
             s.values[key] = *v;
