@@ -54,8 +54,8 @@ private:
     // What the writer found, waiting for the main thread.
     struct Outcome {
         bool any = false, saved = false, failed = false;
-        ValueMap merged;     // of the last save that worked
-        uint64_t upTo = 0;   // the SetInt count its snapshot was taken at
+        ValueMap merged;    // of the last save that worked
+        uint64_t upTo = 0;  // the SetInt count its snapshot was taken at
         std::vector<std::string> lines;
     };
 

@@ -31,10 +31,10 @@ public:
 
     // What this copy has to save, taken at one moment, so a save can be written away from the main thread.
     struct Changes {
-        ValueMap values;              // all of this copy's values
-        ChangedKeys changed;          // the keys it set
+        ValueMap values;                // all of this copy's values
+        ChangedKeys changed;            // the keys it set
         std::set<std::string> highest;  // its kept-highest keys
-        uint64_t setCount = 0;        // SetInt calls so far
+        uint64_t setCount = 0;          // SetInt calls so far
 
         // What a save writes over `stored` (the values another copy may have written since this one read
         // them): only the keys this copy set, a kept-highest key never lowered.

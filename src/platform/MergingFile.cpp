@@ -59,8 +59,8 @@ bool MergingFile::TakeStored(const Take& take, bool loading) {
         return false;
     }
     if (!badAnnounced_)
-        report_(Capitalized(what_) + " file " + Path() + " was unreadable (" + reason +
-                   "); it is kept as " + bad + ".");
+        report_(Capitalized(what_) + " file " + Path() + " was unreadable (" + reason + "); it is kept as " +
+                bad + ".");
     badAnnounced_ = false;
     return true;
 }
