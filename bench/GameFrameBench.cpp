@@ -11,11 +11,14 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdint>
+#include <cstdlib>
+#include <filesystem>
 #include <memory>
 #include <string>
 
 #include "AllocCounter.hpp"
 #include "GameHost.hpp"
+#include "PosixFiles.hpp"
 #include "SimRunner.hpp"
 #include "planets/CircleRotator.hpp"
 #include "platform/DrawList.hpp"
@@ -39,6 +42,7 @@ struct FrameInfo {
     bool quiet = false;  // steady state: see the header comment
     bool landed = false;
     bool reloaded = false;
+    bool newBest = false;  // a landing that stored a new best score
     double seconds = 0;
     long long allocations = 0;
 };
@@ -46,10 +50,16 @@ struct FrameInfo {
 // GameHost and bot wired as SimRunner wires them, with the frame's kind worked out around it.
 class BotGame {
 public:
-    explicit BotGame(uint64_t seed, bool draw = false) : bot_(seed ^ 0xB07B07ull, 1.0f), draw_(draw) {
+    // `storePath`: a file store there, as the desktop game keeps one (default: in memory).
+    explicit BotGame(uint64_t seed, bool draw = false, std::string storePath = {})
+        : bot_(seed ^ 0xB07B07ull, 1.0f), draw_(draw) {
         Log::SetEcho(false);  // as qvr-sim runs: the game's log lines would swamp the results
         HostConfig config;
         config.session.seed = seed;
+        if (!storePath.empty()) {
+            config.files = &PosixFiles();
+            config.storePath = std::move(storePath);
+        }
         host_ = std::make_unique<GameHost>(config);
         std::string error;
         ok_ = host_->Init(error);
@@ -87,6 +97,7 @@ public:
         const void* session = gm.Get();
         int loads = e.scene.LoadCount();
         const size_t objects = e.scene.ObjectCount(), components = e.scene.ComponentCount();
+        const int32_t bestBefore = e.Store().GetInt("high_score");
 
         FrameInfo info;
         long long allocsBefore = bench::Allocations();
@@ -101,6 +112,7 @@ public:
         gm = GameManager::Instance();
         info.reloaded = e.scene.LoadCount() != loads;
         info.landed = !info.reloaded && gm && gm.Get() == session && gm->getScore() > scoreBefore;
+        info.newBest = info.landed && e.Store().GetInt("high_score") != bestBefore;
         bool created = e.scene.ObjectCount() != objects || e.scene.ComponentCount() != components;
         info.quiet = quietBefore && !info.reloaded && !info.landed && !created && !createdBefore_ && gm &&
                      !gm->IsMenuOpen() && !gm->IsLoosed();
@@ -229,6 +241,33 @@ void BM_GameLandingFrame(benchmark::State& state) {
 }
 // Each landing takes a couple of seconds of game time to reach, so a fixed count keeps the run short.
 BENCHMARK(BM_GameLandingFrame)->UseManualTime()->Unit(benchmark::kMicrosecond)->Iterations(300);
+
+// A landing that sets a new best against a real file store in a fresh folder: the frame that saves it.
+void BM_GameLandingNewBestFileStore(benchmark::State& state) {
+    const char* tmp = std::getenv("TMPDIR");  // where the disk is real, when /tmp is in memory
+    std::string folder = std::string(tmp && *tmp ? tmp : "/tmp") + "/qvr-bench-store-XXXXXX";
+    if (!::mkdtemp(folder.data())) {
+        state.SkipWithError("no temporary folder");
+        return;
+    }
+    {
+        BotGame game(1, false, folder + "/store.txt");
+        if (Prepare(state, game)) {
+            for (auto _ : state) {
+                FrameInfo f;
+                if (!PlayUntil(
+                        game, [](const FrameInfo& i) { return i.newBest; }, f)) {
+                    state.SkipWithError("no landing set a new best");
+                    break;
+                }
+                state.SetIterationTime(f.seconds);
+            }
+        }
+    }
+    std::error_code ec;
+    std::filesystem::remove_all(folder, ec);
+}
+BENCHMARK(BM_GameLandingNewBestFileStore)->UseManualTime()->Unit(benchmark::kMicrosecond)->Iterations(100);
 
 // A reset: the frame that reloads the scene (destroying the old one and building and creating the new
 // one) plus the next frame, which runs the new scene's start steps.

@@ -10,8 +10,9 @@ namespace {
 
 class Files final : public HostFiles {
 public:
+    explicit Files(FileKeyValueStore::Saving saving) : saving_(saving) {}
     std::unique_ptr<KeyValueStore> Store(const std::string& path) const override {
-        return std::make_unique<FileKeyValueStore>(path);
+        return std::make_unique<FileKeyValueStore>(path, saving_);
     }
     std::unique_ptr<LineSink> EventFile(const std::string& path) const override {
         return std::make_unique<JsonLinesFile>(path);
@@ -27,13 +28,17 @@ public:
         options.waitForNetwork = waitForNetwork;
         return std::make_unique<LocalRemoteConfig>(source, options);
     }
+
+private:
+    FileKeyValueStore::Saving saving_;
 };
 
 }  // namespace
 
-const HostFiles& PosixFiles() {
-    static const Files files;
-    return files;
+const HostFiles& PosixFiles(FileKeyValueStore::Saving saving) {
+    static const Files inBackground(FileKeyValueStore::Saving::InBackground),
+        waited(FileKeyValueStore::Saving::Waited);
+    return saving == FileKeyValueStore::Saving::Waited ? waited : inBackground;
 }
 
 }  // namespace qvr

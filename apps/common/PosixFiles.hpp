@@ -3,9 +3,11 @@
 #pragma once
 
 #include "GameHost.hpp"
+#include "platform/FileKeyValueStore.hpp"
 
 namespace qvr {
 
-const HostFiles& PosixFiles();
+// `saving`: how the store's saves meet the disk (see FileKeyValueStore).
+const HostFiles& PosixFiles(FileKeyValueStore::Saving saving = FileKeyValueStore::Saving::InBackground);
 
 }  // namespace qvr

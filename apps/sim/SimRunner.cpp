@@ -44,7 +44,9 @@ bool SimRunner::Init(std::string& error) {
         options_.frames = static_cast<int64_t>(replay_->frames.size());
     }
     config.session = options_.session;
-    config.files = &PosixFiles();
+    // Each save waits for its write: a failed one then logs at the same frame in every run, and a
+    // headless run has no frame to keep smooth.
+    config.files = &PosixFiles(FileKeyValueStore::Saving::Waited);
     config.analyticsReady = options_.analyticsReady;
     config.storePath = options_.storePath;
     config.remoteConfigPath = options_.remoteConfigPath;

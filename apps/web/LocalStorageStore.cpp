@@ -121,7 +121,7 @@ void LocalStorageStore::Persist() {
     ValueMap merged = MergeOnto(std::move(stored));
     bool ok = true;
     char reason[256] = {};
-    for (const std::string& key : Changed()) {
+    for (const auto& [key, setAt] : Changed()) {
         std::string item = kPrefix + key;
         if (qvr_storage_write(item.c_str(), merged.at(key), reason) != 0) {
             ok = false;

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "platform/Log.hpp"
 #include "platform/Text.hpp"
 
 namespace qvr {
@@ -87,25 +88,64 @@ bool FileKeyValueStore::Parse(const std::string& text, ValueMap& out, std::strin
     return false;
 }
 
-FileKeyValueStore::FileKeyValueStore(std::string path)
-    : file_(std::move(path), "store", "using defaults", kMaxFileBytes) {
+FileKeyValueStore::FileKeyValueStore(std::string path, Saving saving)
+    : file_(std::move(path), "store", "using defaults", kMaxFileBytes), saving_(saving) {
     file_.Load([this](const std::string& text, std::string& reason) { return Parse(text, values_, reason); });
+    // From here on the file is touched by the writer only; its lines wait for the main thread.
+    file_.ReportTo([this](const std::string& line) {
+        std::lock_guard lock(outcomeMutex_);
+        outcome_.lines.push_back(line);
+    });
 }
 
 FileKeyValueStore::~FileKeyValueStore() {
-    if (Pending()) Persist();
+    Flush();
+    if (Pending()) {
+        Persist();
+        Flush();
+    }
+}
+
+void FileKeyValueStore::Flush() {
+    writer_.Wait();
+    TakeOutcome();
 }
 
 void FileKeyValueStore::Persist() {
+    TakeOutcome();
+    writer_.Submit([this, changes = Snapshot()] { Write(changes); });
+    if (saving_ == Saving::Waited) Flush();
+}
+
+void FileKeyValueStore::Write(const Changes& changes) {
     // Missing, or garbled and set aside: this copy's own values are all there is to go on.
-    ValueMap stored = values_, merged;
+    ValueMap stored = changes.values, merged;
     const bool saved =
         file_.Save([&](const std::string& text, std::string& reason) { return Parse(text, stored, reason); },
                    [&] {
-                       merged = MergeOnto(stored);
+                       merged = changes.MergeOnto(stored);
                        return Serialize(merged);
                    });
-    if (saved) Saved(std::move(merged));
+    std::lock_guard lock(outcomeMutex_);
+    outcome_.any = true;
+    outcome_.failed = !saved;
+    if (saved) {
+        outcome_.saved = true;
+        outcome_.merged = std::move(merged);
+        outcome_.upTo = changes.setCount;
+    }
+}
+
+void FileKeyValueStore::TakeOutcome() {
+    Outcome taken;
+    {
+        std::lock_guard lock(outcomeMutex_);
+        if (!outcome_.any && outcome_.lines.empty()) return;
+        std::swap(taken, outcome_);
+    }
+    for (const std::string& line : taken.lines) Log::Error(line);
+    if (taken.saved) Saved(std::move(taken.merged), taken.upTo);
+    if (taken.any) lastWriteFailed_ = taken.failed;
 }
 
 }  // namespace qvr

@@ -11,7 +11,11 @@ std::string Capitalized(std::string text) {
 }  // namespace
 
 MergingFile::MergingFile(std::string path, std::string what, std::string fallback, size_t maxBytes)
-    : file_(std::move(path)), what_(std::move(what)), fallback_(std::move(fallback)), maxBytes_(maxBytes) {}
+    : file_(std::move(path)),
+      what_(std::move(what)),
+      fallback_(std::move(fallback)),
+      maxBytes_(maxBytes),
+      report_([](const std::string& line) { Log::Error(line); }) {}
 
 void MergingFile::Load(const Take& take) { TakeStored(take, true); }
 
@@ -55,8 +59,8 @@ bool MergingFile::TakeStored(const Take& take, bool loading) {
         return false;
     }
     if (!badAnnounced_)
-        Log::Error(Capitalized(what_) + " file " + Path() + " was unreadable (" + reason +
-                   "); it is kept as " + bad + ".");
+        report_(Capitalized(what_) + " file " + Path() + " was unreadable (" + reason + "); it is kept as " +
+                bad + ".");
     badAnnounced_ = false;
     return true;
 }
@@ -82,7 +86,7 @@ bool MergingFile::Save(const Take& take, const std::function<std::string()>& tex
 
 void MergingFile::Fail(const std::string& line) {
     lastSaveFailed_ = true;
-    if (!failing_) Log::Error(line);
+    if (!failing_) report_(line);
     failing_ = true;
 }
 

@@ -23,6 +23,11 @@ public:
     // with ("using defaults").
     MergingFile(std::string path, std::string what, std::string fallback, size_t maxBytes);
 
+    // Where the error lines of saves go (default: the log); a save on another thread hands them back
+    // to be logged on the main thread.
+    using Report = std::function<void(const std::string& line)>;
+    void ReportTo(Report report) { report_ = std::move(report); }
+
     const std::string& Path() const { return file_.Path(); }
     bool LastSaveFailed() const { return lastSaveFailed_; }
 
@@ -39,6 +44,7 @@ private:
     DataFile file_;
     std::string what_, fallback_;
     size_t maxBytes_;
+    Report report_;
     bool badAnnounced_ = false;  // a line already said that the file will be set aside
     bool failing_ = false;
     bool lastSaveFailed_ = false;

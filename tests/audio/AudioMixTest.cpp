@@ -37,7 +37,10 @@ protected:
         fs::create_directories(dir_);
         buffer_.assign(static_cast<size_t>(kFramesPerStep) * kChannels, 0.0f);
     }
-    void TearDown() override { fs::remove_all(dir_); }
+    void TearDown() override {
+        host_.reset();  // its store's writer may still be saving into the folder
+        fs::remove_all(dir_);
+    }
 
     // Starts a session whose store holds the mute switch as given.
     void Start(bool muted) {

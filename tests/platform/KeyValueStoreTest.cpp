@@ -72,6 +72,7 @@ TEST(KeyValueStore, FileStoreRoundTripsEveryValue) {
         EXPECT_TRUE(store.Values().empty());
         for (auto& [k, v] : values) store.SetInt(k, v);
         store.SetInt("best", 2000);  // overwrites go out too
+        store.Flush();
         EXPECT_FALSE(store.LastWriteFailed());
     }
     auto want = values;
@@ -92,6 +93,7 @@ TEST(KeyValueStore, MissingFileReadsAsDefaultsQuietly) {
     EXPECT_EQ(store.GetInt("best", 3), 3);
     EXPECT_FALSE(Exists(path)) << "reading creates nothing";
     store.SetInt("best", 4);
+    store.Flush();
     EXPECT_EQ(FileKeyValueStore(path).GetInt("best"), 4);
     EXPECT_FALSE(Exists(path + ".bad"));
     EXPECT_TRUE(log.Lines().empty()) << ::testing::PrintToString(log.Errors());
@@ -158,6 +160,7 @@ TEST(KeyValueStore, FailedWriteLeavesTheOldFileAndRetriesLater) {
         int32_t kept[2] = {0, 0};
         for (int i : {0, 1}) {
             store.SetInt("fresh", 2 + i);
+            store.Flush();
             failed[i] = store.LastWriteFailed();
             kept[i] = store.GetInt("fresh");
         }
@@ -173,6 +176,7 @@ TEST(KeyValueStore, FailedWriteLeavesTheOldFileAndRetriesLater) {
         EXPECT_EQ(log.CountErrors({path.c_str(), c.cause}), 1) << log.Errors()[0];
 
         store.SetInt("later", 4);
+        store.Flush();
         EXPECT_FALSE(store.LastWriteFailed());
         FileKeyValueStore reread(path);
         EXPECT_EQ(reread.GetInt("fresh"), 3);
@@ -234,6 +238,7 @@ TEST(KeyValueStore, UnreadableFileReadsAsDefaultsAndIsKeptAside) {
 
         store.SetInt("best", 9);
         store.SetInt("plays", 1);
+        store.Flush();
         EXPECT_EQ(ReadFile(path + ".bad"), c.bytes) << "set aside, byte for byte, and only once";
         EXPECT_FALSE(Exists(path + ".tmp"));
         log.Clear();
@@ -263,6 +268,7 @@ TEST(KeyValueStore, AnEarlierBadCopyIsNeverOverwritten) {
     WriteFile(path, second);
     FileKeyValueStore store(path);
     store.SetInt("plays", 1);
+    store.Flush();
     EXPECT_FALSE(store.LastWriteFailed());
     EXPECT_EQ(ReadFile(path + ".bad"), first);
     EXPECT_EQ(ReadFile(path + ".bad.1"), second);
@@ -292,20 +298,27 @@ TEST(KeyValueStore, TwoCopiesKeepEachOthersValues) {
     FileKeyValueStore later(path);
     later.KeepHighest("high_score");
     later.SetInt("high_score", 1285);
+    later.Flush();
 
     early.SetInt("is_muted", 1);  // the early copy only toggles mute, late
+    early.Flush();
     EXPECT_EQ(ReadStoreValues(path), (std::map<std::string, int32_t>{{"high_score", 1285}, {"is_muted", 1}}));
     EXPECT_EQ(early.GetInt("high_score"), 1285) << "the save shows the early copy what is stored";
 
     early.SetInt("high_score", 200);  // a best of its own, below the other copy's
+    early.Flush();
     EXPECT_EQ(ReadStoreValues(path).at("high_score"), 1285) << "a stored best is never lowered";
     early.SetInt("high_score", 2000);
+    early.Flush();
     later.SetInt("is_muted", 0);
+    later.Flush();
     EXPECT_EQ(ReadStoreValues(path), (std::map<std::string, int32_t>{{"high_score", 2000}, {"is_muted", 0}}));
 
     // A key without the rule is this copy's last word.
     later.SetInt("plays", 9);
+    later.Flush();
     early.SetInt("plays", 3);
+    early.Flush();
     EXPECT_EQ(ReadStoreValues(path).at("plays"), 3);
     EXPECT_TRUE(log.Errors().empty()) << ::testing::PrintToString(log.Errors());
 }
@@ -392,6 +405,7 @@ TEST(KeyValueStore, AFileThatCannotBeReadIsNeverWrittenOver) {
 
         store.SetInt("high_score", 5);
         store.SetInt("is_muted", 1);
+        store.Flush();
         EXPECT_TRUE(store.LastWriteFailed());
         EXPECT_EQ(store.GetInt("high_score"), 5) << "played on in memory";
         EXPECT_EQ(fs::symlink_status(path).type(), before.type()) << "not replaced";
@@ -417,6 +431,7 @@ TEST(KeyValueStore, AStoreWithCrLfLineEndsReadsAsValid) {
     EXPECT_EQ(store.Values(), (std::map<std::string, int32_t>{{"high_score", 1285}, {"is_muted", 1}}));
     EXPECT_TRUE(log.Errors().empty()) << ::testing::PrintToString(log.Errors());
     store.SetInt("is_muted", 0);
+    store.Flush();
     EXPECT_FALSE(Exists(path + ".bad"));
     EXPECT_EQ(ReadStoreValues(path), (std::map<std::string, int32_t>{{"high_score", 1285}, {"is_muted", 0}}));
 }
@@ -435,6 +450,7 @@ TEST(KeyValueStore, ASaveNeverWritesThroughAPlantedLinkAndKeepsTheMode) {
 
     FileKeyValueStore store(path);
     store.SetInt("high_score", 11);
+    store.Flush();
     EXPECT_FALSE(store.LastWriteFailed());
     EXPECT_EQ(ReadFile(victim), "not the game's");
     EXPECT_EQ(ReadStoreValues(path).at("high_score"), 11);
@@ -444,6 +460,7 @@ TEST(KeyValueStore, ASaveNeverWritesThroughAPlantedLinkAndKeepsTheMode) {
 
     fs::create_directory(path + ".tmp");  // a folder is not ours to remove, and in nobody's way
     store.SetInt("high_score", 12);
+    store.Flush();
     EXPECT_FALSE(store.LastWriteFailed());
     EXPECT_EQ(ReadStoreValues(path).at("high_score"), 12);
     EXPECT_TRUE(fs::is_directory(path + ".tmp"));

@@ -102,6 +102,7 @@ TEST(RobustStore, AFailedWriteIsTriedAgainWhenTheStoreCloses) {
             auto full = std::make_unique<DiskFull>();  // outlives the store unless mended
             FileKeyValueStore store(path);
             store.SetInt("high_score", 25);
+            store.Flush();
             ASSERT_TRUE(store.LastWriteFailed());
             EXPECT_EQ(ReadFile(path), before);
             if (mended) full.reset();

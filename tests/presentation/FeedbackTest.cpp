@@ -57,6 +57,7 @@ TEST_F(FirstStepsFlow, HintShowsInPlayUntilTheFirstLandingAndNeverAgain) {
         EXPECT_EQ(TutorialWrites(), 1);
         Land(1);
         EXPECT_EQ(TutorialWrites(), 1) << "written once";
+        FlushStore(E().Store());
         EXPECT_EQ(ReadStoreFile(store).at("tutorial_done"), 1);
 
         // The next game on this install: no hint, no write.

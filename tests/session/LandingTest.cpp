@@ -169,7 +169,10 @@ protected:
         test::GameFixture::TearDown();
         std::filesystem::remove_all(dir_);
     }
-    std::map<std::string, int32_t> Stored() { return test::ReadStoreFile(store_); }
+    std::map<std::string, int32_t> Stored() {
+        test::FlushStore(E().Store());
+        return test::ReadStoreFile(store_);
+    }
     std::filesystem::path dir_;
     std::string store_;
 };
