@@ -18,15 +18,16 @@
     legend: players ? null : {},
   };
 
-  // One column per configuration, in the order the rows carry.
-  function faceted(rows, spec) {
+  // One column per configuration, in the order the rows carry; `cell` is the chart each column draws (the
+  // facet's inner view, under the key Vega-Lite's schema gives it).
+  function faceted(rows, cell) {
     var facet = { column: { field: "config", type: "nominal", sort: { field: "ci", op: "min" }, title: null,
                             header: { labelFontSize: 13, labelFontWeight: "bold" } } };
     return {
       $schema: "https://vega.github.io/schema/vega-lite/v6.json",
       data: { values: rows },
       facet: facet,
-      spec: spec,
+      spec: cell,
       resolve: { scale: { y: "shared", x: "shared" } },
       config: { view: { stroke: "#ddd" }, axis: { titleFontWeight: "normal" } },
     };
@@ -78,24 +79,24 @@
     { id: "firstLoss", title: "Score before the first real loss",
       about: "The score at the run's first loss that no plus rocket took. Boxes span the middle half of " +
              "the runs; the number is the median.",
-      spec: function (rows) { return faceted(rows, boxes("score")); } },
+      build: function (rows) { return faceted(rows, boxes("score")); } },
     { id: "seconds", title: "Run length",
       about: "Seconds in play from the start of a run to its end (not on a panel), runs that ended only.",
-      spec: function (rows) {
+      build: function (rows) {
         // On a log scale: runs of seconds and of an hour side by side. A run over in no time has no place on it.
         return faceted(rows.filter(function (r) { return r.value > 0; }), boxes("seconds in play", { type: "log" }));
       } },
     { id: "jumps", title: "Landings by jump",
       about: "The share of landings on the next planet (+1), one further (+5) and two further (+10).",
-      spec: function (rows) {
+      build: function (rows) {
         return faceted(rows, shares("jump", "jump", ["+1", "+5", "+10"], "blues", "landings"));
       } },
     { id: "tenStreak", title: "Longest streak of tens",
       about: "The most +10 landings in a row in each run.",
-      spec: function (rows) { return faceted(rows, boxes("tens in a row")); } },
+      build: function (rows) { return faceted(rows, boxes("tens in a row")); } },
     { id: "endScore", title: "Where runs end: the score at the loss",
       about: "For each spread, the share of its ended runs that ended at each score: the darker, the more.",
-      spec: function (rows) {
+      build: function (rows) {
         return faceted(rows, {
           width: 300, height: { step: 22 }, mark: "rect",
           transform: [
@@ -117,24 +118,24 @@
       } },
     { id: "endKind", title: "Where runs end: what the last rocket met",
       about: "The share of ended runs whose last rocket entered an older planet, or flew out of its flight time.",
-      spec: function (rows) {
+      build: function (rows) {
         return faceted(rows, shares("kind", "the rocket", ["an older planet", "out of flight time"], "set2", "runs"));
       } },
     { id: "continues", title: "Continues offered and taken",
       about: "Per run: how often the game-over panel offered a video to continue, and how often one was " +
              "watched to the end.",
-      spec: function (rows) {
+      build: function (rows) {
         return faceted(rows, bars("measure", "per run", { y: "perRun", sort: ["offered", "taken"] }));
       } },
     { id: "gifts", title: "Gift rockets taken and plus rockets spent",
       about: "Per run: gift rockets picked up, and plus rockets that took a loss (every run starts with one).",
-      spec: function (rows) {
+      build: function (rows) {
         var sort = ["gift rockets taken", "plus rockets spent"];
         return faceted(rows, bars("measure", "per run", { y: "perRun", sort: sort }));
       } },
     { id: "speed", title: "Speed over the run",
       about: "The median rotation speed of the runs still playing at each moment (while a tenth of them are).",
-      spec: function (rows) {
+      build: function (rows) {
         return faceted(rows, {
           width: 260, height: 200, mark: { type: "line", interpolate: "step-after" },
           encoding: {
@@ -147,7 +148,7 @@
       } },
     { id: "bands", title: "Colour bands reached",
       about: "The share of runs whose score reached each band of the sky.",
-      spec: function (rows) {
+      build: function (rows) {
         var options = { y: "share", sort: bands, format: "%", domain: [0, 1], step: 14 };
         return faceted(rows, bars("band", "share of runs", options));
       } },
@@ -182,7 +183,7 @@
     var view = document.createElement("div");
     view.className = "view";
     el.appendChild(view);
-    return vegaEmbed(view, chart.spec(data.charts[chart.id]), { actions: false, renderer: "svg" }).then(
+    return vegaEmbed(view, chart.build(data.charts[chart.id]), { actions: false, renderer: "svg" }).then(
       function () { el.dataset.state = "drawn"; },
       function (error) {
         el.dataset.state = "failed";
