@@ -165,9 +165,10 @@ bool RecordingWriter::Open(const std::string& path, const Recording& h, std::str
     line_ = "QVR-REC 1\nseed ";
     AppendUnsigned(line_, h.settings.seed);
     line_ += std::string("\nplatform ") + Platform::Name(h.settings.platform) + "\nflavor " +
-             FlavorWord(h.settings.cafebazaar) + "\ndebug " + (h.settings.debugBuild ? "1" : "0") + "\ntestads " +
-             (h.settings.testAds ? "1" : "0") + "\nadfill " + (h.settings.adFill == AdFill::Never ? "never" : "always") +
-             "\nadwatch " + (h.settings.adWatch == AdWatch::Close ? "close" : "full") + "\n";
+             FlavorWord(h.settings.cafebazaar) + "\ndebug " + (h.settings.debugBuild ? "1" : "0") +
+             "\ntestads " + (h.settings.testAds ? "1" : "0") + "\nadfill " +
+             (h.settings.adFill == AdFill::Never ? "never" : "always") + "\nadwatch " +
+             (h.settings.adWatch == AdWatch::Close ? "close" : "full") + "\n";
     const bool ok = WriteLine();
     Written(ok);  // a path that opens but takes nothing (a full disk) is a failed write, not a bad path
     return true;

@@ -63,7 +63,6 @@ private:
     bool Written(bool ok);  // logs the first failure and drops the file
     bool WriteLine();       // line_, flushed
 
-
     std::FILE* file_ = nullptr;
     std::string path_;
     std::string line_;  // the text being written, kept so a frame reuses its room

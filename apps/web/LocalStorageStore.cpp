@@ -80,7 +80,8 @@ std::map<std::string, int32_t> LocalStorageStore::ParseItems(const std::string& 
             const std::string_view seen = UpToNul(num);
             const NumberRead<long long> read = ReadInt(seen);
             v = read.value;
-            ok = !num.empty() && read.used == seen.size() && !read.outOfRange && v >= INT32_MIN && v <= INT32_MAX;
+            ok = !num.empty() && read.used == seen.size() && !read.outOfRange && v >= INT32_MIN &&
+                 v <= INT32_MAX;
         }
         if (ok) {
             values[key] = static_cast<int32_t>(v);

@@ -96,7 +96,8 @@ void BigNumber::Add(const BigNumber& other) {
     const int n = std::max(size_, other.size_);
     uint64_t carry = 0;
     for (int i = 0; i < n; ++i) {
-        const uint64_t v = static_cast<uint64_t>(i < size_ ? words_[i] : 0) + (i < other.size_ ? other.words_[i] : 0) + carry;
+        const uint64_t v = static_cast<uint64_t>(i < size_ ? words_[i] : 0) +
+                           (i < other.size_ ? other.words_[i] : 0) + carry;
         words_[i] = static_cast<uint32_t>(v);
         carry = v >> 32;
     }

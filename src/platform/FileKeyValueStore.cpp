@@ -90,7 +90,8 @@ bool FileKeyValueStore::Parse(const std::string& text, ValueMap& out, std::strin
         std::string key = line.substr(0, eq), num = line.substr(eq + 1);
         const std::string_view seen = UpToNul(num);
         const auto [v, used, outOfRange] = ReadInt(seen);
-        if (!ValidKey(key) || num.empty() || used != seen.size() || outOfRange || v < INT32_MIN || v > INT32_MAX) {
+        if (!ValidKey(key) || num.empty() || used != seen.size() || outOfRange || v < INT32_MIN ||
+            v > INT32_MAX) {
             reason = "bad entry";
             return false;
         }

@@ -24,7 +24,9 @@ void Log::Write(LogLevel level, std::string_view text) {
     auto& s = State();
     std::lock_guard lock(s.mutex);
     if (s.echo) {
-        std::string line = level == LogLevel::Error ? "error: " : level == LogLevel::Warning ? "warning: " : "";
+        std::string line = level == LogLevel::Error     ? "error: "
+                           : level == LogLevel::Warning ? "warning: "
+                                                        : "";
         line += Printable(text);
         line += '\n';
         std::fwrite(line.data(), 1, line.size(), stderr);

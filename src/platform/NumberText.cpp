@@ -60,7 +60,8 @@ Bounds BoundsOf(double value) {
     bool halved = false;
     const Dyadic v = Decompose(value, halved);
     const bool even = (v.mantissa & 1) == 0;  // ties go to the even neighbour
-    Bounds b{v, halved ? Dyadic{4 * v.mantissa - 1, v.exponent - 2} : Dyadic{2 * v.mantissa - 1, v.exponent - 1},
+    Bounds b{v,
+             halved ? Dyadic{4 * v.mantissa - 1, v.exponent - 2} : Dyadic{2 * v.mantissa - 1, v.exponent - 1},
              Dyadic{2 * v.mantissa + 1, v.exponent - 1}, even, even};
     return b;
 }
@@ -95,7 +96,8 @@ struct Decimal {
 // The exact decimal digits of a value, one at a time, with what rounding after each would give.
 class DigitGenerator {
 public:
-    explicit DigitGenerator(const Bounds& b) : lowInclusive_(b.lowInclusive), highInclusive_(b.highInclusive) {
+    explicit DigitGenerator(const Bounds& b)
+        : lowInclusive_(b.lowInclusive), highInclusive_(b.highInclusive) {
         const int common = std::min({b.value.exponent, b.low.exponent, b.high.exponent});
         auto scaled = [common](const Dyadic& d) {
             BigNumber n(d.mantissa);
@@ -429,7 +431,8 @@ NumberRead<T> ReadDecimal(std::string_view s, size_t i, bool negative) {
         for (int at = 0; at < count; at += 9) {
             const int group = std::min(9, count - at);
             uint32_t value = 0, scale = 1;
-            for (int k = 0; k < group; ++k, scale *= 10) value = value * 10 + static_cast<uint32_t>(digits[at + k] - '0');
+            for (int k = 0; k < group; ++k, scale *= 10)
+                value = value * 10 + static_cast<uint32_t>(digits[at + k] - '0');
             n.MultiplyAdd(scale, value);
         }
         uint64_t top = 0;

@@ -14,8 +14,9 @@ namespace qvr {
 template <class T>
 struct NumberRead {
     T value{};
-    size_t used = 0;          // characters read; 0 when the text holds no number (as strto* sets end = text)
-    bool outOfRange = false;  // where strto* sets ERANGE: overflow, or an inexact result below the normal range
+    size_t used = 0;  // characters read; 0 when the text holds no number (as strto* sets end = text)
+    bool outOfRange =
+        false;  // where strto* sets ERANGE: overflow, or an inexact result below the normal range
 };
 
 // Leading white space, a sign, then decimal ("1.5e3"), hex ("0x1.8p3"), "inf", "infinity" or "nan(...)",

@@ -24,7 +24,8 @@ Task FPSLogger::fpsLogger() {
         }
         double dt = time.DeltaTime();
         // A zero-length frame has no finite rate; it shows the last value rather than a bogus one.
-        if (dt > 0 && 1.0 / dt < 2147483647.0) currentFPS->text = IntText(static_cast<int32_t>(1.0 / dt)).View();
+        if (dt > 0 && 1.0 / dt < 2147483647.0)
+            currentFPS->text = IntText(static_cast<int32_t>(1.0 / dt)).View();
         co_await Seconds{0.2f};
     }
 }
