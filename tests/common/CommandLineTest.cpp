@@ -169,7 +169,9 @@ TEST(CommonOptions, NumbersReadWholeAndFinite) {
         float finite = -1;
         EXPECT_EQ(ParseWholeNumber(c.text, whole), c.whole) << '"' << c.text << '"';
         EXPECT_EQ(ParseFiniteFloat(c.text, finite), c.finite) << '"' << c.text << '"';
-        if (c.finite) EXPECT_EQ(finite, static_cast<float>(c.value)) << '"' << c.text << '"';
+        if (c.finite) {
+            EXPECT_EQ(finite, static_cast<float>(c.value)) << '"' << c.text << '"';
+        }
     }
 }
 

@@ -300,7 +300,9 @@ TEST(KeyValueStore, NumbersInTheFileReadAsTheyAlwaysDid) {
         const bool read = FileKeyValueStore::Parse(text, values, reason);
         EXPECT_EQ(read, *c.reason == '\0');
         EXPECT_EQ(reason, c.reason);
-        if (read) EXPECT_EQ(values.size(), 1u);
+        if (read) {
+            EXPECT_EQ(values.size(), 1u);
+        }
     }
 }
 
