@@ -1,25 +1,23 @@
 #include "CommandLine.hpp"
 
-#include <cerrno>
 #include <cmath>
-#include <cstdlib>
+
+#include "platform/NumberText.hpp"
 
 namespace qvr {
 
 bool ParseWholeNumber(const std::string& text, int64_t& out) {
-    errno = 0;
-    char* end = nullptr;
-    long long v = std::strtoll(text.c_str(), &end, 10);
-    if (text.empty() || *end != '\0' || errno != 0) return false;
+    const std::string_view seen = UpToNul(text);
+    const auto [v, used, outOfRange] = ReadInt(seen);
+    if (text.empty() || used != seen.size() || outOfRange) return false;
     out = v;
     return true;
 }
 
 bool ParseFiniteFloat(const std::string& text, float& out) {
-    errno = 0;
-    char* end = nullptr;
-    float v = std::strtof(text.c_str(), &end);
-    if (text.empty() || *end != '\0' || errno != 0 || !std::isfinite(v)) return false;
+    const std::string_view seen = UpToNul(text);
+    const auto [v, used, outOfRange] = ReadFloat(seen);
+    if (text.empty() || used != seen.size() || outOfRange || !std::isfinite(v)) return false;
     out = v;
     return true;
 }

@@ -2,12 +2,12 @@
 
 #include <cerrno>
 #include <cmath>
-#include <cstdlib>
 #include <cstring>
 
 #include "CommandLine.hpp"
 #include "LineFile.hpp"
 #include "platform/Log.hpp"
+#include "platform/NumberText.hpp"
 #include "platform/Text.hpp"
 #include "platform/Time.hpp"
 
@@ -15,10 +15,11 @@ namespace qvr {
 namespace {
 
 bool ParseFloat(const std::string& s, float& out) {
-    char* end = nullptr;
-    out = std::strtof(s.c_str(), &end);
-    // An underflow (ERANGE with a tiny result) is still the number written; an overflow is not finite.
-    return !s.empty() && *end == '\0' && std::isfinite(out);
+    const std::string_view seen = UpToNul(s);
+    const NumberRead<float> read = ReadFloat(seen);
+    out = read.value;
+    // An underflow (out of range with a tiny result) is still the number written; an overflow is not finite.
+    return !s.empty() && read.used == seen.size() && std::isfinite(out);
 }
 
 // Takes a recording one line at a time, from a text or a file alike.
@@ -90,10 +91,10 @@ bool RecordingParser::Frame(const std::vector<std::string>& w) {
 bool RecordingParser::Setting(const std::vector<std::string>& w) {
     const std::string& key = w[0];
     if (key == "seed") {
-        char* end = nullptr;
-        errno = 0;
-        r_.settings.seed = std::strtoull(w[1].c_str(), &end, 10);
-        if (*end != '\0' || errno != 0) return Fail("bad seed");
+        const std::string_view seen = UpToNul(w[1]);
+        const NumberRead<unsigned long long> read = ReadUnsigned(seen);
+        r_.settings.seed = read.value;
+        if (read.used != seen.size() || read.outOfRange) return Fail("bad seed");
     } else if (key == "platform") {
         if (!ParsePlatformWord(w[1], r_.settings.platform)) return Fail("unknown platform");
     } else if (key == "flavor") {
@@ -161,17 +162,20 @@ bool RecordingWriter::Open(const std::string& path, const Recording& h, std::str
         error = "cannot write the recording to " + path + " (" + std::strerror(errno) + ")";
         return false;
     }
-    const bool ok =
-        std::fprintf(
-            file_,
-            "QVR-REC 1\nseed %llu\nplatform %s\nflavor %s\ndebug %d\ntestads %d\nadfill %s\nadwatch %s\n",
-            static_cast<unsigned long long>(h.settings.seed), Platform::Name(h.settings.platform),
-            FlavorWord(h.settings.cafebazaar), h.settings.debugBuild ? 1 : 0, h.settings.testAds ? 1 : 0,
-            h.settings.adFill == AdFill::Never ? "never" : "always",
-            h.settings.adWatch == AdWatch::Close ? "close" : "full") > 0 &&
-        std::fflush(file_) == 0;
+    line_ = "QVR-REC 1\nseed ";
+    AppendUnsigned(line_, h.settings.seed);
+    line_ += std::string("\nplatform ") + Platform::Name(h.settings.platform) + "\nflavor " +
+             FlavorWord(h.settings.cafebazaar) + "\ndebug " + (h.settings.debugBuild ? "1" : "0") +
+             "\ntestads " + (h.settings.testAds ? "1" : "0") + "\nadfill " +
+             (h.settings.adFill == AdFill::Never ? "never" : "always") + "\nadwatch " +
+             (h.settings.adWatch == AdWatch::Close ? "close" : "full") + "\n";
+    const bool ok = WriteLine();
     Written(ok);  // a path that opens but takes nothing (a full disk) is a failed write, not a bad path
     return true;
+}
+
+bool RecordingWriter::WriteLine() {
+    return std::fwrite(line_.data(), 1, line_.size(), file_) == line_.size() && std::fflush(file_) == 0;
 }
 
 bool RecordingWriter::Written(bool ok) {
@@ -189,23 +193,31 @@ void RecordingWriter::Frame(float dt, const InputFrame& in) {
     // What the clock makes of a NaN, negative or infinite time, so that the file replays (and the same).
     if (!(dt >= 0)) dt = 0;
     if (std::isinf(dt)) dt = Time::kMaxDeltaTime;
-    // %.9g keeps every float exactly, so the replay sees the same frame times.
-    bool ok = std::fprintf(file_, "frame %.9g", static_cast<double>(dt)) > 0;
-    if (ok && in.pointerDown)
-        ok = std::fprintf(file_, " tap %.9g %.9g", static_cast<double>(in.pointer.x),
-                          static_cast<double>(in.pointer.y)) > 0;
-    if (ok && in.space) ok = std::fputs(" space", file_) >= 0;
-    if (ok && in.escape) ok = std::fputs(" escape", file_) >= 0;
-    if (ok && in.clickWidget) ok = std::fprintf(file_, " click %s", in.clickWidget->c_str()) > 0;
-    ok = ok && std::fputc('\n', file_) != EOF && std::fflush(file_) == 0;
-    if (Written(ok)) ++frames_;
+    // Nine significant digits keep every float exactly, so the replay sees the same frame times.
+    line_ = "frame ";
+    line_ += GeneralText(dt, 9);
+    if (in.pointerDown) {
+        line_ += " tap ";
+        line_ += GeneralText(in.pointer.x, 9);
+        line_ += ' ';
+        line_ += GeneralText(in.pointer.y, 9);
+    }
+    if (in.space) line_ += " space";
+    if (in.escape) line_ += " escape";
+    if (in.clickWidget) {
+        line_ += " click ";
+        line_ += in.clickWidget->c_str();  // as far as a NUL, as it was always written
+    }
+    line_ += '\n';
+    if (Written(WriteLine())) ++frames_;
 }
 
 bool RecordingWriter::Close() {
     if (!file_) return !failed_;
-    const bool ok =
-        std::fprintf(file_, "end %lld\n", static_cast<long long>(frames_)) > 0 && std::fflush(file_) == 0;
-    if (!Written(ok)) return false;
+    line_ = "end ";
+    AppendInt(line_, frames_);
+    line_ += '\n';
+    if (!Written(WriteLine())) return false;
     const bool closed = std::fclose(file_) == 0;
     file_ = nullptr;
     if (!closed) {

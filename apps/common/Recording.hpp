@@ -61,9 +61,11 @@ public:
 
 private:
     bool Written(bool ok);  // logs the first failure and drops the file
+    bool WriteLine();       // line_, flushed
 
     std::FILE* file_ = nullptr;
     std::string path_;
+    std::string line_;  // the text being written, kept so a frame reuses its room
     int64_t frames_ = 0;
     bool failed_ = false;
 };

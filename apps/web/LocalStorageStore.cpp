@@ -2,12 +2,11 @@
 
 #include <emscripten.h>
 
-#include <cerrno>
 #include <cstdint>
-#include <cstdlib>
 #include <memory>
 
 #include "platform/Log.hpp"
+#include "platform/NumberText.hpp"
 
 namespace qvr::web {
 namespace {
@@ -77,11 +76,12 @@ std::map<std::string, int32_t> LocalStorageStore::ParseItems(const std::string& 
         bool ok = eq != std::string::npos && ValidKey(key);
         long long v = 0;
         if (ok) {
-            std::string num = line.substr(eq + 1);
-            errno = 0;
-            char* stop = nullptr;
-            v = std::strtoll(num.c_str(), &stop, 10);
-            ok = !num.empty() && *stop == '\0' && errno == 0 && v >= INT32_MIN && v <= INT32_MAX;
+            const std::string num = line.substr(eq + 1);
+            const std::string_view seen = UpToNul(num);
+            const NumberRead<long long> read = ReadInt(seen);
+            v = read.value;
+            ok = !num.empty() && read.used == seen.size() && !read.outOfRange && v >= INT32_MIN &&
+                 v <= INT32_MAX;
         }
         if (ok) {
             values[key] = static_cast<int32_t>(v);

@@ -29,6 +29,7 @@
 #include "WebRemoteConfig.hpp"
 #include "WebShare.hpp"
 #include "platform/Log.hpp"
+#include "platform/NumberText.hpp"
 #include "platform/SceneObject.hpp"
 #include "platform/Trace.hpp"
 #include "platform/UI.hpp"
@@ -114,10 +115,10 @@ WebOptions ParseArguments(int argc, char** argv) {
             o.remoteConfig = argv[++i];
         } else if (std::strcmp(argv[i], "--seed") == 0 && i + 1 < argc) {
             const char* text = argv[++i];
-            char* end = nullptr;
-            unsigned long long v = std::strtoull(text, &end, 10);
-            if (end != text && *end == '\0') {
-                o.seed = v;
+            const std::string_view seen(text);
+            const NumberRead<unsigned long long> read = ReadUnsigned(seen);
+            if (read.used != 0 && read.used == seen.size()) {
+                o.seed = read.value;
                 o.seeded = true;
             } else {
                 Log::Warning(std::string("Ignoring seed \"") + text + "\": not a whole number");

@@ -13,6 +13,8 @@
 #include <cstring>
 #include <thread>
 
+#include "platform/NumberText.hpp"
+
 namespace qvr {
 namespace {
 
@@ -32,10 +34,13 @@ std::string TemporaryName(const std::string& path) {
     static std::atomic<unsigned> counter{0};
     const auto ticks =
         static_cast<unsigned long long>(std::chrono::steady_clock::now().time_since_epoch().count());
-    char suffix[64];
-    std::snprintf(suffix, sizeof suffix, ".tmp-%ld-%u-%llx", static_cast<long>(::getpid()), counter++,
-                  ticks & 0xffffffffull);
-    return path + suffix;
+    std::string name = path + ".tmp-";
+    AppendInt(name, ::getpid());
+    name += '-';
+    AppendUnsigned(name, counter++);
+    name += '-';
+    AppendHex(name, ticks & 0xffffffffull, 1);
+    return name;
 }
 
 bool WriteAll(int fd, std::string_view text) {

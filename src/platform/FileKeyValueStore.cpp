@@ -1,11 +1,10 @@
 #include "platform/FileKeyValueStore.hpp"
 
 #include <cctype>
-#include <cerrno>
-#include <cstdio>
-#include <cstdlib>
+#include <climits>
 
 #include "platform/Log.hpp"
+#include "platform/NumberText.hpp"
 #include "platform/Text.hpp"
 
 namespace qvr {
@@ -40,6 +39,22 @@ std::string FileKeyValueStore::Serialize(const ValueMap& values) {
            std::to_string(Fnv1a(body)) + "\n";
 }
 
+namespace {
+// "end COUNT SUM", read as it always was: white space before each number may be missing or many, a sign
+// is taken ("-1" wraps around), a number past the limit is the limit, and nothing may follow.
+bool ReadFooter(std::string_view line, unsigned long& count, unsigned long& sum) {
+    if (line.substr(0, 3) != "end") return false;
+    const auto first = ReadUnsigned(line.substr(3), ULONG_MAX);
+    if (first.used == 0) return false;
+    const std::string_view rest = line.substr(3 + first.used);
+    const auto second = ReadUnsigned(rest, ULONG_MAX);
+    if (second.used == 0 || second.used != rest.size()) return false;
+    count = static_cast<unsigned long>(first.value);
+    sum = static_cast<unsigned long>(second.value);
+    return true;
+}
+}  // namespace
+
 bool FileKeyValueStore::Parse(const std::string& text, ValueMap& out, std::string& reason) {
     LineReader in(text);
     std::string line;
@@ -52,8 +67,7 @@ bool FileKeyValueStore::Parse(const std::string& text, ValueMap& out, std::strin
     while (NextLine(in, line)) {
         if (line.rfind("end ", 0) == 0) {
             unsigned long count = 0, sum = 0;
-            char extra = 0;
-            if (std::sscanf(line.c_str(), "end %lu %lu%c", &count, &sum, &extra) != 2) {
+            if (!ReadFooter(UpToNul(line), count, sum)) {
                 reason = "bad footer";
                 return false;
             }
@@ -74,10 +88,10 @@ bool FileKeyValueStore::Parse(const std::string& text, ValueMap& out, std::strin
             return false;
         }
         std::string key = line.substr(0, eq), num = line.substr(eq + 1);
-        errno = 0;
-        char* end = nullptr;
-        long long v = std::strtoll(num.c_str(), &end, 10);
-        if (!ValidKey(key) || num.empty() || *end != '\0' || errno != 0 || v < INT32_MIN || v > INT32_MAX) {
+        const std::string_view seen = UpToNul(num);
+        const auto [v, used, outOfRange] = ReadInt(seen);
+        if (!ValidKey(key) || num.empty() || used != seen.size() || outOfRange || v < INT32_MIN ||
+            v > INT32_MAX) {
             reason = "bad entry";
             return false;
         }

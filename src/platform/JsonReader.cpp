@@ -1,20 +1,12 @@
 #include "platform/JsonReader.hpp"
 
 #include <cmath>
-#include <cstdlib>
 #include <vector>
+
+#include "platform/NumberText.hpp"
 
 namespace qvr {
 namespace {
-
-bool IsDigit(char c) { return c >= '0' && c <= '9'; }
-
-int HexValue(char c) {
-    if (IsDigit(c)) return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;
-}
 
 // The length of the well-formed UTF-8 sequence at text[i] (a multi-byte one; the caller handles ASCII), or 0.
 size_t Utf8SequenceAt(std::string_view text, size_t i) {
@@ -179,7 +171,7 @@ private:
             out.kind = JsonKind::String;
             return ReadString(&out.text);
         }
-        if (c == '-' || IsDigit(c)) {
+        if (c == '-' || IsDecimalDigit(c)) {
             out.kind = JsonKind::Number;
             return ReadNumber(out.text);
         }
@@ -200,7 +192,7 @@ private:
         const size_t start = pos_;
         auto digits = [&] {
             const size_t from = pos_;
-            while (IsDigit(Peek())) ++pos_;
+            while (IsDecimalDigit(Peek())) ++pos_;
             return pos_ - from;
         };
         if (Peek() == '-') ++pos_;
@@ -224,7 +216,7 @@ private:
         out.assign(text_.substr(start, pos_ - start));
         // Up to 18 digits always fit in 64 bits; anything longer is read as a double, which may overflow.
         const size_t length = out.size() - (out[0] == '-' ? 1 : 0);
-        if ((!whole || length > 18) && !std::isfinite(std::strtod(out.c_str(), nullptr))) {
+        if ((!whole || length > 18) && !std::isfinite(ReadDouble(out).value)) {
             pos_ = start;
             return Error("number overflow parsing '" + out + "'");
         }
@@ -290,7 +282,7 @@ private:
     bool ReadHex4(unsigned& cp) {
         ++pos_;
         for (int i = 0; i < 4; ++i, ++pos_) {
-            const int h = HexValue(Peek());
+            const int h = HexDigitValue(Peek());
             if (h < 0) return Error(Unexpected("where a hex digit of a \\u escape belongs"));
             cp = cp * 16 + static_cast<unsigned>(h);
         }

@@ -4,6 +4,8 @@
 #include <mutex>
 #include <vector>
 
+#include "platform/NumberText.hpp"
+
 namespace qvr {
 namespace {
 struct LogState {
@@ -22,11 +24,12 @@ void Log::Write(LogLevel level, std::string_view text) {
     auto& s = State();
     std::lock_guard lock(s.mutex);
     if (s.echo) {
-        std::fprintf(stderr, "%s%s\n",
-                     level == LogLevel::Error     ? "error: "
-                     : level == LogLevel::Warning ? "warning: "
-                                                  : "",
-                     Printable(text).c_str());
+        std::string line = level == LogLevel::Error     ? "error: "
+                           : level == LogLevel::Warning ? "warning: "
+                                                        : "";
+        line += Printable(text);
+        line += '\n';
+        std::fwrite(line.data(), 1, line.size(), stderr);
     }
     for (auto& [id, sink] : s.sinks) sink(level, text);
 }
@@ -81,18 +84,19 @@ std::string Log::Printable(std::string_view text) {
             i += n;
             continue;
         }
-        char buf[8];
-        if (c == '\n')
-            std::snprintf(buf, sizeof buf, "\\n");
-        else if (c == '\r')
-            std::snprintf(buf, sizeof buf, "\\r");
-        else if (c == '\t')
-            std::snprintf(buf, sizeof buf, "\\t");
-        else if (c1)
-            std::snprintf(buf, sizeof buf, "\\u%04x", static_cast<unsigned char>(text[i + 1]));
-        else
-            std::snprintf(buf, sizeof buf, "\\x%02x", c);
-        out += buf;
+        if (c == '\n') {
+            out += "\\n";
+        } else if (c == '\r') {
+            out += "\\r";
+        } else if (c == '\t') {
+            out += "\\t";
+        } else if (c1) {
+            out += "\\u";
+            AppendHex(out, static_cast<unsigned char>(text[i + 1]), 4);
+        } else {
+            out += "\\x";
+            AppendHex(out, c, 2);
+        }
         i += c1 ? 2 : 1;
     }
     return out;

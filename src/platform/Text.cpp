@@ -1,45 +1,8 @@
 #include "platform/Text.hpp"
 
-#include <algorithm>
-#include <cmath>
 #include <cstdio>
-#include <cstdlib>
-#include <cstring>
 
 namespace qvr {
-namespace {
-template <class T>
-std::string Shortest(T value, int maxPrecision) {
-    if (std::isnan(value)) return "NaN";
-    if (std::isinf(value)) return value > 0 ? "Infinity" : "-Infinity";
-    char buf[64];
-    int p = 1;
-    for (; p <= maxPrecision; ++p) {
-        std::snprintf(buf, sizeof buf, "%.*g", p, static_cast<double>(value));
-        if (static_cast<T>(std::strtod(buf, nullptr)) == value) break;
-    }
-    // Plain decimals ("30", "0.001") in the usual range; exponents only for very large or small values.
-    double magnitude = std::fabs(static_cast<double>(value));
-    if (value == 0 || (magnitude >= 1e-5 && magnitude < 1e15)) {
-        int exponent = value == 0 ? 0 : static_cast<int>(std::floor(std::log10(magnitude)));
-        int decimals = std::max(0, p - 1 - exponent);
-        std::snprintf(buf, sizeof buf, "%.*f", decimals, static_cast<double>(value));
-        if (static_cast<T>(std::strtod(buf, nullptr)) != value) {
-            std::snprintf(buf, sizeof buf, "%.*f", decimals + 1, static_cast<double>(value));
-        }
-        if (std::strchr(buf, '.')) {
-            char* end = buf + std::strlen(buf) - 1;
-            while (*end == '0') *end-- = '\0';
-            if (*end == '.') *end = '\0';
-        }
-        if (std::strcmp(buf, "-0") == 0) std::strcpy(buf, "0");
-    }
-    return buf;
-}
-}  // namespace
-
-std::string FormatFloat(float value) { return Shortest(value, 9); }
-std::string FormatDouble(double value) { return Shortest(value, 17); }
 
 bool ReadFileText(const std::string& path, std::string& out, size_t maxBytes) {
     out.clear();
@@ -94,9 +57,8 @@ void AppendJsonString(std::string& out, std::string_view text) {
             case '\t': out += "\\t"; break;
             default:
                 if (c < 0x20) {
-                    char buf[8];
-                    std::snprintf(buf, sizeof buf, "\\u%04x", c);
-                    out += buf;
+                    out += "\\u";
+                    AppendHex(out, c, 4);
                 } else {
                     out.push_back(static_cast<char>(c));
                 }

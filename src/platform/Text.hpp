@@ -1,15 +1,15 @@
-// Number-to-text helpers that work on every toolchain (no floating-point to_chars in the browser build).
+// Small text helpers without iostreams or printf: booleans, files, lines, words, JSON strings; numbers are in
+// NumberText.hpp.
 #pragma once
 
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "platform/NumberText.hpp"  // FormatFloat, FormatDouble
+
 namespace qvr {
 
-// Shortest decimal text that reads back as the same value ("45", "30.5", "0.1").
-std::string FormatFloat(float value);
-std::string FormatDouble(double value);
 inline const char* BoolText(bool value) { return value ? "True" : "False"; }
 
 // Whole-file and line reading without iostreams (they weigh a lot in the browser build).

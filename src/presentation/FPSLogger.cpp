@@ -1,8 +1,7 @@
 #include "presentation/FPSLogger.hpp"
 
-#include <cstdio>
-
 #include "platform/Engine.hpp"
+#include "platform/NumberText.hpp"
 #include "presentation/PlaySession.hpp"
 #include "services/SessionGate.hpp"
 
@@ -24,12 +23,9 @@ Task FPSLogger::fpsLogger() {
             continue;
         }
         double dt = time.DeltaTime();
-        char buf[24];
         // A zero-length frame has no finite rate; it shows the last value rather than a bogus one.
-        if (dt > 0 && 1.0 / dt < 2147483647.0) {
-            std::snprintf(buf, sizeof buf, "%d", static_cast<int32_t>(1.0 / dt));
-            currentFPS->text = buf;
-        }
+        if (dt > 0 && 1.0 / dt < 2147483647.0)
+            currentFPS->text = IntText(static_cast<int32_t>(1.0 / dt)).View();
         co_await Seconds{0.2f};
     }
 }
@@ -41,9 +37,8 @@ void FPSLogger::OnFrame() {
     if (average == shownAverage_) return;
     shownAverage_ = average;
     if (average != 0) {
-        char buf[32];
-        std::snprintf(buf, sizeof buf, "AVG: %lld", static_cast<long long>(average));
-        avgFPS->text = buf;
+        avgFPS->text = "AVG: ";
+        avgFPS->text += IntText(average).View();
     } else {
         avgFPS->text.clear();
     }

@@ -1,10 +1,9 @@
 #include "presentation/Menu.hpp"
 
-#include <cstdio>
-
 #include "audio/AudioManager.hpp"
 #include "platform/Engine.hpp"
 #include "platform/LinearFade.hpp"
+#include "platform/NumberText.hpp"
 #include "platform/SceneObject.hpp"
 #include "services/AnalyticsManager.hpp"
 #include "services/GameServicesManager.hpp"
@@ -201,16 +200,14 @@ void Menu::OnFrame() {
     if (!gameManager) return;
     // Labels are rewritten only when the numbers change, so a steady frame allocates nothing.
     int32_t high = gameManager->getHighScore(), score = gameManager->getScore();
-    char buf[16];
     if (high != shownHighScore_) {
-        std::snprintf(buf, sizeof buf, "%d", high);
-        if (GameOverHighScoreTxt) GameOverHighScoreTxt->text = buf;
-        if (homeHighScoreTxt) homeHighScoreTxt->text = buf;
+        const IntText text(high);
+        if (GameOverHighScoreTxt) GameOverHighScoreTxt->text = text.View();
+        if (homeHighScoreTxt) homeHighScoreTxt->text = text.View();
         shownHighScore_ = high;
     }
     if (score != shownScore_) {
-        std::snprintf(buf, sizeof buf, "%d", score);
-        if (scoreTxt) scoreTxt->text = buf;
+        if (scoreTxt) scoreTxt->text = IntText(score).View();
         shownScore_ = score;
     }
 }

@@ -1,9 +1,9 @@
 #include "scene/AdVideoOverlay.hpp"
 
 #include <cmath>
-#include <cstdio>
 
 #include "platform/Engine.hpp"
+#include "platform/NumberText.hpp"
 #include "scene/CanvasLabel.hpp"
 
 namespace qvr {
@@ -16,9 +16,8 @@ void AdVideoOverlay::OnFrame() {
     int seconds = static_cast<int>(std::ceil(view.secondsLeft));
     if (seconds == shownSeconds_) return;
     shownSeconds_ = seconds;
-    char buf[32];
-    std::snprintf(buf, sizeof buf, "REWARD IN %d", seconds);
-    countdown->text = buf;
+    countdown->text = "REWARD IN ";
+    countdown->text += IntText(seconds).View();
 }
 
 AdVideoOverlay& BuildAdVideoOverlay(Scene& scene, SceneObject& canvas) {

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "CommandLine.hpp"
 #include "DesktopOptions.hpp"
 #include "SimOptions.hpp"
 
@@ -133,6 +134,43 @@ TEST(CommonOptions, SimOwnOptionsUseTheReadersBoundsAndWording) {
         ASSERT_EQ(o.has_value(), c.check != nullptr) << joined;
         if (o) {
             EXPECT_TRUE(c.check(*o)) << joined;
+        }
+    }
+}
+
+// Option values read as strtoll and strtof read them, with nothing after the number and no overflow.
+TEST(CommonOptions, NumbersReadWholeAndFinite) {
+    struct Case {
+        const char* text;
+        bool whole, finite;
+        double value;  // of the float when finite
+    };
+    const Case cases[] = {
+        {"12", true, true, 12},
+        {" +12", true, true, 12},
+        {"-0", true, true, 0},
+        {"12 ", false, false, 0},
+        {"12x", false, false, 0},
+        {"", false, false, 0},
+        {"9223372036854775807", true, true, 9223372036854775807.0},
+        {"9223372036854775808", false, true, 9223372036854775808.0},
+        {"0.6", false, true, 0.6f},
+        {".5e1", false, true, 5},
+        {"0x1p-3", false, true, 0.125},
+        {"1e38", false, true, 1e38f},
+        {"1e39", false, false, 0},   // past the float range
+        {"1e-39", false, false, 0},  // below the normal range, inexact
+        {"2e-38", false, true, 2e-38f},
+        {"inf", false, false, 0},
+        {"nan", false, false, 0},
+    };
+    for (const Case& c : cases) {
+        int64_t whole = -1;
+        float finite = -1;
+        EXPECT_EQ(ParseWholeNumber(c.text, whole), c.whole) << '"' << c.text << '"';
+        EXPECT_EQ(ParseFiniteFloat(c.text, finite), c.finite) << '"' << c.text << '"';
+        if (c.finite) {
+            EXPECT_EQ(finite, static_cast<float>(c.value)) << '"' << c.text << '"';
         }
     }
 }

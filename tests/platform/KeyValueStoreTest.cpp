@@ -253,6 +253,59 @@ TEST(KeyValueStore, UnreadableFileReadsAsDefaultsAndIsKeptAside) {
         << "only its size is wrong: " << reason;
 }
 
+// Numbers in the file read as they always have: a sign and white space before a number are taken, the
+// footer's numbers may be run together with any white space, and nothing may follow them.
+TEST(KeyValueStore, NumbersInTheFileReadAsTheyAlwaysDid) {
+    auto file = [](const std::string& entry, const std::string& footerNumbers) {
+        const std::string body = entry + "\n";
+        uint32_t sum = 2166136261u;  // the file's FNV-1a checksum of its entry lines
+        for (unsigned char c : body) sum = (sum ^ c) * 16777619u;
+        std::string footer = footerNumbers;
+        const size_t at = footer.find("SUM");
+        if (at != std::string::npos) footer.replace(at, 3, std::to_string(sum));
+        return "QVR-STORE 1\n" + body + "end" + footer + "\n";
+    };
+    struct Case {
+        std::string entry, footer;
+        const char* reason;  // "" when the file reads
+    };
+    const Case cases[] = {
+        {"best=42", " 1 SUM", ""},
+        {"best=+42", " 1 SUM", ""},
+        {"best= \t42", " 1 SUM", ""},
+        {"best=-2147483648", " 1 SUM", ""},
+        {"best=2147483648", " 1 SUM", "bad entry"},
+        {"best=99999999999999999999", " 1 SUM", "bad entry"},
+        {"best=42 ", " 1 SUM", "bad entry"},
+        {"best=4x", " 1 SUM", "bad entry"},
+        {"best=", " 1 SUM", "bad entry"},
+        {"best=0x10", " 1 SUM", "bad entry"},
+        {"best=42", "  +1\t+SUM", ""},
+        {"best=42", " 01 SUM", ""},
+        {"best=42", " -18446744073709551615 SUM", ""},  // wraps around to 1
+        {"best=42", " 1 SUM ", "bad footer"},
+        {"best=42", " 1 SUMx", "bad footer"},
+        {"best=42", " 1", "bad footer"},
+        {"best=42", " 1 -", "bad footer"},
+        {"best=42", " x 1", "bad footer"},
+        {"best=42", " 2 SUM", "checksum mismatch"},
+        {"best=42", " 99999999999999999999 SUM", "checksum mismatch"},
+        {"best=42", std::string(" 1 SUM\0junk", 11), ""},  // the line ends at a NUL
+    };
+    for (const Case& c : cases) {
+        const std::string text = file(c.entry, c.footer);
+        SCOPED_TRACE(::testing::PrintToString(text));
+        FileKeyValueStore::ValueMap values;
+        std::string reason;
+        const bool read = FileKeyValueStore::Parse(text, values, reason);
+        EXPECT_EQ(read, *c.reason == '\0');
+        EXPECT_EQ(reason, c.reason);
+        if (read) {
+            EXPECT_EQ(values.size(), 1u);
+        }
+    }
+}
+
 // A bad file is set aside under a name no earlier copy holds, however many there are.
 TEST(KeyValueStore, AnEarlierBadCopyIsNeverOverwritten) {
     StoreDir dir;

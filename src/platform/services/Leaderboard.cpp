@@ -1,11 +1,10 @@
 #include "platform/services/Leaderboard.hpp"
 
 #include <algorithm>
-#include <cerrno>
 #include <cmath>
-#include <cstdlib>
 #include <functional>
 
+#include "platform/NumberText.hpp"
 #include "platform/Text.hpp"
 
 namespace qvr {
@@ -17,19 +16,18 @@ bool ValidId(const std::string& id) {
 }
 
 bool ParsePercent(const std::string& text, double& out) {
-    errno = 0;
-    char* end = nullptr;
-    const double v = std::strtod(text.c_str(), &end);
-    if (*end != '\0' || errno != 0 || !std::isfinite(v) || v < 0 || v > 100) return false;
+    // Read as strtod always did: up to a NUL ("12\0junk" is 12), and an empty text is 0.
+    const std::string_view seen = UpToNul(text);
+    const auto [v, used, outOfRange] = ReadDouble(seen);
+    if (used != seen.size() || outOfRange || !std::isfinite(v) || v < 0 || v > 100) return false;
     out = v;
     return true;
 }
 
 bool ParseScore(const std::string& text, int64_t& out) {
-    errno = 0;
-    char* end = nullptr;
-    const long long v = std::strtoll(text.c_str(), &end, 10);
-    if (*end != '\0' || errno != 0) return false;
+    const std::string_view seen = UpToNul(text);
+    const auto [v, used, outOfRange] = ReadInt(seen);
+    if (used != seen.size() || outOfRange) return false;
     out = v;
     return true;
 }

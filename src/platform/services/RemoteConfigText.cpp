@@ -3,13 +3,13 @@
 #include <charconv>
 #include <cmath>
 #include <cstdint>
-#include <cstdlib>
 #include <exception>
 #include <limits>
 #include <optional>
 
 #include "platform/JsonReader.hpp"
 #include "platform/Log.hpp"
+#include "platform/NumberText.hpp"
 #include "platform/Text.hpp"
 #include "platform/Trace.hpp"
 
@@ -33,7 +33,7 @@ std::optional<int> WholeInt32(const JsonScalar& v, std::string& why) {
         why = "outside the 32-bit range";  // also past 64 bits: the reader has checked the digits
         return std::nullopt;
     }
-    const double d = std::strtod(text.c_str(), nullptr);
+    const double d = ReadDouble(text).value;
     if (std::trunc(d) != d) {
         why = "not a whole number";
         return std::nullopt;
