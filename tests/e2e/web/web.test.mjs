@@ -113,6 +113,18 @@ test("a click on TAP TO PLAY starts a run in the sky's colours and its sound, an
   await page.waitForFunction(() => window.qvr.audio().running && window.qvr.audio().queued >= 3, null, { timeout: 5000 });
   assert.equal((await hook(page, () => window.qvr.audio())).open, true, "no sound device after the press");
   await page.waitForFunction(() => window.qvr.audio().peak > 0, null, { timeout: 5000 });
+  // The mix keeps flowing at the context's rate, never more than the five 20 ms buffers ahead: a queue that
+  // stops draining falls silent, one that never fills runs away.
+  const sound = () => hook(page, () => ({ ...window.qvr.audio(), at: performance.now() / 1000 }));
+  const before = await sound();
+  for (let i = 0; i < 10; ++i) {
+    await page.waitForTimeout(50);
+    const now = await sound();
+    assert.ok(now.queued >= 1 && now.queued <= 5, `${now.queued} buffers queued`);
+  }
+  const after = await sound();
+  const fed = (after.fed - before.fed) / after.rate, took = after.at - before.at;
+  assert.ok(fed >= took / 2 && fed <= took + 0.15, `${fed.toFixed(3)} s of sound fed in ${took.toFixed(3)} s`);
 
   // The home panel fades out over a moment after the press; the sky shows once it is gone.
   let shot = await screenshotColors(page);
