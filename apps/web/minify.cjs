@@ -1,7 +1,9 @@
-// Minifies an Emscripten JS file in place with Debian's terser (node-terser). Emscripten without Closure
-// only strips whitespace; renaming its locals and top-level names as well takes about a fifth off the
-// gzipped file. The page reaches the runtime only through `Module`, so that name stays.
-//   node apps/web/minify.cjs FILE.js
+// Minifies, in place, with Debian's terser (node-terser):
+// - an Emscripten JS file: Emscripten without Closure only strips whitespace; renaming its locals and
+//   top-level names as well takes about a fifth off the gzipped file. The page reaches the runtime only
+//   through `Module`, so that name stays.
+// - a page's inline scripts (FILE.html): locals only, since the page's top-level names are its globals.
+//   node apps/web/minify.cjs FILE.js|FILE.html
 const fs = require("fs");
 
 function terser() {
@@ -13,14 +15,27 @@ function terser() {
 }
 const { minify } = terser();
 
+async function minifyPage(html) {
+  const parts = html.split(/(<script>[\s\S]*?<\/script>)/);
+  for (let i = 1; i < parts.length; i += 2) {
+    const code = parts[i].slice("<script>".length, -"</script>".length);
+    parts[i] = `<script>${(await minify(code, { ecma: 2017, compress: {}, mangle: true })).code}</script>`;
+  }
+  return parts.join("");
+}
+
 const file = process.argv[2];
 const source = fs.readFileSync(file, "utf8");
-minify(source, {
-  ecma: 2017,
-  compress: { toplevel: true, passes: 2 },
-  mangle: { toplevel: true, reserved: ["Module"] },
-}).then(
-  (out) => fs.writeFileSync(file, out.code),
+const page = file.endsWith(".html");
+(page
+  ? minifyPage(source)
+  : minify(source, {
+      ecma: 2017,
+      compress: { toplevel: true, passes: 2 },
+      mangle: { toplevel: true, reserved: ["Module"] },
+    }).then((out) => out.code)
+).then(
+  (code) => fs.writeFileSync(file, code),
   (error) => {
     console.error(`minify: ${file}: ${error.message || error}`);
     process.exit(1);
