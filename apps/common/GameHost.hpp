@@ -4,7 +4,6 @@
 #pragma once
 
 #include <cstdint>
-#include <functional>
 #include <memory>
 #include <string>
 
@@ -12,6 +11,7 @@
 #include "RunStats.hpp"
 #include "SessionSettings.hpp"
 #include "platform/Engine.hpp"
+#include "platform/Function.hpp"
 #include "platform/Trace.hpp"
 #include "platform/services/LineSink.hpp"
 #include "platform/services/LocalAds.hpp"
@@ -43,7 +43,7 @@ struct HostConfig {
     const HostFiles* files = nullptr;
     std::string storePath;  // empty: an in-memory store (unless makeStore gives one)
     // A front-end's own store (the browser's localStorage); used instead of storePath when set.
-    std::function<std::unique_ptr<KeyValueStore>()> makeStore;
+    Function<std::unique_ptr<KeyValueStore>()> makeStore;
     std::string dataDir;  // analytics event files and crash reports; empty: trace only
     std::string
         remoteConfigPath;  // a JSON file or an http(s) URL; empty: no remote values, the defaults apply
@@ -52,7 +52,7 @@ struct HostConfig {
     // The release frame waits for a URL's answer (reproducible runs); off, the game never stalls on it.
     bool waitForRemoteConfig = true;
     // A front-end's own service (the browser's fetch); used instead of remoteConfigPath when set.
-    std::function<std::unique_ptr<HeldRemoteConfigService>()> makeRemoteConfig;
+    Function<std::unique_ptr<HeldRemoteConfigService>()> makeRemoteConfig;
     std::string tracePath;        // empty: no trace file
     bool keepTrace = false;       // keep the trace in memory when there is no file
     std::string recordPath;       // write a recording of the session

@@ -6,9 +6,8 @@
 
 #include <emscripten/html5.h>
 
-#include <functional>
-
 #include "FrameLoop.hpp"
+#include "platform/Function.hpp"
 
 namespace qvr::web {
 
@@ -28,9 +27,9 @@ public:
     void PressSpace() { pending_.space = true; }
 
     // Called when the page is hidden (another tab, the phone's home screen); the game pauses.
-    std::function<void()> onHidden;
+    Function<void()> onHidden;
     // Called on every press and key, inside the browser's event: where sound may be unlocked.
-    std::function<void()> onGesture;
+    Function<void()> onGesture;
 
 private:
     void PointerAt(double cssX, double cssY, bool pressed);

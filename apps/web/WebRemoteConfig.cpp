@@ -125,7 +125,7 @@ WebRemoteConfig::~WebRemoteConfig() {
     if (g_service == this) g_service = nullptr;
 }
 
-int WebRemoteConfig::SubscribeFetchCompleted(std::function<void()> handler) {
+int WebRemoteConfig::SubscribeFetchCompleted(Function<void()> handler) {
     int id = nextId_++;
     handlers_.emplace(id, std::move(handler));
     return id;
@@ -168,7 +168,7 @@ void WebRemoteConfig::CompleteIfDue() {
     values_ = result.values;
     ReportRemoteConfig(url_, result);
     // A handler may subscribe, unsubscribe or fetch again.
-    std::vector<std::function<void()>> handlers;
+    std::vector<Function<void()>> handlers;
     for (auto& [id, handler] : handlers_) handlers.push_back(handler);
     RunFetchCompletedHandlers(handlers);
 }

@@ -5,11 +5,11 @@
 // lands no earlier than on the desktop.
 #pragma once
 
-#include <functional>
 #include <map>
 #include <optional>
 #include <string>
 
+#include "platform/Function.hpp"
 #include "platform/services/RemoteConfig.hpp"
 #include "platform/services/RemoteConfigHttp.hpp"
 
@@ -23,7 +23,7 @@ public:
     explicit WebRemoteConfig(std::string url);
     ~WebRemoteConfig() override;
 
-    int SubscribeFetchCompleted(std::function<void()> handler) override;
+    int SubscribeFetchCompleted(Function<void()> handler) override;
     void Unsubscribe(int id) override;
     // Starts a request at once; an answer still due for an earlier fetch is dropped.
     void FetchAsync() override;
@@ -39,7 +39,7 @@ private:
 
     const std::string url_;
     std::map<std::string, int> values_;
-    std::map<int, std::function<void()>> handlers_;
+    std::map<int, Function<void()>> handlers_;
     int nextId_ = 1;
     int generation_ = 0;
     bool hold_ = false;

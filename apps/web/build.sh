@@ -3,9 +3,10 @@
 # its icons (drawn by the project's qvr-icons with the game's own art), and the service worker sw.js that
 # keeps this bundle for offline play.
 #   apps/web/build.sh [OUT]
-# Needs Debian's emscripten package (apt-get install emscripten); uses only its built-in libraries. The
-# icons need a native build of qvr-icons: QVR_ICON_TOOL names one, else it is built in OUT/.tools (which
-# needs the desktop build's packages).
+# Needs Debian's emscripten and node-terser packages (apt-get install emscripten node-terser; terser
+# minifies the JS after the link); uses only Emscripten's built-in libraries. The icons need a native
+# build of qvr-icons: QVR_ICON_TOOL names one, else it is built in OUT/.tools (which needs the desktop
+# build's packages).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/../.." && pwd)
 out=${1:-$root/build/web}

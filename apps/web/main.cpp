@@ -1,5 +1,5 @@
 // qvr in the browser: the shared host and frame loop on the page's animation frames, with WebGL, html5
-// input, OpenAL sound, localStorage, the page's share sheet and remote settings by fetch. The page
+// input, WebAudio sound, localStorage, the page's share sheet and remote settings by fetch. The page
 // (index.html) passes "?seed=N", "?bot=1" and the settings URL on as arguments and reads the test hook at the
 // end of this file through window.qvr.
 //
@@ -298,8 +298,8 @@ EMSCRIPTEN_KEEPALIVE const char* qvr_trace_tail(int count) {
     return app->traceTail.c_str();
 }
 
-// The sound as JSON: {"open", "running" (the browser lets it play), "queued" (buffers waiting), "peak" (the
-// loudest sample of the last mix, 0..1)}.
+// The sound as JSON: {"open", "running" (the browser lets it play), "queued" (buffers waiting), "fed" (frames
+// handed to the browser so far), "rate", "peak" (the loudest sample of the last mix, 0..1)}.
 EMSCRIPTEN_KEEPALIVE const char* qvr_audio_state() {
     static std::string answer;
     auto* app = qvr::web::g_app;
@@ -308,6 +308,8 @@ EMSCRIPTEN_KEEPALIVE const char* qvr_audio_state() {
                  .Bool("open", app->audio.IsOpen())
                  .Bool("running", qvr::web::WebAudio::Running())
                  .Int("queued", app->audio.QueuedBuffers())
+                 .Int("fed", app->audio.FramesQueued())
+                 .Int("rate", app->audio.SampleRate())
                  .Num("peak", app->host->GetEngine().audio.PeakOfLastMix())
                  .Close();
     return answer.c_str();

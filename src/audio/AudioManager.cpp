@@ -117,7 +117,7 @@ void AudioManager::UnPauseAllSounds(bool /*withFade*/, float lerprInSeconds) {
 }
 
 Task AudioManager::LerpVolume(float lerpInSeconds, const Ref<AudioSource>& source, float toVolume,
-                              std::function<void()> method) {
+                              Function<void()> method) {
     // A source that is gone has nothing to fade; the fade runs on the clock of the source's engine.
     if (!source) return Task();
     return LinearFade(
@@ -131,8 +131,7 @@ Task AudioManager::LerpVolume(float lerpInSeconds, const Ref<AudioSource>& sourc
         std::move(method));
 }
 
-Task AudioManager::LerpAudioListenerVolume(float lerpInSeconds, float toVolume,
-                                           std::function<void()> method) {
+Task AudioManager::LerpAudioListenerVolume(float lerpInSeconds, float toVolume, Function<void()> method) {
     return LinearFade(
         GetEngine().time, lerpInSeconds,
         [engine = &GetEngine(), toVolume] {

@@ -3,11 +3,11 @@
 // Kept across scene loads; the copy a reload creates removes itself.
 #pragma once
 
-#include <functional>
 #include <vector>
 
 #include "audio/Singleton.hpp"
 #include "audio/Sound.hpp"
+#include "platform/Function.hpp"
 #include "platform/Task.hpp"
 
 namespace qvr {
@@ -50,8 +50,8 @@ public:
 
     // Fades one source's volume (or the listener volume) linearly; `method` runs one frame after the end.
     static Task LerpVolume(float lerpInSeconds, const Ref<AudioSource>& source, float toVolume,
-                           std::function<void()> method = nullptr);
-    Task LerpAudioListenerVolume(float lerpInSeconds, float toVolume, std::function<void()> method = nullptr);
+                           Function<void()> method = nullptr);
+    Task LerpAudioListenerVolume(float lerpInSeconds, float toVolume, Function<void()> method = nullptr);
 
 private:
     Sound* Find(SoundName name);

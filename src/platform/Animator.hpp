@@ -1,11 +1,11 @@
 // Animators with named triggers: a trigger starts its clip, which the animator plays on its own clock.
 #pragma once
 
-#include <functional>
 #include <string>
 #include <vector>
 
 #include "platform/Component.hpp"
+#include "platform/Function.hpp"
 
 namespace qvr {
 
@@ -14,7 +14,7 @@ namespace qvr {
 struct AnimationClip {
     std::string trigger;
     float duration = 0.3f;
-    std::function<void(float t)> apply;
+    Function<void(float t)> apply;
 };
 
 class Animator : public Component {

@@ -4,8 +4,9 @@
 
 #include <atomic>
 #include <cstdint>
-#include <functional>
 #include <vector>
+
+#include "platform/Function.hpp"
 
 namespace qvr {
 
@@ -20,7 +21,7 @@ inline CallbackToken NewCallbackToken() {
 template <class... Args>
 class CallbackList {
 public:
-    using Fn = std::function<void(Args...)>;
+    using Fn = Function<void(Args...)>;
 
     CallbackToken Add(Fn fn) {
         CallbackToken token = NewCallbackToken();

@@ -3,10 +3,10 @@
 #pragma once
 
 #include <cstdint>
-#include <functional>
 #include <memory>
 
 #include "platform/AudioMixer.hpp"
+#include "platform/Function.hpp"
 #include "platform/Input.hpp"
 #include "platform/KeyValueStore.hpp"
 #include "platform/Platform.hpp"
@@ -33,7 +33,7 @@ public:
 
     // A seed for a generator that game code makes for itself (headless runs derive it from the run's seed).
     uint64_t NewGeneratorSeed();
-    std::function<uint64_t()> generatorSeedSource;
+    Function<uint64_t()> generatorSeedSource;
 
     void SetStore(std::unique_ptr<KeyValueStore> store) { store_ = std::move(store); }
     KeyValueStore& Store() { return *store_; }

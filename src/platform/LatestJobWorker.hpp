@@ -4,15 +4,16 @@
 #pragma once
 
 #include <condition_variable>
-#include <functional>
 #include <mutex>
 #include <thread>
+
+#include "platform/Function.hpp"
 
 namespace qvr {
 
 class LatestJobWorker {
 public:
-    using Job = std::function<void()>;
+    using Job = Function<void()>;
 
     LatestJobWorker() = default;
     LatestJobWorker(const LatestJobWorker&) = delete;

@@ -6,15 +6,15 @@
 #pragma once
 
 #include <algorithm>
-#include <functional>
 
+#include "platform/Function.hpp"
 #include "platform/Task.hpp"
 #include "platform/Time.hpp"
 
 namespace qvr {
 
 template <class Begin>
-Task LinearFade(const Time& time, float seconds, Begin begin, std::function<void()> then = nullptr) {
+Task LinearFade(const Time& time, float seconds, Begin begin, Function<void()> then = nullptr) {
     auto apply = begin();
     float t = 0;
     while (t < 1) {

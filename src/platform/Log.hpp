@@ -1,9 +1,10 @@
 // The debug log: thread-safe, with sinks (stderr, the trace, test captures).
 #pragma once
 
-#include <functional>
 #include <string>
 #include <string_view>
+
+#include "platform/Function.hpp"
 
 namespace qvr {
 
@@ -11,7 +12,7 @@ enum class LogLevel { Info, Warning, Error };
 
 class Log {
 public:
-    using Sink = std::function<void(LogLevel, std::string_view)>;
+    using Sink = Function<void(LogLevel, std::string_view)>;
 
     static void Info(std::string_view text) { Write(LogLevel::Info, text); }
     static void Warning(std::string_view text) { Write(LogLevel::Warning, text); }

@@ -8,11 +8,11 @@
 namespace qvr {
 namespace {
 std::mutex g_mutex;
-std::vector<std::function<void()>> g_queue;
-std::vector<std::function<void()>> g_running;  // kept to reuse its capacity
+std::vector<Function<void()>> g_queue;
+std::vector<Function<void()>> g_running;  // kept to reuse its capacity
 }  // namespace
 
-void MainThread::Post(std::function<void()> fn) {
+void MainThread::Post(Function<void()> fn) {
     std::lock_guard lock(g_mutex);
     g_queue.push_back(std::move(fn));
 }

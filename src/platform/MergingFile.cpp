@@ -65,7 +65,7 @@ bool MergingFile::TakeStored(const Take& take, bool loading) {
     return true;
 }
 
-bool MergingFile::Save(const Take& take, const std::function<std::string()>& text) {
+bool MergingFile::Save(const Take& take, FunctionRef<std::string()> text) {
     DataFile::Lock lock(file_);
     if (lock.Busy()) {
         Fail("Could not save the " + what_ + " to " + Path() + " (" + lock.Error() +

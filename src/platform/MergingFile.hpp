@@ -6,10 +6,10 @@
 #pragma once
 
 #include <cstddef>
-#include <functional>
 #include <string>
 
 #include "platform/DataFile.hpp"
+#include "platform/Function.hpp"
 
 namespace qvr {
 
@@ -17,7 +17,7 @@ class MergingFile {
 public:
     // Parses a text into the caller's state: true when the whole text was good, else false with the reason
     // (whatever good part it could use stays taken).
-    using Take = std::function<bool(const std::string& text, std::string& reason)>;
+    using Take = FunctionRef<bool(const std::string& text, std::string& reason)>;
 
     // `what` names the file in log lines ("store"); `fallback` says what a garbled file leaves the game
     // with ("using defaults").
@@ -25,7 +25,7 @@ public:
 
     // Where the error lines of saves go (default: the log); a save on another thread hands them back
     // to be logged on the main thread.
-    using Report = std::function<void(const std::string& line)>;
+    using Report = Function<void(const std::string& line)>;
     void ReportTo(Report report) { report_ = std::move(report); }
 
     const std::string& Path() const { return file_.Path(); }
@@ -34,7 +34,7 @@ public:
     // At start: takes what is stored (nothing when there is no file).
     void Load(const Take& take);
     // Takes what is stored now, then writes `text()` in its place. False when the save failed (reported).
-    bool Save(const Take& take, const std::function<std::string()>& text);
+    bool Save(const Take& take, FunctionRef<std::string()> text);
 
 private:
     // False when the file must not be written over; that has been reported.

@@ -1,10 +1,10 @@
 // Facts about the running platform and the few actions the game asks of it.
 #pragma once
 
-#include <functional>
 #include <string>
 
 #include "platform/CallbackList.hpp"
+#include "platform/Function.hpp"
 
 namespace qvr {
 
@@ -31,8 +31,8 @@ public:
     void Toast(const std::string& text) { onToast.Raise(text); }
     CallbackList<const std::string&> onToast;
 
-    std::function<void()> onQuit;
-    std::function<void(const std::string&)> onOpenUrl;
+    Function<void()> onQuit;
+    Function<void(const std::string&)> onOpenUrl;
 
     static const char* Name(RuntimePlatform p);
 

@@ -11,13 +11,13 @@
 #pragma once
 
 #include <exception>
-#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
 #include <utility>
 #include <vector>
 
+#include "platform/Function.hpp"
 #include "platform/SceneObject.hpp"
 #include "platform/Task.hpp"
 
@@ -28,9 +28,9 @@ class Physics2D;
 class Collider;
 
 // Builds an object tree in the scene and returns its root; the scene runs the creation steps after.
-using Template = std::function<SceneObject&(Scene&)>;
+using Template = Function<SceneObject&(Scene&)>;
 // Builds the whole scene (every object it starts with).
-using SceneBuilder = std::function<void(Scene&)>;
+using SceneBuilder = Function<void(Scene&)>;
 
 class Engine;
 
@@ -90,7 +90,7 @@ public:
         return nullptr;
     }
     template <class T>
-    void ForEach(const std::function<void(T&)>& fn) const {
+    void ForEach(FunctionRef<void(T&)> fn) const {
         for (size_t i = 0; i < components_.size(); ++i)
             if (auto* t = dynamic_cast<T*>(components_[i]); t && !components_[i]->IsDestroyed()) fn(*t);
     }
@@ -127,7 +127,7 @@ public:
     std::pair<uint64_t, uint64_t> LivenessVersion() const { return {activityVersion_, enabledVersion_}; }
 
     // Component registration hooks: subsystems (physics, UI, drawing, audio) keep typed lists.
-    using ComponentHook = std::function<void(Component&, bool attached)>;
+    using ComponentHook = Function<void(Component&, bool attached)>;
     void AddComponentHook(ComponentHook hook) { hooks_.push_back(std::move(hook)); }
 
 private:

@@ -13,7 +13,7 @@
 
 namespace qvr {
 template <class... Args, class F>
-std::function<void(Args...)> Ads::OnMainLoop(F handler, uint64_t answersLoad) {
+Function<void(Args...)> Ads::OnMainLoop(F handler, uint64_t answersLoad) {
     Ref<Ads> self = RefTo(this);
     return [self, handler, answersLoad](Args... args) {
         // Runs on the network's thread: it only copies, and never looks at the component.

@@ -11,6 +11,7 @@
 #include <string>
 
 #include "platform/Component.hpp"
+#include "platform/Function.hpp"
 #include "platform/services/AdNetworks.hpp"
 #include "services/SessionGate.hpp"
 
@@ -60,7 +61,7 @@ private:
     // Wraps `handler(Ads&, args...)` into a network callback that runs it on the main loop, if this
     // component still exists by then. A callback that answers load number `answersLoad` also ends it.
     template <class... Args, class F>
-    std::function<void(Args...)> OnMainLoop(F handler, uint64_t answersLoad = 0);
+    Function<void(Args...)> OnMainLoop(F handler, uint64_t answersLoad = 0);
     void GiveReward();
     uint64_t StartLoad();  // marks a new load under way and returns its number
 

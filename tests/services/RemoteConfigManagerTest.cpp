@@ -24,7 +24,7 @@ namespace {
 // handlers subscribed when it starts, as a fetch already on its way would.
 class ScriptedRemoteConfig : public RemoteConfigService {
 public:
-    int SubscribeFetchCompleted(std::function<void()> handler) override {
+    int SubscribeFetchCompleted(Function<void()> handler) override {
         handlers_[next_] = std::move(handler);
         return next_++;
     }

@@ -13,7 +13,7 @@ namespace qvr::test {
 
 class InstantRemoteConfig : public RemoteConfigService {
 public:
-    int SubscribeFetchCompleted(std::function<void()> handler) override {
+    int SubscribeFetchCompleted(Function<void()> handler) override {
         handler_ = std::move(handler);
         return 1;
     }
@@ -28,7 +28,7 @@ public:
     std::map<std::string, int> values;
 
 private:
-    std::function<void()> handler_;
+    Function<void()> handler_;
 };
 
 }  // namespace qvr::test

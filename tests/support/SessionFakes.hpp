@@ -92,7 +92,7 @@ inline std::string Typed(const std::variant<std::string, int64_t, double>& v) {
 class RecordingFirstAnalytics : public FirstAnalytics {
 public:
     explicit RecordingFirstAnalytics(Journal& j) : j_(j) {}
-    void CheckDependenciesAsync(std::function<void(DependencyStatus)> completion) override {
+    void CheckDependenciesAsync(Function<void(DependencyStatus)> completion) override {
         j_.Add("a1.check");
         pending = std::move(completion);
     }
@@ -129,7 +129,7 @@ public:
         worker.join();
     }
 
-    std::function<void(DependencyStatus)> pending;
+    Function<void(DependencyStatus)> pending;
 
 private:
     Journal& j_;
@@ -168,7 +168,7 @@ public:
         j_.Add(std::string("client.debug_logging ") + (on ? "on" : "off"));
     }
     void Activate() override { j_.Add("client.activate"); }
-    void Authenticate(SignInMode mode, std::function<void(SignInStatus)> completion) override {
+    void Authenticate(SignInMode mode, Function<void(SignInStatus)> completion) override {
         const char* m = mode == SignInMode::PromptAlways ? "prompt_always"
                         : mode == SignInMode::PromptOnce ? "prompt_once"
                                                          : "no_prompt";
@@ -176,7 +176,7 @@ public:
         if (completion) completion(signInResult);
     }
     void IncrementAchievement(const std::string& id, int32_t steps,
-                              std::function<void(bool)> completion) override {
+                              Function<void(bool)> completion) override {
         if (throwOnIncrement) throw std::runtime_error("client down");
         j_.Add("client.increment " + id + " " + std::to_string(steps));
         if (completion) completion(true);
@@ -191,13 +191,12 @@ private:
 class RecordingSocial : public SocialInterface {
 public:
     explicit RecordingSocial(Journal& j) : j_(j) {}
-    void ReportProgress(const std::string& id, double percent,
-                        std::function<void(bool)> completion) override {
+    void ReportProgress(const std::string& id, double percent, Function<void(bool)> completion) override {
         if (throwOnReport) throw std::runtime_error("social down");
         j_.Add("social.progress " + id + " " + Num(percent));
         if (completion) completion(false);  // the unlocks must not care
     }
-    void ReportScore(int64_t score, const std::string& board, std::function<void(bool)> completion) override {
+    void ReportScore(int64_t score, const std::string& board, Function<void(bool)> completion) override {
         if (throwOnReport) throw std::runtime_error("social down");
         j_.Add("social.score " + board + " " + std::to_string(score));
         if (completion) completion(scoreResult);

@@ -1,9 +1,10 @@
 // The two rewarded-video ad networks, as their client libraries present them.
 #pragma once
 
-#include <functional>
 #include <memory>
 #include <string>
+
+#include "platform/Function.hpp"
 
 namespace qvr {
 
@@ -29,18 +30,18 @@ public:
     virtual bool IsLoaded() const = 0;
     virtual void Show() = 0;
     // Events; each handler is set once. Messages and reward details as the network gives them.
-    std::function<void()> OnAdLoaded;
-    std::function<void(const std::string& message)> OnAdFailedToLoad;
-    std::function<void()> OnAdOpening;
-    std::function<void(const std::string& message)> OnAdFailedToShow;
-    std::function<void()> OnAdClosed;
-    std::function<void(const std::string& type, double amount)> OnUserEarnedReward;
+    Function<void()> OnAdLoaded;
+    Function<void(const std::string& message)> OnAdFailedToLoad;
+    Function<void()> OnAdOpening;
+    Function<void(const std::string& message)> OnAdFailedToShow;
+    Function<void()> OnAdClosed;
+    Function<void(const std::string& type, double amount)> OnUserEarnedReward;
 };
 
 class FirstAdNetwork {
 public:
     virtual ~FirstAdNetwork() = default;
-    virtual void Initialize(std::function<void()> completion) = 0;
+    virtual void Initialize(Function<void()> completion) = 0;
     virtual std::shared_ptr<RewardedAd> CreateRewardedAd(const std::string& adUnitId) = 0;
 };
 
@@ -50,12 +51,12 @@ public:
     virtual ~SecondAdNetwork() = default;
     virtual void Initialize(const std::string& appKey) = 0;
     virtual void RequestRewardedVideo(
-        const std::string& zoneId, std::function<void(const std::string& zoneId)> onResponse,
-        std::function<void(const std::string& zoneId, const std::string& message)> onError) = 0;
-    virtual void Show(const std::string& zoneId, std::function<void(const std::string&)> onOpened,
-                      std::function<void(const std::string&)> onClosed,
-                      std::function<void(const std::string&)> onRewarded,
-                      std::function<void(const std::string& message)> onError) = 0;
+        const std::string& zoneId, Function<void(const std::string& zoneId)> onResponse,
+        Function<void(const std::string& zoneId, const std::string& message)> onError) = 0;
+    virtual void Show(const std::string& zoneId, Function<void(const std::string&)> onOpened,
+                      Function<void(const std::string&)> onClosed,
+                      Function<void(const std::string&)> onRewarded,
+                      Function<void(const std::string& message)> onError) = 0;
 };
 
 // A video an ad network is playing full screen: what the scene draws (a countdown and a close button).

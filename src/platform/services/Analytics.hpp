@@ -2,10 +2,11 @@
 #pragma once
 
 #include <cstdint>
-#include <functional>
 #include <string>
 #include <variant>
 #include <vector>
+
+#include "platform/Function.hpp"
 
 namespace qvr {
 
@@ -39,7 +40,7 @@ class FirstAnalytics {
 public:
     virtual ~FirstAnalytics() = default;
     // The completion runs on a worker thread of the back-end.
-    virtual void CheckDependenciesAsync(std::function<void(DependencyStatus)> completion) = 0;
+    virtual void CheckDependenciesAsync(Function<void(DependencyStatus)> completion) = 0;
     virtual void DefaultApp() = 0;
     virtual void LogEvent(const std::string& name) = 0;
     virtual void LogEvent(const std::string& name, const std::string& param, const std::string& value) = 0;

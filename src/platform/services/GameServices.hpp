@@ -2,11 +2,11 @@
 #pragma once
 
 #include <cstdint>
-#include <functional>
 #include <string>
 #include <vector>
 
 #include "platform/CallbackList.hpp"
+#include "platform/Function.hpp"
 
 namespace qvr {
 
@@ -20,18 +20,16 @@ public:
     virtual void Initialize() = 0;  // with the default client configuration
     virtual void SetDebugLogging(bool on) = 0;
     virtual void Activate() = 0;  // becomes the social interface's provider
-    virtual void Authenticate(SignInMode mode, std::function<void(SignInStatus)> completion) = 0;
+    virtual void Authenticate(SignInMode mode, Function<void(SignInStatus)> completion) = 0;
     virtual void IncrementAchievement(const std::string& id, int32_t steps,
-                                      std::function<void(bool)> completion) = 0;
+                                      Function<void(bool)> completion) = 0;
 };
 
 class SocialInterface {
 public:
     virtual ~SocialInterface() = default;
-    virtual void ReportProgress(const std::string& id, double percent,
-                                std::function<void(bool)> completion) = 0;
-    virtual void ReportScore(int64_t score, const std::string& board,
-                             std::function<void(bool)> completion) = 0;
+    virtual void ReportProgress(const std::string& id, double percent, Function<void(bool)> completion) = 0;
+    virtual void ReportScore(int64_t score, const std::string& board, Function<void(bool)> completion) = 0;
     virtual void ShowLeaderboardUI() = 0;
     // The best scores reported to a board, best first (what a leaderboard screen lists).
     virtual std::vector<int64_t> TopScores(const std::string& /*board*/) const { return {}; }

@@ -26,7 +26,7 @@ AdWorker::~AdWorker() {
     if (thread_.joinable()) thread_.join();
 }
 
-void AdWorker::Schedule(float due, std::function<void()> job, uint64_t tag) {
+void AdWorker::Schedule(float due, Function<void()> job, uint64_t tag) {
     std::lock_guard lock(mutex_);
     jobs_.push_back({due, nextOrder_++, tag, std::move(job)});
 }
@@ -59,7 +59,7 @@ void AdWorker::Advance(float now) {
         handed_ = std::move(next->run);
         jobs_.erase(next);
         if (!thread_.joinable()) {
-            std::function<void()> job = std::move(handed_);
+            Function<void()> job = std::move(handed_);
             handed_ = nullptr;
             runningInline_ = true;
             lock.unlock();
@@ -90,7 +90,7 @@ void AdWorker::Loop() {
     for (;;) {
         cv_.wait(lock, [this] { return stop_ || hasHanded_; });
         if (!hasHanded_) return;  // stopped between jobs
-        std::function<void()> job = std::move(handed_);
+        Function<void()> job = std::move(handed_);
         handed_ = nullptr;
         hasHanded_ = false;
         lock.unlock();
@@ -101,7 +101,7 @@ void AdWorker::Loop() {
     }
 }
 
-void AdWorker::Run(std::function<void()>& job) {
+void AdWorker::Run(Function<void()>& job) {
     try {
         job();
     } catch (const std::exception& e) {
@@ -140,8 +140,8 @@ AdVideoState LocalAdNetworkBase::Video() const {
     return state;
 }
 
-bool LocalAdNetworkBase::StartVideo(const std::string& id, std::function<void()> opening,
-                                    std::function<void()> reward, std::function<void()> closed) {
+bool LocalAdNetworkBase::StartVideo(const std::string& id, Function<void()> opening, Function<void()> reward,
+                                    Function<void()> closed) {
     float now = worker_.Now();
     uint64_t videoId = 0;
     {
@@ -189,12 +189,12 @@ bool LocalAdNetworkBase::StartVideo(const std::string& id, std::function<void()>
     return true;
 }
 
-std::function<void()> LocalAdNetworkBase::EndVideo(uint64_t videoId) {
+Function<void()> LocalAdNetworkBase::EndVideo(uint64_t videoId) {
     std::lock_guard lock(videoMutex_);
     if (!video_.showing || video_.id != videoId) return {};
     video_.showing = false;
     showing_.store(false, std::memory_order_release);
-    std::function<void()> onClosed = std::move(video_.closed);
+    Function<void()> onClosed = std::move(video_.closed);
     video_.closed = nullptr;
     if (!onClosed) onClosed = [] {};  // still reports the close
     return onClosed;
@@ -223,7 +223,7 @@ void LocalAdNetworkBase::Close() {
 LocalFirstAdNetwork::LocalFirstAdNetwork(LocalAdOptions opts)
     : LocalAdNetworkBase(AdNetworkKind::First, opts) {}
 
-void LocalFirstAdNetwork::Initialize(std::function<void()> completion) {
+void LocalFirstAdNetwork::Initialize(Function<void()> completion) {
     TraceAd("initialize", "");
     worker_.Schedule(worker_.Now() + options.initDelay, [this, completion = std::move(completion)] {
         TraceAd("initialized", "");
@@ -334,8 +334,8 @@ std::string LocalSecondAdNetwork::AppKey() const {
 }
 
 void LocalSecondAdNetwork::RequestRewardedVideo(
-    const std::string& zoneId, std::function<void(const std::string& zoneId)> onResponse,
-    std::function<void(const std::string& zoneId, const std::string& message)> onError) {
+    const std::string& zoneId, Function<void(const std::string& zoneId)> onResponse,
+    Function<void(const std::string& zoneId, const std::string& message)> onError) {
     TraceAd("load_requested", zoneId);
     bool initialized = !AppKey().empty();
     bool fill = options.fill == AdFill::Always;
@@ -359,10 +359,10 @@ void LocalSecondAdNetwork::RequestRewardedVideo(
     });
 }
 
-void LocalSecondAdNetwork::Show(const std::string& zoneId, std::function<void(const std::string&)> onOpened,
-                                std::function<void(const std::string&)> onClosed,
-                                std::function<void(const std::string&)> onRewarded,
-                                std::function<void(const std::string& message)> onError) {
+void LocalSecondAdNetwork::Show(const std::string& zoneId, Function<void(const std::string&)> onOpened,
+                                Function<void(const std::string&)> onClosed,
+                                Function<void(const std::string&)> onRewarded,
+                                Function<void(const std::string& message)> onError) {
     TraceAd("show", zoneId);
     auto failToShow = [&](std::string message) {
         worker_.Schedule(worker_.Now(), [this, zoneId, message = std::move(message), onError] {

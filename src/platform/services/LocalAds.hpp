@@ -12,7 +12,6 @@
 #include <atomic>
 #include <condition_variable>
 #include <cstdint>
-#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -20,6 +19,7 @@
 #include <thread>
 #include <vector>
 
+#include "platform/Function.hpp"
 #include "platform/services/AdNetworks.hpp"
 
 namespace qvr {
@@ -61,7 +61,7 @@ public:
 
     // Queues `job` to run on the worker once Advance reaches `due`. Jobs with equal due times run in the
     // order they were scheduled. `tag` names a group that Cancel can drop (0: none).
-    void Schedule(float due, std::function<void()> job, uint64_t tag = 0);
+    void Schedule(float due, Function<void()> job, uint64_t tag = 0);
     void Cancel(uint64_t tag);
     // Runs every job due at `now` on the worker, earliest first, waiting for each; jobs that a running job
     // schedules for `now` or earlier run in the same call. Call it from the host's thread, never from a job.
@@ -75,15 +75,15 @@ private:
         float due;
         uint64_t order;
         uint64_t tag;
-        std::function<void()> run;
+        Function<void()> run;
     };
     void Loop();
-    static void Run(std::function<void()>& job);
+    static void Run(Function<void()>& job);
 
     mutable std::mutex mutex_;
     std::condition_variable cv_;
     std::vector<Job> jobs_;
-    std::function<void()> handed_;
+    Function<void()> handed_;
     bool hasHanded_ = false;
     bool handedDone_ = false;
     bool stop_ = false;
@@ -114,8 +114,8 @@ protected:
                  const std::string& extraValue = {}) const;
     // Starts a video unless one is showing (then returns false): `opening` at once, then `reward` and
     // `closed` after the video, or only `closed` once the player closes it. All three run on the worker.
-    bool StartVideo(const std::string& id, std::function<void()> opening, std::function<void()> reward,
-                    std::function<void()> closed);
+    bool StartVideo(const std::string& id, Function<void()> opening, Function<void()> reward,
+                    Function<void()> closed);
 
 private:
     struct ShowingVideo {
@@ -123,10 +123,10 @@ private:
         uint64_t id = 0;
         float endTime = 0;
         std::string adId;
-        std::function<void()> closed;
+        Function<void()> closed;
     };
     // Ends video `videoId` if it is still the one showing; returns its close callback (empty otherwise).
-    std::function<void()> EndVideo(uint64_t videoId);
+    Function<void()> EndVideo(uint64_t videoId);
 
     AdNetworkKind kind_;
     mutable std::mutex videoMutex_;
@@ -161,7 +161,7 @@ private:
 class LocalFirstAdNetwork : public FirstAdNetwork, public LocalAdNetworkBase {
 public:
     explicit LocalFirstAdNetwork(LocalAdOptions opts = {});
-    void Initialize(std::function<void()> completion) override;
+    void Initialize(Function<void()> completion) override;
     std::shared_ptr<RewardedAd> CreateRewardedAd(const std::string& adUnitId) override;
 
 private:
@@ -173,12 +173,11 @@ public:
     explicit LocalSecondAdNetwork(LocalAdOptions opts = {});
     void Initialize(const std::string& appKey) override;
     void RequestRewardedVideo(
-        const std::string& zoneId, std::function<void(const std::string& zoneId)> onResponse,
-        std::function<void(const std::string& zoneId, const std::string& message)> onError) override;
-    void Show(const std::string& zoneId, std::function<void(const std::string&)> onOpened,
-              std::function<void(const std::string&)> onClosed,
-              std::function<void(const std::string&)> onRewarded,
-              std::function<void(const std::string& message)> onError) override;
+        const std::string& zoneId, Function<void(const std::string& zoneId)> onResponse,
+        Function<void(const std::string& zoneId, const std::string& message)> onError) override;
+    void Show(const std::string& zoneId, Function<void(const std::string&)> onOpened,
+              Function<void(const std::string&)> onClosed, Function<void(const std::string&)> onRewarded,
+              Function<void(const std::string& message)> onError) override;
     std::string AppKey() const;
 
 private:

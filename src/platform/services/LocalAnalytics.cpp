@@ -56,7 +56,7 @@ LocalFirstAnalytics::~LocalFirstAnalytics() {
     if (worker_.joinable()) worker_.join();
 }
 
-void LocalFirstAnalytics::CheckDependenciesAsync(std::function<void(DependencyStatus)> completion) {
+void LocalFirstAnalytics::CheckDependenciesAsync(Function<void(DependencyStatus)> completion) {
     ReleaseCheck();  // a check still held from an earlier scene completes first
     {
         std::lock_guard lock(mutex_);

@@ -8,6 +8,7 @@
 #include <string>
 #include <thread>
 
+#include "platform/Function.hpp"
 #include "platform/services/Analytics.hpp"
 #include "platform/services/LineSink.hpp"
 
@@ -27,7 +28,7 @@ public:
     void HoldCheck(bool hold) { hold_ = hold; }
     void ReleaseCheck();  // releases the held check and waits for its completion to finish
 
-    void CheckDependenciesAsync(std::function<void(DependencyStatus)> completion) override;
+    void CheckDependenciesAsync(Function<void(DependencyStatus)> completion) override;
     void DefaultApp() override {}
     void LogEvent(const std::string& name) override;
     void LogEvent(const std::string& name, const std::string& param, const std::string& value) override;

@@ -1,7 +1,5 @@
 #include "platform/services/LocalGameServices.hpp"
 
-#include <functional>
-
 #include "platform/Trace.hpp"
 
 namespace qvr {
@@ -28,7 +26,7 @@ void LocalGameServicesClient::SetDebugLogging(bool on) {
     Call("game_services", JsonObject().Str("call", "debug_logging").Bool("on", on));
 }
 void LocalGameServicesClient::Activate() { Call("game_services", JsonObject().Str("call", "activate")); }
-void LocalGameServicesClient::Authenticate(SignInMode mode, std::function<void(SignInStatus)> completion) {
+void LocalGameServicesClient::Authenticate(SignInMode mode, Function<void(SignInStatus)> completion) {
     const char* m = mode == SignInMode::NoPrompt       ? "no_prompt"
                     : mode == SignInMode::PromptAlways ? "prompt_always"
                                                        : "prompt_once";
@@ -36,7 +34,7 @@ void LocalGameServicesClient::Authenticate(SignInMode mode, std::function<void(S
     if (completion) completion(signInResult);
 }
 void LocalGameServicesClient::IncrementAchievement(const std::string& id, int32_t steps,
-                                                   std::function<void(bool)> completion) {
+                                                   Function<void(bool)> completion) {
     Call("increment", JsonObject().Str("id", id).Int("steps", steps));
     if (completion) completion(true);
 }
@@ -49,7 +47,7 @@ LocalSocialInterface::LocalSocialInterface(std::unique_ptr<LeaderboardStorage> s
 bool LocalSocialInterface::Save() { return !storage_ || storage_->Save(board_); }
 
 void LocalSocialInterface::ReportProgress(const std::string& id, double percent,
-                                          std::function<void(bool)> completion) {
+                                          Function<void(bool)> completion) {
     Call("achievement", JsonObject().Str("id", id).Num("percent", percent));
     board_.ReportProgress(id, percent);
     bool ok = Save();
@@ -57,7 +55,7 @@ void LocalSocialInterface::ReportProgress(const std::string& id, double percent,
 }
 
 void LocalSocialInterface::ReportScore(int64_t score, const std::string& board,
-                                       std::function<void(bool)> completion) {
+                                       Function<void(bool)> completion) {
     Call("score", JsonObject().Str("board", board).Int("value", score));
     board_.ReportScore(board, score);
     bool ok = Save();

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/Function.hpp"
 #include "platform/services/GameServices.hpp"
 #include "platform/services/Leaderboard.hpp"
 #include "platform/services/LineSink.hpp"
@@ -19,9 +20,8 @@ public:
     void Initialize() override;
     void SetDebugLogging(bool on) override;
     void Activate() override;
-    void Authenticate(SignInMode mode, std::function<void(SignInStatus)> completion) override;
-    void IncrementAchievement(const std::string& id, int32_t steps,
-                              std::function<void(bool)> completion) override;
+    void Authenticate(SignInMode mode, Function<void(SignInStatus)> completion) override;
+    void IncrementAchievement(const std::string& id, int32_t steps, Function<void(bool)> completion) override;
 };
 
 // Where the local social interface keeps its leaderboard between runs.
@@ -42,8 +42,8 @@ public:
     // and saved after every report.
     explicit LocalSocialInterface(std::unique_ptr<LeaderboardStorage> storage = nullptr);
 
-    void ReportProgress(const std::string& id, double percent, std::function<void(bool)> completion) override;
-    void ReportScore(int64_t score, const std::string& board, std::function<void(bool)> completion) override;
+    void ReportProgress(const std::string& id, double percent, Function<void(bool)> completion) override;
+    void ReportScore(int64_t score, const std::string& board, Function<void(bool)> completion) override;
     void ShowLeaderboardUI() override;
     std::vector<int64_t> TopScores(const std::string& board) const override {
         return board_.TopScores(board);

@@ -106,7 +106,7 @@ LocalRemoteConfig::~LocalRemoteConfig() {
     if (worker_.joinable()) worker_.join();
 }
 
-int LocalRemoteConfig::SubscribeFetchCompleted(std::function<void()> handler) {
+int LocalRemoteConfig::SubscribeFetchCompleted(Function<void()> handler) {
     std::lock_guard lock(mutex_);
     int id = nextId_++;
     handlers_.emplace(id, std::move(handler));
@@ -196,7 +196,7 @@ void LocalRemoteConfig::RunFetch() {
         result = FetchFile(source_);
     }
 
-    std::vector<std::function<void()>> handlers;
+    std::vector<Function<void()>> handlers;
     {
         std::lock_guard lock(mutex_);
         values_ = result.values;  // a failed fetch leaves no values: every read gives its default

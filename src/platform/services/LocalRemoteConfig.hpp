@@ -7,13 +7,13 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstddef>
-#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
 
+#include "platform/Function.hpp"
 #include "platform/services/RemoteConfig.hpp"
 #include "platform/services/RemoteConfigText.hpp"
 
@@ -42,7 +42,7 @@ public:
 
     // Handlers run on the worker thread, outside the service's lock. A handler that was already picked up
     // by a completion in progress may still run once after Unsubscribe returns.
-    int SubscribeFetchCompleted(std::function<void()> handler) override;
+    int SubscribeFetchCompleted(Function<void()> handler) override;
     void Unsubscribe(int id) override;
     // Starts a fetch; a fetch still held or running completes first (without waitForNetwork a request still
     // running is cancelled: it completes nothing). A URL's request starts at once, even while held; only
@@ -69,7 +69,7 @@ private:
     mutable std::mutex mutex_;
     std::condition_variable cv_;
     std::map<std::string, int> values_;
-    std::map<int, std::function<void()>> handlers_;
+    std::map<int, Function<void()>> handlers_;
     int nextId_ = 1;
     bool hold_ = false;
     bool released_ = true;

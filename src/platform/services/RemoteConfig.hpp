@@ -2,8 +2,9 @@
 // integer reads by key with a default.
 #pragma once
 
-#include <functional>
 #include <string>
+
+#include "platform/Function.hpp"
 
 namespace qvr {
 
@@ -11,7 +12,7 @@ class RemoteConfigService {
 public:
     virtual ~RemoteConfigService() = default;
     // Returns a subscription id; the handler may run on a worker thread.
-    virtual int SubscribeFetchCompleted(std::function<void()> handler) = 0;
+    virtual int SubscribeFetchCompleted(Function<void()> handler) = 0;
     virtual void Unsubscribe(int id) = 0;
     virtual void FetchAsync() = 0;
     virtual int GetInt(const std::string& key, int defaultValue) const = 0;

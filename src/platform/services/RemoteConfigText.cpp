@@ -107,7 +107,7 @@ void ReportRemoteConfig(const std::string& source, const RemoteConfigResult& r) 
     trace->Record("remote_config", fields);
 }
 
-void RunFetchCompletedHandlers(const std::vector<std::function<void()>>& handlers) {
+void RunFetchCompletedHandlers(const std::vector<Function<void()>>& handlers) {
     for (auto& handler : handlers) {
         try {
             if (handler) handler();

@@ -3,11 +3,12 @@
 #pragma once
 
 #include <cstddef>
-#include <functional>
 #include <map>
 #include <string>
 #include <utility>
 #include <vector>
+
+#include "platform/Function.hpp"
 
 namespace qvr {
 
@@ -40,6 +41,6 @@ RemoteConfigResult AcceptRemoteConfig(const std::string& source, const std::stri
 void ReportRemoteConfig(const std::string& source, const RemoteConfigResult& result);
 
 // Runs each fetch-completed handler; one that throws is logged and the others still run.
-void RunFetchCompletedHandlers(const std::vector<std::function<void()>>& handlers);
+void RunFetchCompletedHandlers(const std::vector<Function<void()>>& handlers);
 
 }  // namespace qvr

@@ -1,8 +1,9 @@
 // The platform's share sheet: shares a text, optionally through an app chooser with a title.
 #pragma once
 
-#include <functional>
 #include <string>
+
+#include "platform/Function.hpp"
 
 namespace qvr {
 
@@ -16,7 +17,7 @@ public:
 class LocalShareService : public ShareService {
 public:
     void ShareText(const std::string& text, bool showChooser, const std::string& chooserTitle) override;
-    std::function<void(const std::string& text)> deliver;
+    Function<void(const std::string& text)> deliver;
 };
 
 }  // namespace qvr

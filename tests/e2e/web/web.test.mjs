@@ -98,6 +98,32 @@ test("the home screen draws at the device's pixel ratio, without errors", async 
   assert.deepEqual(logs.errors, []);
 });
 
+test("without WebAudio, or with the context refused, the first press logs one line and the game plays silent", async (t) => {
+  const cases = [
+    { name: "no WebAudio", init: () => { window.AudioContext = undefined; window.webkitAudioContext = undefined; },
+      line: "No WebAudio in this browser: running silent" },
+    { name: "refused", init: () => { window.AudioContext = function () { throw new Error("NotAllowedError"); }; },
+      line: "The browser refused an audio context: running silent" },
+  ];
+  for (const c of cases) {
+    await t.test(c.name, async (t) => {
+      const { page, logs } = await openGame(t, { initScript: c.init });
+      const lines = [];
+      page.on("console", (m) => lines.push(m.text()));
+      const button = await widgetOnPage(page, "tapToPlayBtn");
+      await page.mouse.click(button.x, button.y);
+      await page.waitForFunction(() => !window.qvr.widget("tapToPlayBtn"), null, { timeout: 5000 });
+      const frames = await hook(page, () => window.qvr.frames());
+      await page.waitForFunction((f) => window.qvr.frames() > f + 30, frames, { timeout: 5000 });
+      assert.deepEqual(lines.filter((l) => l.includes("running silent") || l.startsWith("Sound at")), [c.line]);
+      const sound = await hook(page, () => window.qvr.audio());
+      assert.deepEqual([sound.open, sound.running, sound.queued, sound.fed], [false, false, 0, 0]);
+      assert.equal(await hook(page, () => window.qvr.errors()), 0);
+      assert.deepEqual(logs.errors, []);
+    });
+  }
+});
+
 test("a click on TAP TO PLAY starts a run in the sky's colours and its sound, and Space lands the rocket", async (t) => {
   const { page, logs } = await openGame(t);
   // Browsers hold sound until the player touches the page, so the sound device is only made on the first
@@ -113,6 +139,18 @@ test("a click on TAP TO PLAY starts a run in the sky's colours and its sound, an
   await page.waitForFunction(() => window.qvr.audio().running && window.qvr.audio().queued >= 3, null, { timeout: 5000 });
   assert.equal((await hook(page, () => window.qvr.audio())).open, true, "no sound device after the press");
   await page.waitForFunction(() => window.qvr.audio().peak > 0, null, { timeout: 5000 });
+  // The mix keeps flowing at the context's rate, never more than the five 20 ms buffers ahead: a queue that
+  // stops draining falls silent, one that never fills runs away.
+  const sound = () => hook(page, () => ({ ...window.qvr.audio(), at: performance.now() / 1000 }));
+  const before = await sound();
+  for (let i = 0; i < 10; ++i) {
+    await page.waitForTimeout(50);
+    const now = await sound();
+    assert.ok(now.queued >= 1 && now.queued <= 5, `${now.queued} buffers queued`);
+  }
+  const after = await sound();
+  const fed = (after.fed - before.fed) / after.rate, took = after.at - before.at;
+  assert.ok(fed >= took / 2 && fed <= took + 0.15, `${fed.toFixed(3)} s of sound fed in ${took.toFixed(3)} s`);
 
   // The home panel fades out over a moment after the press; the sky shows once it is gone.
   let shot = await screenshotColors(page);
