@@ -237,23 +237,28 @@ bool DrawList::KeyOf(const Item& item, ItemKey& key, const std::string*& text,
     return true;
 }
 
+bool DrawList::SameInputs(const Item& item, const KeptItem& kept) const {
+    ItemKey key;
+    const std::string* text = nullptr;
+    const SpritePtr* sprite = nullptr;
+    if (kept.build + 1 != builds_ || !KeyOf(item, key, text, sprite)) return false;
+    return kept.key == key &&
+           (!sprite || (!kept.art.owner_before(*sprite) && !sprite->owner_before(kept.art))) &&
+           (!text || kept.text == *text);
+}
+
 void DrawList::DrawItems() {
     for (const Item& item : items_) {
         if (item.layer == kWorld && !worldVisible_) continue;
-        ItemKey key;
-        const std::string* text = nullptr;
-        const SpritePtr* sprite = nullptr;
-        if (!keepItems || !KeyOf(item, key, text, sprite)) {
+        if (!keepItems || item.kind == Kind::Particles) {
             DrawItem(item);
             continue;
         }
         KeptItem& kept = kept_[item.slot];
-        const bool sameSprite =
-            !sprite || (!kept.sprite.owner_before(*sprite) && !sprite->owner_before(kept.sprite));
         const uint64_t view = item.layer == kWorld ? worldView_ : canvasView_;
-        if (kept.build + 1 == builds_ && kept.view == view && kept.epoch == atlas_.Epoch() &&
-            (!key.sprite || kept.spriteBakes == spriteBakes_) && kept.key == key && sameSprite &&
-            (!text || kept.text == *text)) {
+        // Sprites drawn before a bake are drawn again: a new cell may suit them better.
+        if (kept.same && kept.build + 1 == builds_ && kept.view == view && kept.epoch == atlas_.Epoch() &&
+            (!kept.sprite || kept.spriteBakes == spriteBakes_)) {
             const auto from = previous_.begin() + kept.first;
             kept.first = static_cast<uint32_t>(vertices_.size());
             vertices_.insert(vertices_.end(), from, from + kept.count);
@@ -264,14 +269,18 @@ void DrawList::DrawItems() {
         const std::size_t first = vertices_.size();
         const uint64_t failures = bakeFailures_;
         DrawItem(item);
+        kept.same = false;
         // Art that found no room is tried again next time rather than kept as triangles.
         if (bakeFailures_ != failures) {
             kept.build = 0;
             continue;
         }
-        kept.key = key;
+        const std::string* text = nullptr;
+        const SpritePtr* sprite = nullptr;
+        KeyOf(item, kept.key, text, sprite);
         if (text) kept.text = *text;
-        if (sprite) kept.sprite = *sprite;
+        if (sprite) kept.art = *sprite;
+        kept.sprite = kept.key.sprite != nullptr;
         kept.build = builds_;
         kept.view = view;
         kept.epoch = atlas_.Epoch();
@@ -349,8 +358,13 @@ void DrawList::Collect(Engine& engine) {
             case Drawable::Camera: {
                 auto* camera = static_cast<Camera*>(c);
                 if (!camera_ || camera->CreationIndex() < camera_->CreationIndex()) camera_ = camera;
-                break;
+                continue;
             }
+        }
+        // Compared here, where the component and its object are at hand; DrawItems reads the answer.
+        if (keepItems && !collected_.empty() && collected_.back().component == c) {
+            KeptItem& kept = kept_[d.slot];
+            kept.same = SameInputs(collected_.back(), kept);
         }
     }
 }

@@ -111,25 +111,40 @@ private:
         float f0 = 0, f1 = 0;
         int i0 = 0;
         int unused = 0;  // no padding, so keys compare bit for bit (a -0 is not a 0, a NaN is itself)
-        bool operator==(const ItemKey& o) const { return std::memcmp(this, &o, sizeof o) == 0; }
+        bool operator==(const ItemKey& o) const {
+            // Word by word, which the compiler does in a few vector instructions (memcmp is a call).
+            constexpr std::size_t kWords = sizeof(ItemKey) / sizeof(uint64_t);
+            uint64_t a[kWords], b[kWords], difference = 0;
+            std::memcpy(a, this, sizeof a);
+            std::memcpy(b, &o, sizeof b);
+            for (std::size_t i = 0; i < kWords; ++i) difference |= a[i] ^ b[i];
+            return difference == 0;
+        }
     };
     static_assert(sizeof(ItemKey) == 8 * sizeof(uint64_t) + sizeof(Color) + 6 * sizeof(float) +
                                          2 * sizeof(float) + 2 * sizeof(int),
                   "ItemKey has padding");
+    static_assert(sizeof(ItemKey) % sizeof(uint64_t) == 0);
     // An item as the last build drew it: its vertices there, and what they were made from.
     struct KeptItem {
-        ItemKey key;
-        std::string text;
-        // Holds the sprite's control block, so another sprite cannot take its place unseen.
-        std::weak_ptr<const Sprite> sprite;
+        // What every build reads.
         uint64_t build = 0;  // the build that drew it; kept vertices are only good in the next
         uint64_t view = 0;
         uint64_t epoch = 0;
         uint64_t spriteBakes = 0;
         uint32_t first = 0, count = 0;  // in the vertices of that build
+        bool sprite = false;            // it shows sprite art
+        bool same = false;              // this build's inputs are those it was drawn from
+        // What it was drawn from.
+        ItemKey key;
+        std::string text;
+        // Holds the sprite's control block, so another sprite cannot take its place unseen.
+        std::weak_ptr<const Sprite> art;
     };
     // The key of an item, its text and sprite; false for items drawn afresh each build.
     bool KeyOf(const Item& item, ItemKey& key, const std::string*& text, const SpritePtr*& sprite) const;
+    // Whether the item's inputs are those its kept vertices were drawn from (the view and atlas aside).
+    bool SameInputs(const Item& item, const KeptItem& kept) const;
     void Collect(Engine& engine);
     void DrawItem(const Item& item);
     void DrawItems();
