@@ -181,6 +181,7 @@ void SteadyFrame(benchmark::State& state, Timed timed) {
     BotGame game(1, draw);
     if (!Prepare(state, game)) return;
     long long frames = 0, allocations = 0, kept = 0;
+    double slowest = 0;
     for (auto _ : state) {
         FrameInfo f;
         if (!PlayUntil(
@@ -188,13 +189,16 @@ void SteadyFrame(benchmark::State& state, Timed timed) {
             state.SkipWithError("no steady-state frame came");
             return;
         }
-        state.SetIterationTime(timed == Timed::DrawList ? f.drawSeconds : f.seconds);
+        const double seconds = timed == Timed::DrawList ? f.drawSeconds : f.seconds;
+        state.SetIterationTime(seconds);
+        slowest = std::max(slowest, seconds);
         ++frames;
         allocations += f.allocations;
         kept += static_cast<long long>(game.List().KeptItems());
     }
     const double n = frames ? double(frames) : 1.0;
     state.counters["allocs_per_frame"] = double(allocations) / n;
+    state.counters["slowest_us"] = slowest * 1e6;  // a frame that bakes much art, or clears the atlas
     if (!draw) return;
     state.counters["vertices"] = double(game.List().Vertices().size());
     state.counters["kept_items"] = double(kept) / n;

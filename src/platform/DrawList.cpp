@@ -126,12 +126,12 @@ void DrawList::Build(Engine& engine, int pixelWidth, int pixelHeight) {
     const bool oldVisible = worldVisible_;
     keptItems_ = 0;
     const bool canvasChanged = width_ != pixelWidth || height_ != pixelHeight || fit.scale != canvas.scale ||
-                               !(fit.offset == canvas.offset) || engine_ != &engine;
+                               !(fit.offset == canvas.offset) || graphicsId_ != engine.graphics.Id();
     canvasView_ += canvasChanged;
     width_ = pixelWidth;
     height_ = pixelHeight;
     canvas = fit;
-    engine_ = &engine;
+    graphicsId_ = engine.graphics.Id();
     if (pixelWidth <= 0 || pixelHeight <= 0) return;
 
     // Drawing moves nothing, runs no game code and writes nothing the game reads: a screenshot of another

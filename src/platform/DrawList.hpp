@@ -216,7 +216,7 @@ private:
     std::vector<Item> sortedFrom_;      // what items_ was sorted from
     std::vector<Item> items_;           // in drawing order
     std::vector<KeptItem> kept_;        // by slot
-    const Engine* engine_ = nullptr;
+    uint64_t graphicsId_ = 0;           // the GraphicsSystem of the last build
     // Which drawables were live (enabled, on a live and active object), in the engine's order, and the
     // scene's liveness and the drawables' versions they were found at.
     std::vector<uint8_t> live_;

@@ -35,6 +35,13 @@ void Material::SetColor(const std::string& name, Color c) {
     stamp_ = stamps_.fetch_add(1, std::memory_order_relaxed) + 1;
 }
 
+uint64_t GraphicsSystem::NextStamp() {
+    static std::atomic<uint64_t> stamps{0};
+    return stamps.fetch_add(1, std::memory_order_relaxed) + 1;
+}
+
+GraphicsSystem::GraphicsSystem() : id_(NextStamp()), version_(NextStamp()) {}
+
 void GraphicsSystem::Register(Component& c, bool attached) {
     if (!attached) {
         auto it = std::find_if(drawables_.begin(), drawables_.end(),
@@ -42,7 +49,7 @@ void GraphicsSystem::Register(Component& c, bool attached) {
         if (it == drawables_.end()) return;
         freeSlots_.push_back(it->slot);
         drawables_.erase(it);
-        ++version_;
+        version_ = NextStamp();
         return;
     }
     Kind kind;
@@ -67,7 +74,7 @@ void GraphicsSystem::Register(Component& c, bool attached) {
     }
     // Attached in creation order, so appending keeps the list in it.
     drawables_.push_back({&c, c.CreationIndex(), kind, slot});
-    ++version_;
+    version_ = NextStamp();
 }
 
 Color Material::GetColor(const std::string& name) const {

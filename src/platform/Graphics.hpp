@@ -120,12 +120,17 @@ public:
     const std::vector<Drawable>& Drawables() const { return drawables_; }
     // One past the highest slot handed out.
     uint32_t SlotCount() const { return slotCount_; }
-    // Changes whenever a drawable comes or goes.
+    GraphicsSystem();
+    // Tells this system apart from any other, one at the same address after it included.
+    uint64_t Id() const { return id_; }
+    // Changes whenever a drawable comes or goes; never the same in two systems.
     uint64_t Version() const { return version_; }
 
 private:
+    static uint64_t NextStamp();
     std::vector<Drawable> drawables_;
-    uint64_t version_ = 0;
+    uint64_t id_;
+    uint64_t version_;
     std::vector<uint32_t> freeSlots_;
     uint32_t slotCount_ = 0;
 };
