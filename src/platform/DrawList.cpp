@@ -157,8 +157,13 @@ void DrawList::Build(Engine& engine, int pixelWidth, int pixelHeight) {
     }
     const Affine2& w = worldToPixels_;
     // Compared bit for bit: a -0 for a 0 is another view.
-    if (canvasChanged || worldVisible_ != oldVisible || std::memcmp(&w, &oldWorld, sizeof w) != 0 ||
-        std::memcmp(&worldScale_, &oldScale, sizeof oldScale) != 0)
+    const float now[7] = {w.a, w.b, w.c, w.d, w.tx, w.ty, worldScale_},
+                before[7] = {oldWorld.a,  oldWorld.b,  oldWorld.c, oldWorld.d,
+                             oldWorld.tx, oldWorld.ty, oldScale};
+    uint32_t nowBits[7], beforeBits[7];
+    std::memcpy(nowBits, now, sizeof now);
+    std::memcpy(beforeBits, before, sizeof before);
+    if (canvasChanged || worldVisible_ != oldVisible || !std::equal(nowBits, nowBits + 7, beforeBits))
         ++worldView_;
 
     // The same items as last time are in the same order. Creation indices are unique, so the order is
