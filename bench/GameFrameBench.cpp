@@ -44,6 +44,7 @@ struct FrameInfo {
     bool reloaded = false;
     bool newBest = false;  // a landing that stored a new best score
     double seconds = 0;
+    double drawSeconds = 0;  // the draw list's part of `seconds`
     long long allocations = 0;
 };
 
@@ -103,8 +104,10 @@ public:
         long long allocsBefore = bench::Allocations();
         auto start = Clock::now();
         host_->Frame(kDt, input);
+        auto drawStart = Clock::now();
         if (draw_) list_.Build(e, kCanvasW, kCanvasH);
         auto end = Clock::now();
+        info.drawSeconds = Seconds(drawStart, end);
         info.allocations = bench::Allocations() - allocsBefore;
         info.seconds = Seconds(start, end);
         benchmark::DoNotOptimize(list_.Vertices().data());
@@ -169,10 +172,16 @@ bool PlayUntil(BotGame& game, Wanted wanted, FrameInfo& out, int limit = 100000)
     return false;
 }
 
-void SteadyFrame(benchmark::State& state, bool draw) {
+// What a steady-frame benchmark times: the game's frame, the frame and its draw list, or the draw list
+// alone, each list built after the frame before it (planets turn, the rocket flies), as a front-end's is.
+enum class Timed { Frame, FrameAndDrawList, DrawList };
+
+void SteadyFrame(benchmark::State& state, Timed timed) {
+    const bool draw = timed != Timed::Frame;
     BotGame game(1, draw);
     if (!Prepare(state, game)) return;
-    long long frames = 0, allocations = 0;
+    long long frames = 0, allocations = 0, kept = 0;
+    double slowest = 0;
     for (auto _ : state) {
         FrameInfo f;
         if (!PlayUntil(
@@ -180,24 +189,36 @@ void SteadyFrame(benchmark::State& state, bool draw) {
             state.SkipWithError("no steady-state frame came");
             return;
         }
-        state.SetIterationTime(f.seconds);
+        const double seconds = timed == Timed::DrawList ? f.drawSeconds : f.seconds;
+        state.SetIterationTime(seconds);
+        slowest = std::max(slowest, seconds);
         ++frames;
         allocations += f.allocations;
+        kept += static_cast<long long>(game.List().KeptItems());
     }
-    state.counters["allocs_per_frame"] = frames ? double(allocations) / double(frames) : 0.0;
-    if (draw) state.counters["vertices"] = double(game.List().Vertices().size());
+    const double n = frames ? double(frames) : 1.0;
+    state.counters["allocs_per_frame"] = double(allocations) / n;
+    state.counters["slowest_us"] = slowest * 1e6;  // a frame that bakes much art, or clears the atlas
+    if (!draw) return;
+    state.counters["vertices"] = double(game.List().Vertices().size());
+    state.counters["kept_items"] = double(kept) / n;
 }
 
-void BM_GameSteadyFrame(benchmark::State& state) { SteadyFrame(state, false); }
+void BM_GameSteadyFrame(benchmark::State& state) { SteadyFrame(state, Timed::Frame); }
 BENCHMARK(BM_GameSteadyFrame)->UseManualTime()->Unit(benchmark::kMicrosecond);
 
-void BM_GameSteadyFrameWithDrawList(benchmark::State& state) { SteadyFrame(state, true); }
+void BM_GameSteadyFrameWithDrawList(benchmark::State& state) { SteadyFrame(state, Timed::FrameAndDrawList); }
 BENCHMARK(BM_GameSteadyFrameWithDrawList)->UseManualTime()->Unit(benchmark::kMicrosecond);
+
+// The draw list alone on steady frames in play, after 5 landings.
+void BM_GameDrawListPlaying(benchmark::State& state) { SteadyFrame(state, Timed::DrawList); }
+BENCHMARK(BM_GameDrawListPlaying)->UseManualTime()->Unit(benchmark::kMicrosecond);
 
 // DrawList::Build alone at 1080 x 1920 on a steady-state frame of the game (the same frame each time),
 // after Arg(0) landings: planets alive, vertices, draw calls (one per batch, and one per atlas upload the
-// build asks for) and allocations, each per build.
-void BM_GameDrawList(benchmark::State& state) {
+// build asks for), items kept from the last build and allocations, each per build. `Afresh` draws every
+// item anew, as the list did before it kept them.
+void GameDrawList(benchmark::State& state, bool keepItems) {
     BotGame game(1, true);
     if (!Prepare(state, game, static_cast<int>(state.range(0)))) return;
     FrameInfo f;
@@ -207,23 +228,30 @@ void BM_GameDrawList(benchmark::State& state) {
         return;
     }
     DrawList list;
+    list.keepItems = keepItems;
     list.Build(game.GetEngine(), kCanvasW, kCanvasH);
-    long long before = bench::Allocations(), builds = 0, drawCalls = 0;
+    long long before = bench::Allocations(), builds = 0, drawCalls = 0, kept = 0;
     uint64_t atlasVersion = list.Atlas().Version();
     for (auto _ : state) {
         list.Build(game.GetEngine(), kCanvasW, kCanvasH);
         benchmark::DoNotOptimize(list.Vertices().data());
         drawCalls += list.Batches() + (list.Atlas().Version() != atlasVersion);
         atlasVersion = list.Atlas().Version();
+        kept += static_cast<long long>(list.KeptItems());
         ++builds;
     }
     const double n = builds ? double(builds) : 1.0;
     state.counters["allocs_per_build"] = double(bench::Allocations() - before) / n;
     state.counters["draw_calls"] = double(drawCalls) / n;
+    state.counters["kept_items"] = double(kept) / n;
     state.counters["vertices"] = double(list.Vertices().size());
     state.counters["planets_alive"] = double(CircleRotator::AllLiveCircleRotators.size());
 }
+
+void BM_GameDrawList(benchmark::State& state) { GameDrawList(state, true); }
 BENCHMARK(BM_GameDrawList)->Arg(5)->Arg(96)->Unit(benchmark::kMicrosecond);
+void BM_GameDrawListAfresh(benchmark::State& state) { GameDrawList(state, false); }
+BENCHMARK(BM_GameDrawListAfresh)->Arg(5)->Arg(96)->Unit(benchmark::kMicrosecond);
 
 // The frame in which a rocket lands: score, new planets, the camera's next target.
 void BM_GameLandingFrame(benchmark::State& state) {

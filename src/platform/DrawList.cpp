@@ -97,8 +97,10 @@ CanvasTransform CanvasTransform::Fit(int pixelWidth, int pixelHeight) {
 DrawList::DrawList() {
     // Roomy enough for a busy frame, so the first frames do not grow the buffers step by step.
     vertices_.reserve(1 << 15);
+    previous_.reserve(1 << 15);
+    collected_.reserve(512);
+    sortedFrom_.reserve(512);
     items_.reserve(512);
-    kinds_.reserve(1024);
     TriangleSink disc(disc_);
     FillCircle(disc, {0, 0}, 0.5f, colors::White, kDiscSegments);
     // A bake in a running frame allocates nothing: the largest cell's samples (taken one a pixel) and
@@ -110,20 +112,33 @@ DrawList::DrawList() {
 }
 
 void DrawList::Build(Engine& engine, int pixelWidth, int pixelHeight) {
+    // The last build's vertices are where kept items are copied from; a build that draws nothing leaves
+    // none to copy, as `builds_` tells.
+    ++builds_;
+    previous_.swap(vertices_);
     vertices_.clear();
-    items_.clear();
+    collected_.clear();
     camera_ = nullptr;
     clearColor_ = colors::Black;
+    const CanvasTransform fit = CanvasTransform::Fit(pixelWidth, pixelHeight);
+    const Affine2 oldWorld = worldToPixels_;
+    const float oldScale = worldScale_;
+    const bool oldVisible = worldVisible_;
+    keptItems_ = 0;
+    const bool canvasChanged = width_ != pixelWidth || height_ != pixelHeight || fit.scale != canvas.scale ||
+                               !(fit.offset == canvas.offset) || graphicsId_ != engine.graphics.Id();
+    canvasView_ += canvasChanged;
     width_ = pixelWidth;
     height_ = pixelHeight;
-    canvas = CanvasTransform::Fit(pixelWidth, pixelHeight);
+    canvas = fit;
+    graphicsId_ = engine.graphics.Id();
     if (pixelWidth <= 0 || pixelHeight <= 0) return;
 
     // Drawing moves nothing, runs no game code and writes nothing the game reads: a screenshot of another
     // size draws the same world wider or narrower, it does not reshape the game's view (the front-end's
     // window alone does that, through Engine::viewAspect).
     Scene::FrozenTransforms frozen(engine.scene);
-    ++builds_;
+    if (kept_.size() < engine.graphics.SlotCount()) kept_.resize(engine.graphics.SlotCount());
     Collect(engine);
 
     worldVisible_ = false;
@@ -140,14 +155,28 @@ void DrawList::Build(Engine& engine, int pixelWidth, int pixelHeight) {
             worldVisible_ = true;
         }
     }
+    const Affine2& w = worldToPixels_;
+    // Compared bit for bit: a -0 for a 0 is another view.
+    const float now[7] = {w.a, w.b, w.c, w.d, w.tx, w.ty, worldScale_},
+                before[7] = {oldWorld.a,  oldWorld.b,  oldWorld.c, oldWorld.d,
+                             oldWorld.tx, oldWorld.ty, oldScale};
+    uint32_t nowBits[7], beforeBits[7];
+    std::memcpy(nowBits, now, sizeof now);
+    std::memcpy(beforeBits, before, sizeof before);
+    if (canvasChanged || worldVisible_ != oldVisible || !std::equal(nowBits, nowBits + 7, beforeBits))
+        ++worldView_;
 
-    // Creation indices are unique, so this order is total and std::sort (which allocates nothing) is
-    // as good as a stable sort.
-    std::sort(items_.begin(), items_.end(), [](const Item& a, const Item& b) {
-        if (a.layer != b.layer) return a.layer < b.layer;
-        if (a.order != b.order) return a.order < b.order;
-        return a.creation < b.creation;
-    });
+    // The same items as last time are in the same order. Creation indices are unique, so the order is
+    // total and std::sort (which allocates nothing) is as good as a stable sort.
+    if (collected_ != sortedFrom_) {
+        sortedFrom_ = collected_;
+        items_ = collected_;
+        std::sort(items_.begin(), items_.end(), [](const Item& a, const Item& b) {
+            if (a.layer != b.layer) return a.layer < b.layer;
+            if (a.order != b.order) return a.order < b.order;
+            return a.creation < b.creation;
+        });
+    }
 
     mayClearAtlas_ = true;
     atlasFull_ = false;
@@ -162,77 +191,185 @@ void DrawList::Build(Engine& engine, int pixelWidth, int pixelHeight) {
     }
 }
 
+bool DrawList::KeyOf(const Item& item, ItemKey& key, const std::string*& text,
+                     const SpritePtr*& sprite) const {
+    key.component = item.component;
+    key.creation = item.creation;
+    switch (item.kind) {
+        case Kind::Sprite: {
+            const auto& r = static_cast<const SpriteRenderer&>(*item.component);
+            key.world = r.Object().WorldVersion();
+            sprite = &r.sprite;
+            key.color = r.color;
+            key.a = r.size;
+            break;
+        }
+        case Kind::WorldText:
+        case Kind::UIText: {
+            const auto& label = static_cast<const TextLabel&>(*item.component);
+            if (item.kind == Kind::WorldText) key.world = label.Object().WorldVersion();
+            text = &label.text;
+            key.color = label.color;
+            key.f0 = label.fontSize;
+            key.i0 = static_cast<int>(label.alignment);
+            key.a = label.center;
+            key.b = label.size;
+            break;
+        }
+        case Kind::Image: {
+            const auto& image = static_cast<const Image&>(*item.component);
+            sprite = &image.sprite;
+            key.material = image.material.get();
+            if (image.material) {
+                key.materialStamp = image.material->ColorsStamp();
+                key.c = image.material->textureOffset;
+            }
+            key.color = image.color;
+            key.a = image.center;
+            key.b = image.size;
+            key.f0 = image.tileSize;
+            key.f1 = image.cornerRadius;
+            key.i0 = static_cast<int>(image.fill) * 2 + (image.fullScreen ? 1 : 0);
+            break;
+        }
+        case Kind::Particles: return false;
+    }
+    if (sprite && *sprite) {
+        key.sprite = sprite->get();
+        key.triangles = (*sprite)->triangles.data();
+        key.triangleCount = (*sprite)->triangles.size();
+    }
+    return true;
+}
+
+bool DrawList::SameInputs(const Item& item, const KeptItem& kept) const {
+    ItemKey key;
+    const std::string* text = nullptr;
+    const SpritePtr* sprite = nullptr;
+    if (kept.build + 1 != builds_ || !KeyOf(item, key, text, sprite)) return false;
+    return kept.key == key &&
+           (!sprite || (!kept.art.owner_before(*sprite) && !sprite->owner_before(kept.art))) &&
+           (!text || kept.text == *text);
+}
+
 void DrawList::DrawItems() {
     for (const Item& item : items_) {
         if (item.layer == kWorld && !worldVisible_) continue;
-        switch (item.kind) {
-            case Kind::Sprite: DrawSprite(static_cast<const SpriteRenderer&>(*item.component)); break;
-            case Kind::WorldText: DrawWorldText(static_cast<const TextLabel&>(*item.component)); break;
-            case Kind::Particles: DrawParticles(static_cast<const ParticleEmitter&>(*item.component)); break;
-            case Kind::Image: DrawImage(static_cast<const Image&>(*item.component)); break;
-            case Kind::UIText: DrawUIText(static_cast<const TextLabel&>(*item.component)); break;
+        if (!keepItems || item.kind == Kind::Particles) {
+            DrawItem(item);
+            continue;
         }
+        KeptItem& kept = kept_[item.slot];
+        const uint64_t view = item.layer == kWorld ? worldView_ : canvasView_;
+        // Sprites drawn before a bake are drawn again: a new cell may suit them better.
+        if (kept.same && kept.build + 1 == builds_ && kept.view == view && kept.epoch == atlas_.Epoch() &&
+            (!kept.sprite || kept.spriteBakes == spriteBakes_)) {
+            const auto from = previous_.begin() + kept.first;
+            kept.first = static_cast<uint32_t>(vertices_.size());
+            vertices_.insert(vertices_.end(), from, from + kept.count);
+            kept.build = builds_;
+            ++keptItems_;
+            continue;
+        }
+        const std::size_t first = vertices_.size();
+        const uint64_t failures = bakeFailures_;
+        DrawItem(item);
+        kept.same = false;
+        // Art that found no room is tried again next time rather than kept as triangles.
+        if (bakeFailures_ != failures) {
+            kept.build = 0;
+            continue;
+        }
+        const std::string* text = nullptr;
+        const SpritePtr* sprite = nullptr;
+        KeyOf(item, kept.key, text, sprite);
+        if (text) kept.text = *text;
+        if (sprite) kept.art = *sprite;
+        kept.sprite = kept.key.sprite != nullptr;
+        kept.build = builds_;
+        kept.view = view;
+        kept.epoch = atlas_.Epoch();
+        kept.spriteBakes = spriteBakes_;
+        kept.first = static_cast<uint32_t>(first);
+        kept.count = static_cast<uint32_t>(vertices_.size() - first);
     }
 }
 
-DrawList::Drawable DrawList::Classify(Component* c) {
-    if (dynamic_cast<SpriteRenderer*>(c)) return Drawable::Sprite;
-    if (dynamic_cast<TextLabel*>(c)) return Drawable::Label;
-    if (dynamic_cast<Image*>(c)) return Drawable::Image;
-    if (dynamic_cast<ParticleEmitter*>(c)) return Drawable::Particles;
-    if (dynamic_cast<Camera*>(c)) return Drawable::Camera;
-    return Drawable::None;
+void DrawList::DrawItem(const Item& item) {
+    switch (item.kind) {
+        case Kind::Sprite: DrawSprite(static_cast<const SpriteRenderer&>(*item.component)); break;
+        case Kind::WorldText: DrawWorldText(static_cast<const TextLabel&>(*item.component)); break;
+        case Kind::Particles: DrawParticles(static_cast<const ParticleEmitter&>(*item.component)); break;
+        case Kind::Image: DrawImage(static_cast<const Image&>(*item.component)); break;
+        case Kind::UIText: DrawUIText(static_cast<const TextLabel&>(*item.component)); break;
+    }
 }
 
 void DrawList::Collect(Engine& engine) {
-    std::size_t k = 0;
-    for (const auto& object : engine.scene.Objects()) {
-        if (object->IsDestroyed() || !object->ActiveInHierarchy()) continue;
-        for (const auto& owned : object->Components()) {
-            Component* c = owned.get();
-            if (!c->Enabled() || c->IsDestroyed()) continue;
-            uint64_t creation = c->CreationIndex();
-            // What each component is, from the last build's answer when the same component comes at the
-            // same place (its creation index tells a new one at an old address apart).
-            if (k == kinds_.size()) kinds_.push_back({});
-            KindEntry& kind = kinds_[k++];
-            if (kind.component != c || kind.creation != creation) kind = {c, creation, Classify(c)};
-            switch (kind.drawable) {
-                case Drawable::Sprite: {
-                    auto* r = static_cast<SpriteRenderer*>(c);
-                    if (r->drawEnabled && r->sprite && !r->sprite->triangles.empty())
-                        items_.push_back({kWorld, r->sortingOrder, creation, Kind::Sprite, r});
-                    break;
-                }
-                case Drawable::Label: {
-                    auto* label = static_cast<TextLabel*>(c);
-                    if (label->text.empty()) break;
-                    if (label->worldSpace)
-                        items_.push_back({kWorld, label->sortingOrder, creation, Kind::WorldText, label});
-                    else
-                        items_.push_back({kCanvas, label->sortingOrder, creation, Kind::UIText, label});
-                    break;
-                }
-                case Drawable::Image: {
-                    auto* image = static_cast<Image*>(c);
-                    // Full-screen images behind the world (negative order) are backgrounds; the others are
-                    // panels and overlays that sort with the canvas by their order.
-                    int layer = image->fullScreen && image->sortingOrder < 0 ? kBackground : kCanvas;
-                    items_.push_back({layer, image->sortingOrder, creation, Kind::Image, image});
-                    break;
-                }
-                case Drawable::Particles: {
-                    auto* emitter = static_cast<ParticleEmitter*>(c);
-                    items_.push_back({kWorld, emitter->sortingOrder, creation, Kind::Particles, emitter});
-                    break;
-                }
-                case Drawable::Camera: {
-                    auto* camera = static_cast<Camera*>(c);
-                    if (!camera_ || camera->CreationIndex() < camera_->CreationIndex()) camera_ = camera;
-                    break;
-                }
-                case Drawable::None: break;
+    using Drawable = GraphicsSystem::Kind;
+    const auto& drawables = engine.graphics.Drawables();
+    // Whether each drawable is live changes only with the scene's liveness version or the drawables
+    // (most of them, in closed panels and on inactive objects, are not): found again only then.
+    // Drawing happens between frames, when the frame's end has taken every object destroyed in it.
+    const bool sameLive = engine.scene.LivenessVersion() == liveness_ &&
+                          engine.graphics.Version() == drawablesVersion_ && live_.size() == drawables.size();
+    if (!sameLive) {
+        liveness_ = engine.scene.LivenessVersion();
+        drawablesVersion_ = engine.graphics.Version();
+        live_.resize(drawables.size());
+        for (std::size_t i = 0; i < drawables.size(); ++i) {
+            const Component* c = drawables[i].component;
+            live_[i] = c->Enabled() && !c->IsDestroyed() && !c->Object().IsDestroyed() &&
+                       c->Object().ActiveInHierarchy();
+        }
+    }
+    for (std::size_t i = 0; i < drawables.size(); ++i) {
+        if (!live_[i]) continue;
+        const GraphicsSystem::Drawable& d = drawables[i];
+        Component* c = d.component;
+        const uint64_t creation = d.creation;
+        switch (d.kind) {
+            case Drawable::Sprite: {
+                auto* r = static_cast<SpriteRenderer*>(c);
+                if (r->drawEnabled && r->sprite && !r->sprite->triangles.empty())
+                    collected_.push_back({kWorld, r->sortingOrder, creation, Kind::Sprite, r, d.slot});
+                break;
             }
+            case Drawable::Label: {
+                auto* label = static_cast<TextLabel*>(c);
+                if (label->text.empty()) break;
+                if (label->worldSpace)
+                    collected_.push_back(
+                        {kWorld, label->sortingOrder, creation, Kind::WorldText, label, d.slot});
+                else
+                    collected_.push_back(
+                        {kCanvas, label->sortingOrder, creation, Kind::UIText, label, d.slot});
+                break;
+            }
+            case Drawable::Image: {
+                auto* image = static_cast<Image*>(c);
+                // Full-screen images behind the world (negative order) are backgrounds; the others are
+                // panels and overlays that sort with the canvas by their order.
+                int layer = image->fullScreen && image->sortingOrder < 0 ? kBackground : kCanvas;
+                collected_.push_back({layer, image->sortingOrder, creation, Kind::Image, image, d.slot});
+                break;
+            }
+            case Drawable::Particles: {
+                auto* emitter = static_cast<ParticleEmitter*>(c);
+                collected_.push_back(
+                    {kWorld, emitter->sortingOrder, creation, Kind::Particles, emitter, d.slot});
+                break;
+            }
+            case Drawable::Camera: {
+                auto* camera = static_cast<Camera*>(c);
+                if (!camera_ || camera->CreationIndex() < camera_->CreationIndex()) camera_ = camera;
+                continue;
+            }
+        }
+        // Compared here, where the component and its object are at hand; DrawItems reads the answer.
+        if (keepItems && !collected_.empty() && collected_.back().component == c) {
+            KeptItem& kept = kept_[d.slot];
+            kept.same = SameInputs(collected_.back(), kept);
         }
     }
 }
@@ -285,11 +422,16 @@ const DrawList::Cell* DrawList::SpriteCell(SpriteInfo& info, std::span<const Dra
     bool growing = fresh(FindCell(key(step - 1), false)) || fresh(FindCell(key(step - 2), false));
     const int bakeStep = growing ? std::min(step + kShrinkSteps, kMaxStep) : step;
     CellSlot* slot = FindCell(key(bakeStep), true);
-    return Bake(slot->cell, mesh, info.min, info.max, bakeStep) ? &slot->cell : nullptr;
+    if (!Bake(slot->cell, mesh, info.min, info.max, bakeStep)) return nullptr;
+    ++spriteBakes_;
+    return &slot->cell;
 }
 
 bool DrawList::Bake(Cell& cell, std::span<const DrawVertex> mesh, Vec2 lo, Vec2 hi, int step) {
-    if (atlasFull_) return false;
+    if (atlasFull_) {
+        ++bakeFailures_;
+        return false;
+    }
     const float s = std::exp2(static_cast<float>(step) / kStepsPerOctave);
     // The bounds fill whole pixels (stretched by under a pixel), so the quad is the mesh's bounds
     // exactly and all the ink lies inside it.
@@ -299,6 +441,7 @@ bool DrawList::Bake(Cell& cell, std::span<const DrawVertex> mesh, Vec2 lo, Vec2 
     std::optional<AtlasRect> rect = atlas_.Place(w, h);
     if (!rect) {
         if (mayClearAtlas_) atlasFull_ = true;
+        ++bakeFailures_;
         return false;
     }
     // Small art takes more samples a pixel: its edges are most of it.

@@ -19,14 +19,22 @@
 // Build reuses its buffers: once they have grown to the scene's size, a frame allocates nothing. It keeps
 // each sprite's extent and cell while the sprite lives (a sprite's triangles are taken as fixed once it is
 // drawn: draw changed art as a new sprite).
+//
+// It also keeps what each drawable drew: the engine's GraphicsSystem lists them, and an item whose inputs
+// (its object's world-transform version, sprite, colour, size, text, material) and the view are as in the
+// last build has its vertices copied from that build. Particles are drawn afresh.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <span>
+#include <string>
+#include <utility>
 #include <vector>
 
+#include "platform/Graphics.hpp"
 #include "platform/Math.hpp"
 #include "platform/SoftRaster.hpp"
 #include "platform/Tessellate.hpp"
@@ -36,13 +44,7 @@
 namespace qvr {
 
 class Engine;
-class Camera;
-class Component;
-class Image;
 class ParticleEmitter;
-class SpriteRenderer;
-class TextLabel;
-struct Sprite;
 
 // The 1080 x 1920 canvas fitted inside the window with one scale and centred, so a window of another
 // shape gets bars at the sides or at the top and bottom.
@@ -74,8 +76,12 @@ public:
     const TextureAtlas& Atlas() const { return atlas_; }
     // Draw calls the list takes: one per run of vertices on the same texture.
     int Batches() const { return vertices_.empty() ? 0 : 1; }
+    // Items whose vertices this build copied from the last one.
+    std::size_t KeptItems() const { return keptItems_; }
 
     CanvasTransform canvas;
+    // Off: every item is drawn afresh each build, as a reference to hold the kept drawing to.
+    bool keepItems = true;
 
 private:
     enum class Kind : uint8_t { Sprite, WorldText, Particles, Image, UIText };
@@ -85,18 +91,62 @@ private:
         uint64_t creation;
         Kind kind;
         const Component* component;
+        uint32_t slot;  // the drawable's slot in the engine's GraphicsSystem
+        bool operator==(const Item&) const = default;
     };
 
-    // What a component draws as; the dynamic_casts are the costly part of collecting, so each
-    // component's answer is kept in visiting order.
-    enum class Drawable : uint8_t { None, Sprite, Label, Image, Particles, Camera };
-    struct KindEntry {
+    // What an item's vertices were made from, besides the view and the atlas: equal keys give equal
+    // vertices. Fields that a kind does not read stay at their defaults.
+    struct ItemKey {
         const Component* component = nullptr;
         uint64_t creation = 0;
-        Drawable drawable = Drawable::None;
+        uint64_t world = 0;  // the object's world-transform version
+        const Sprite* sprite = nullptr;
+        const DrawVertex* triangles = nullptr;
+        std::size_t triangleCount = 0;
+        const void* material = nullptr;
+        uint64_t materialStamp = 0;
+        Color color;
+        Vec2 a, b, c;  // a renderer's size; a widget's center and size, and the texture offset
+        float f0 = 0, f1 = 0;
+        int i0 = 0;
+        int unused = 0;  // no padding, so keys compare bit for bit (a -0 is not a 0, a NaN is itself)
+        bool operator==(const ItemKey& o) const {
+            // Word by word, which the compiler does in a few vector instructions (memcmp is a call).
+            constexpr std::size_t kWords = sizeof(ItemKey) / sizeof(uint64_t);
+            uint64_t a[kWords], b[kWords], difference = 0;
+            std::memcpy(a, this, sizeof a);
+            std::memcpy(b, &o, sizeof b);
+            for (std::size_t i = 0; i < kWords; ++i) difference |= a[i] ^ b[i];
+            return difference == 0;
+        }
     };
-    static Drawable Classify(Component* c);
+    static_assert(sizeof(ItemKey) == 8 * sizeof(uint64_t) + sizeof(Color) + 6 * sizeof(float) +
+                                         2 * sizeof(float) + 2 * sizeof(int),
+                  "ItemKey has padding");
+    static_assert(sizeof(ItemKey) % sizeof(uint64_t) == 0);
+    // An item as the last build drew it: its vertices there, and what they were made from.
+    struct KeptItem {
+        // What every build reads.
+        uint64_t build = 0;  // the build that drew it; kept vertices are only good in the next
+        uint64_t view = 0;
+        uint64_t epoch = 0;
+        uint64_t spriteBakes = 0;
+        uint32_t first = 0, count = 0;  // in the vertices of that build
+        bool sprite = false;            // it shows sprite art
+        bool same = false;              // this build's inputs are those it was drawn from
+        // What it was drawn from.
+        ItemKey key;
+        std::string text;
+        // Holds the sprite's control block, so another sprite cannot take its place unseen.
+        std::weak_ptr<const Sprite> art;
+    };
+    // The key of an item, its text and sprite; false for items drawn afresh each build.
+    bool KeyOf(const Item& item, ItemKey& key, const std::string*& text, const SpritePtr*& sprite) const;
+    // Whether the item's inputs are those its kept vertices were drawn from (the view and atlas aside).
+    bool SameInputs(const Item& item, const KeptItem& kept) const;
     void Collect(Engine& engine);
+    void DrawItem(const Item& item);
     void DrawItems();
     void DrawSprite(const SpriteRenderer& r);
     void DrawWorldText(const TextLabel& label);
@@ -161,8 +211,23 @@ private:
     void RehashSprites(std::size_t capacity);
 
     std::vector<DrawVertex> vertices_;
-    std::vector<Item> items_;
-    std::vector<KindEntry> kinds_;
+    std::vector<DrawVertex> previous_;  // the last build's vertices, which kept items are copied from
+    std::vector<Item> collected_;       // this build's items in creation order
+    std::vector<Item> sortedFrom_;      // what items_ was sorted from
+    std::vector<Item> items_;           // in drawing order
+    std::vector<KeptItem> kept_;        // by slot
+    uint64_t graphicsId_ = 0;           // the GraphicsSystem of the last build
+    // Which drawables were live (enabled, on a live and active object), in the engine's order, and the
+    // scene's liveness and the drawables' versions they were found at.
+    std::vector<uint8_t> live_;
+    std::pair<uint64_t, uint64_t> liveness_{0, 0};
+    uint64_t drawablesVersion_ = 0;
+    // Change with what every canvas item's vertices (the window and the canvas in it) and every world
+    // item's (those and the camera's view) depend on.
+    uint64_t canvasView_ = 0, worldView_ = 0;
+    std::size_t keptItems_ = 0;
+    uint64_t spriteBakes_ = 0;  // sprite cells baked: one may stand in for another's size from then on
+    uint64_t bakeFailures_ = 0;
     Camera* camera_ = nullptr;
     Affine2 worldToPixels_;
     float worldScale_ = 1;  // pixels per world unit

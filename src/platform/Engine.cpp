@@ -17,6 +17,7 @@ Engine::Engine(uint64_t seed) : random(seed), previous_(g_current) {
     scene.SetEngine(this);
     scene.AddComponentHook([this](Component& c, bool attached) {
         ui.Register(c, attached);
+        graphics.Register(c, attached);
         if (auto* source = dynamic_cast<AudioSource*>(&c)) {
             if (attached)
                 audio.Register(&source->Voice());

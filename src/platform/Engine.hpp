@@ -7,6 +7,7 @@
 
 #include "platform/AudioMixer.hpp"
 #include "platform/Function.hpp"
+#include "platform/Graphics.hpp"
 #include "platform/Input.hpp"
 #include "platform/KeyValueStore.hpp"
 #include "platform/Platform.hpp"
@@ -44,6 +45,7 @@ public:
     Input input;
     Services services;
     UISystem ui;
+    GraphicsSystem graphics;          // what the draw list draws, in creation order
     AudioMixer audio;                 // every audio source's voice; the listener volume lives here
     float viewAspect = 9.0f / 16.0f;  // the window's width / height, for cameras made at scene load
 

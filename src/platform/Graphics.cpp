@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "platform/ParticleEmitter.hpp"
 #include "platform/VectorFont.hpp"
 
 namespace qvr {
@@ -25,6 +26,55 @@ TextPlacement PlaceText(const TextLabel& label) {
     if (label.alignment == TextAlignment::Left) p.origin.x -= 0.5f * label.size.x;
     if (label.alignment == TextAlignment::Right) p.origin.x += 0.5f * label.size.x;
     return p;
+}
+
+std::atomic<uint64_t> Material::stamps_{0};
+
+void Material::SetColor(const std::string& name, Color c) {
+    colors_[name] = c;
+    stamp_ = stamps_.fetch_add(1, std::memory_order_relaxed) + 1;
+}
+
+uint64_t GraphicsSystem::NextStamp() {
+    static std::atomic<uint64_t> stamps{0};
+    return stamps.fetch_add(1, std::memory_order_relaxed) + 1;
+}
+
+GraphicsSystem::GraphicsSystem() : id_(NextStamp()), version_(NextStamp()) {}
+
+void GraphicsSystem::Register(Component& c, bool attached) {
+    if (!attached) {
+        auto it = std::find_if(drawables_.begin(), drawables_.end(),
+                               [&c](const Drawable& d) { return d.component == &c; });
+        if (it == drawables_.end()) return;
+        freeSlots_.push_back(it->slot);
+        drawables_.erase(it);
+        version_ = NextStamp();
+        return;
+    }
+    Kind kind;
+    if (dynamic_cast<SpriteRenderer*>(&c))
+        kind = Kind::Sprite;
+    else if (dynamic_cast<TextLabel*>(&c))
+        kind = Kind::Label;
+    else if (dynamic_cast<Image*>(&c))
+        kind = Kind::Image;
+    else if (dynamic_cast<ParticleEmitter*>(&c))
+        kind = Kind::Particles;
+    else if (dynamic_cast<Camera*>(&c))
+        kind = Kind::Camera;
+    else
+        return;
+    uint32_t slot = slotCount_;
+    if (freeSlots_.empty()) {
+        ++slotCount_;
+    } else {
+        slot = freeSlots_.back();
+        freeSlots_.pop_back();
+    }
+    // Attached in creation order, so appending keeps the list in it.
+    drawables_.push_back({&c, c.CreationIndex(), kind, slot});
+    version_ = NextStamp();
 }
 
 Color Material::GetColor(const std::string& name) const {

@@ -1,7 +1,9 @@
 // Graphics state the game writes and the draw list reads: sprites, renderers, materials, the camera,
-// UI images and text labels. Nothing here draws; see DrawList.
+// UI images and text labels, and the engine's list of them. Nothing here draws; see DrawList.
 #pragma once
 
+#include <atomic>
+#include <cstdint>
 #include <map>
 #include <memory>
 #include <string>
@@ -26,13 +28,18 @@ using SpritePtr = std::shared_ptr<const Sprite>;
 class Material {
 public:
     Color GetColor(const std::string& name) const;
-    void SetColor(const std::string& name, Color c) { colors_[name] = c; }
+    void SetColor(const std::string& name, Color c);
     bool HasColor(const std::string& name) const { return colors_.count(name) != 0; }
     Vec2 textureOffset;
     std::shared_ptr<Material> Copy() const { return std::make_shared<Material>(*this); }
+    // Unique to the colours as they are now, across all materials (a copy shares it until either is set),
+    // so what was drawn with them can be kept without reading them again.
+    uint64_t ColorsStamp() const { return stamp_; }
 
 private:
     std::map<std::string, Color> colors_;
+    uint64_t stamp_ = 0;  // 0: no colour set
+    static std::atomic<uint64_t> stamps_;
 };
 using MaterialPtr = std::shared_ptr<Material>;
 
@@ -95,5 +102,37 @@ struct TextPlacement {
     float size = 0;
 };
 TextPlacement PlaceText(const TextLabel& label);
+
+// The scene's drawable components (sprite renderers, labels, images, particle emitters, cameras) in
+// creation order, kept as they are attached and destroyed, so drawing looks at these and not at every
+// object. Each holds a slot number, reused only after its component is gone, for what a draw list keeps
+// per drawable.
+class GraphicsSystem {
+public:
+    enum class Kind : uint8_t { Sprite, Label, Image, Particles, Camera };
+    struct Drawable {
+        Component* component;
+        uint64_t creation;
+        Kind kind;
+        uint32_t slot;
+    };
+    void Register(Component& c, bool attached);
+    const std::vector<Drawable>& Drawables() const { return drawables_; }
+    // One past the highest slot handed out.
+    uint32_t SlotCount() const { return slotCount_; }
+    GraphicsSystem();
+    // Tells this system apart from any other, one at the same address after it included.
+    uint64_t Id() const { return id_; }
+    // Changes whenever a drawable comes or goes; never the same in two systems.
+    uint64_t Version() const { return version_; }
+
+private:
+    static uint64_t NextStamp();
+    std::vector<Drawable> drawables_;
+    uint64_t id_;
+    uint64_t version_;
+    std::vector<uint32_t> freeSlots_;
+    uint32_t slotCount_ = 0;
+};
 
 }  // namespace qvr

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -672,18 +673,157 @@ TEST_F(DrawListTest, SecondBuildReusesTheBuffers) {
     AddImage("Background", kRed, -100, true);
     for (int i = 0; i < 40; ++i) AddSprite("S", {float(i % 5), float(i / 5), 0}, kBlue, i % 3);
     for (int i = 0; i < 10; ++i) AddLabel("L", "Score 123", kYellow).sortingOrder = i % 2;
+    // Two buffers take turns (each build copies kept items out of the last one), and neither grows again.
     list.Build(engine, 540, 960);
     std::vector<DrawVertex> first = list.Vertices();
-    const DrawVertex* data = list.Vertices().data();
+    const DrawVertex* data[2] = {list.Vertices().data(), nullptr};
     std::size_t capacity = list.Vertices().capacity();
     list.Build(engine, 540, 960);
-    EXPECT_EQ(list.Vertices().data(), data);
-    EXPECT_EQ(list.Vertices().capacity(), capacity);
+    data[1] = list.Vertices().data();
+    for (int build = 2; build < 6; ++build) {
+        list.Build(engine, 540, 960);
+        EXPECT_EQ(list.Vertices().data(), data[build % 2]) << build;
+        EXPECT_EQ(list.Vertices().capacity(), capacity) << build;
+    }
     ASSERT_EQ(list.Vertices().size(), first.size());
     for (std::size_t i = 0; i < first.size(); ++i) {
         ASSERT_EQ(list.Vertices()[i].x, first[i].x) << i;
         ASSERT_EQ(list.Vertices()[i].y, first[i].y) << i;
         ASSERT_EQ(list.Vertices()[i].color, first[i].color) << i;
+    }
+}
+
+// Two lists built in step, one keeping items and one drawing all afresh, bake the same cells, so any input
+// the kept one misses shows as a difference in its vertices.
+void ExpectSameVertices(const DrawList& kept, const DrawList& fresh) {
+    ASSERT_EQ(kept.Vertices().size(), fresh.Vertices().size());
+    for (std::size_t i = 0; i < kept.Vertices().size(); ++i) {
+        const DrawVertex &a = kept.Vertices()[i], &b = fresh.Vertices()[i];
+        ASSERT_TRUE(a.x == b.x && a.y == b.y && a.color == b.color && a.u == b.u && a.v == b.v)
+            << "vertex " << i << ": " << a.x << ", " << a.y << " against " << b.x << ", " << b.y;
+    }
+    EXPECT_EQ(kept.ClearColor(), fresh.ClearColor());
+}
+
+TEST_F(DrawListTest, KeptItemsDrawWhatAFreshBuildDrawsAndOnlyChangedOnesAreRedrawn) {
+    Camera& camera = AddCamera({0, 0, 0}, 10);
+    Image& sky = AddImage("Sky", kRed, -100, true);
+    sky.fill = Image::Fill::VerticalGradient;
+    sky.material = std::make_shared<Material>();
+    sky.material->SetColor("_ColorTop", kBlue);
+    Image& stars = AddImage("Stars", kYellow, -90, true);
+    stars.fill = Image::Fill::TiledSprite;
+    stars.tileSize = 270;
+    stars.sprite = SquareGrid(2);
+    stars.material = std::make_shared<Material>();
+    SpriteRenderer& parent = AddSprite("Parent", {1, 1, 0}, kRed);
+    SpriteRenderer& child = AddSprite("Child", {2, 0, 0}, kBlue, 0, &parent.Object());
+    TextLabel& plus = AddLabel("Plus", "+10", kGreen);
+    plus.worldSpace = true;
+    plus.fontSize = 1;
+    plus.Object().localPosition = {-2, 3, 0};
+    TextLabel& score = AddLabel("Score", "Score 12", kCyan);
+    score.center = {540, 200};
+    score.size = {800, 120};
+    Image& badge = AddImage("Badge", kMagenta, 5, false);
+    badge.fill = Image::Fill::Sprite;
+    badge.sprite = square;
+    badge.center = {300, 1500};
+    badge.size = {200, 200};
+    auto& sparks = engine.scene.CreateObject("Sparks").AddComponent<ParticleEmitter>();
+    sparks.Burst({0, -3}, 20);  // drawn afresh every time
+    auto art = std::make_shared<Sprite>(*UnitSquare());
+
+    DrawList fresh;
+    fresh.keepItems = false;
+    int width = 540, height = 960;
+    struct Step {
+        const char* what;
+        std::function<void()> change;
+        // Of the 7 items that can be kept; -1 where new sprite art is baked, after which sprites drawn
+        // before it are drawn again once (a new cell may suit them better).
+        int kept;
+    };
+    const Step steps[] = {
+        {"nothing", [] {}, 7},
+        {"a parent moves, and its child with it", [&] { parent.Object().localPosition.x += 0.5f; }, 5},
+        {"a child turns", [&] { child.Object().localRotation = 30; }, 6},
+        {"a renderer's colour", [&] { child.color = kYellow; }, 6},
+        {"a renderer's size",
+         [&] {
+             parent.size = {2, 1};
+         },
+         -1},
+        {"another sprite", [&] { child.sprite = art; }, -1},
+        {"the sprite's triangles replaced", [&] { art->triangles = SquareGrid(3)->triangles; }, -1},
+        {"a world label's text", [&] { plus.text = "+20"; }, 6},
+        {"a canvas label's font size", [&] { score.fontSize = 40; }, 6},
+        {"a canvas label's alignment", [&] { score.alignment = TextAlignment::Left; }, 6},
+        {"a canvas image moves", [&] { badge.center.x += 10; }, 6},
+        {"a material's colour", [&] { sky.material->SetColor("_ColorBot", kGreen); }, 6},
+        {"a copied material",
+         [&] {
+             sky.material = sky.material->Copy();
+             sky.material->SetColor("_ColorBot", kCyan);
+         },
+         6},
+        {"a texture offset",
+         [&] {
+             stars.material->textureOffset = {0.3f, 0.1f};
+         },
+         6},
+        {"the camera moves: every world item", [&] { camera.Object().localPosition.y += 1; }, 4},
+        {"the camera shakes",
+         [&] {
+             camera.drawOffset = {0.2f, 0};
+         },
+         4},
+        {"a drawing order", [&] { child.sortingOrder = -1; }, 7},
+        {"the window", [&] { width = 600; }, -1},
+        {"an object deactivated and back",
+         [&] {
+             parent.Object().SetActive(false);
+             list.Build(engine, width, height);
+             fresh.Build(engine, width, height);
+             ExpectSameVertices(list, fresh);
+             parent.Object().SetActive(true);
+         },
+         5},
+        {"a renderer disabled and back",
+         [&] {
+             child.SetEnabled(false);
+             list.Build(engine, width, height);
+             fresh.Build(engine, width, height);
+             ExpectSameVertices(list, fresh);
+             child.SetEnabled(true);
+         },
+         6},
+        {"an object destroyed and another made",
+         [&] {
+             engine.scene.Destroy(plus.Object());
+             engine.Frame(0);
+             AddLabel("Minus", "-5", kGreen).worldSpace = true;
+         },
+         6},
+    };
+    for (int first = 0; first < 2; ++first) {  // the first build bakes everything
+        list.Build(engine, width, height);
+        fresh.Build(engine, width, height);
+    }
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.what);
+        step.change();
+        list.Build(engine, width, height);
+        fresh.Build(engine, width, height);
+        ExpectSameVertices(list, fresh);
+        if (step.kept >= 0) EXPECT_EQ(list.KeptItems(), static_cast<std::size_t>(step.kept));
+        EXPECT_EQ(fresh.KeptItems(), 0u);
+        for (int settle = 0; settle < 2; ++settle) {
+            list.Build(engine, width, height);
+            fresh.Build(engine, width, height);
+            ExpectSameVertices(list, fresh);
+        }
+        EXPECT_EQ(list.KeptItems(), 7u) << "once settled, everything is kept";
     }
 }
 
