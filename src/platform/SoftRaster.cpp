@@ -23,6 +23,10 @@ void SoftRaster::Reserve(int width, int height, int samples) {
                 static_cast<std::size_t>(samples) * static_cast<std::size_t>(samples) * 4);
 }
 
+// Each row is scanned only over the samples that might be inside: a span found in double precision from
+// the three edges, widened by far more than the float test below can err. The test itself is unchanged,
+// so the picture is the same sample for sample; the span only skips samples it would reject. Most of a
+// thin triangle's bounding box is outside it, and the art's fans of thin triangles are most of a bake.
 void SoftRaster::Triangle(const DrawVertex& a, const DrawVertex& b, const DrawVertex& c) {
     float area = Edge(a, b, c.x, c.y);
     if (!(std::fabs(area) >= 1e-12f)) return;  // degenerate or NaN
@@ -32,9 +36,57 @@ void SoftRaster::Triangle(const DrawVertex& a, const DrawVertex& b, const DrawVe
     float minY = std::max(0.0f, std::floor(std::min({a.y, b.y, c.y})));
     float maxY = std::min(static_cast<float>(h - 1), std::ceil(std::max({a.y, b.y, c.y})));
     if (!(minX <= maxX) || !(minY <= maxY)) return;
-    for (int y = static_cast<int>(minY); y <= static_cast<int>(maxY); ++y)
-        for (int x = static_cast<int>(minX); x <= static_cast<int>(maxX); ++x) {
-            float sx = static_cast<float>(x) + 0.5f, sy = static_cast<float>(y) + 0.5f;
+    const int x0 = static_cast<int>(minX), x1 = static_cast<int>(maxX);
+
+    // Edges in the order of the weights they give (wa, wb, wc), as sign * edge(sx, sy) >= -slack.
+    struct Line {
+        double px, py, dx, dy, slack;
+    };
+    const double sign = area > 0 ? 1.0 : -1.0, absArea = std::fabs(static_cast<double>(area));
+    const DrawVertex* ends[3][2] = {{&b, &c}, {&c, &a}, {&a, &b}};
+    Line lines[3];
+    // The float weights' error: each edge value is off by a few units in the last place of its terms,
+    // and wc = 1 - wa - wb adds the rounding of weights as large as the box's corners give.
+    const double reach =
+        std::max({std::fabs(minX), std::fabs(maxX + 1), std::fabs(minY), std::fabs(maxY + 1), std::fabs(a.x),
+                  std::fabs(a.y), std::fabs(b.x), std::fabs(b.y), std::fabs(c.x), std::fabs(c.y)});
+    double weightSum = 0, lengths[3];
+    for (int i = 0; i < 3; ++i) {
+        const DrawVertex& p = *ends[i][0];
+        const DrawVertex& q = *ends[i][1];
+        Line& l = lines[i];
+        l = {p.x, p.y, static_cast<double>(q.x) - p.x, static_cast<double>(q.y) - p.y, 0};
+        const double length = lengths[i] = std::hypot(l.dx, l.dy);
+        l.slack = 0.25 * length + 1e-3 + 1e-5 * length * reach;
+        if (i < 2) {
+            for (double cx : {static_cast<double>(minX), maxX + 1.0})
+                for (double cy : {static_cast<double>(minY), maxY + 1.0})
+                    weightSum =
+                        std::max(weightSum, std::fabs(l.dx * (cy - l.py) - l.dy * (cx - l.px)) / absArea);
+        }
+    }
+    lines[2].slack += 1e-5 * (lengths[0] + lengths[1]) * reach + 1e-6 * (1 + 2 * weightSum) * absArea;
+
+    for (int y = static_cast<int>(minY); y <= static_cast<int>(maxY); ++y) {
+        const double syd = y + 0.5;
+        double lo = x0, hi = x1;
+        for (const Line& l : lines) {
+            // sign * (dx * (sy - py) - dy * (sx - px)) >= -slack, for sx = x + 0.5.
+            const double k = -sign * l.dy, rest = sign * l.dx * (syd - l.py) + l.slack;
+            if (k == 0) {
+                if (rest < 0) hi = lo - 1;
+                continue;
+            }
+            const double bound = l.px + -rest / k - 0.5;  // k * (sx - px) >= -rest
+            if (k > 0)
+                lo = std::max(lo, std::floor(bound));
+            else
+                hi = std::min(hi, std::ceil(bound));
+        }
+        if (lo > hi) continue;
+        const float sy = static_cast<float>(y) + 0.5f;
+        for (int x = static_cast<int>(lo); x <= static_cast<int>(hi); ++x) {
+            float sx = static_cast<float>(x) + 0.5f;
             float wa = Edge(b, c, sx, sy) / area, wb = Edge(c, a, sx, sy) / area, wc = 1 - wa - wb;
             if (wa < 0 || wb < 0 || wc < 0) continue;
             Color col{wa * a.color.r + wb * b.color.r + wc * c.color.r,
@@ -43,6 +95,7 @@ void SoftRaster::Triangle(const DrawVertex& a, const DrawVertex& b, const DrawVe
                       wa * a.color.a + wb * b.color.a + wc * c.color.a};
             Over(x, y, col);
         }
+    }
 }
 
 void SoftRaster::Triangles(std::span<const DrawVertex> v) {

@@ -1,0 +1,84 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "platform/SoftRaster.hpp"
+
+namespace qvr {
+namespace {
+
+constexpr int kSide = 64;
+
+// Every sample of the box tested as the rasteriser's per-sample test does, with no span to skip any:
+// straight RGBA bytes of an opaque triangle, zeros where it does not reach.
+std::vector<uint8_t> FullScan(const DrawVertex& a, const DrawVertex& b, const DrawVertex& c) {
+    auto edge = [](const DrawVertex& p, const DrawVertex& q, float x, float y) {
+        return (q.x - p.x) * (y - p.y) - (q.y - p.y) * (x - p.x);
+    };
+    auto byte = [](float v) { return static_cast<uint8_t>(std::lround(std::clamp(v, 0.0f, 1.0f) * 255.0f)); };
+    std::vector<uint8_t> out(kSide * kSide * 4, 0);
+    float area = edge(a, b, c.x, c.y);
+    if (!(std::fabs(area) >= 1e-12f)) return out;
+    for (int y = 0; y < kSide; ++y)
+        for (int x = 0; x < kSide; ++x) {
+            float sx = static_cast<float>(x) + 0.5f, sy = static_cast<float>(y) + 0.5f;
+            float wa = edge(b, c, sx, sy) / area, wb = edge(c, a, sx, sy) / area, wc = 1 - wa - wb;
+            if (wa < 0 || wb < 0 || wc < 0) continue;
+            uint8_t* o = &out[(y * kSide + x) * 4];
+            o[0] = byte(wa * a.color.r + wb * b.color.r + wc * c.color.r);
+            o[1] = byte(wa * a.color.g + wb * b.color.g + wc * c.color.g);
+            o[2] = byte(wa * a.color.b + wb * b.color.b + wc * c.color.b);
+            o[3] = 255;
+        }
+    return out;
+}
+
+struct TriangleCase {
+    std::string name;
+    Vec2 a, b, c;
+};
+
+// Thin fans, near-flat edges and triangles that leave the picture are where a span that is too narrow
+// would drop samples the full test keeps.
+TEST(SoftRasterTest, EveryTriangleCoversExactlyTheSamplesOfTheFullTest) {
+    std::vector<TriangleCase> cases = {
+        {"large", {3, 2}, {60, 10}, {20, 61}},
+        {"the other winding", {3, 2}, {20, 61}, {60, 10}},
+        {"sliver along a diagonal", {0.2f, 0.1f}, {63.7f, 63.9f}, {63.8f, 63.4f}},
+        {"sliver a hair thick", {1, 30}, {62, 30.001f}, {31, 30.0004f}},
+        {"flat top edge on sample centres", {4.5f, 10.5f}, {50.5f, 10.5f}, {20, 40}},
+        {"vertical edge on sample centres", {10.5f, 3}, {10.5f, 50}, {40, 20}},
+        {"smaller than a sample", {20.1f, 20.1f}, {20.4f, 20.2f}, {20.2f, 20.45f}},
+        {"leaves the picture", {-30, -12}, {90, 20}, {10, 100}},
+        {"wholly outside", {70, 70}, {90, 72}, {80, 95}},
+        {"needle to a far vertex", {32, 32}, {1000, 33}, {1000, 32.5f}},
+    };
+    // A fan of a circle: the art's discs and rings are made of these.
+    for (int i = 0; i < 48; ++i) {
+        float t0 = 6.2831853f * static_cast<float>(i) / 48, t1 = 6.2831853f * static_cast<float>(i + 1) / 48;
+        cases.push_back({"fan " + std::to_string(i),
+                         {31.7f, 32.2f},
+                         {31.7f + 30.1f * std::cos(t0), 32.2f + 30.1f * std::sin(t0)},
+                         {31.7f + 30.1f * std::cos(t1), 32.2f + 30.1f * std::sin(t1)}});
+    }
+    for (const TriangleCase& t : cases) {
+        const DrawVertex a{t.a.x, t.a.y, Color(1, 0, 0, 1)}, b{t.b.x, t.b.y, Color(0, 1, 0, 1)},
+            c{t.c.x, t.c.y, Color(0, 0, 1, 1)};
+        SoftRaster raster;
+        raster.Reset(kSide, kSide, 1);
+        raster.Triangle(a, b, c);
+        std::vector<uint8_t> got(kSide * kSide * 4, 0);
+        raster.Resolve(got.data(), kSide * 4);
+        const std::vector<uint8_t> want = FullScan(a, b, c);
+        int differ = 0;
+        for (std::size_t i = 0; i < got.size(); ++i) differ += got[i] != want[i];
+        EXPECT_EQ(differ, 0) << t.name;
+    }
+}
+
+}  // namespace
+}  // namespace qvr
