@@ -62,12 +62,14 @@ const std::vector<Sound>& SoundTable() {
 }
 
 // The theme takes longer to synthesise than everything else at start-up together, so it is made on the
-// second frame and the first one shows sooner. Until then a play of the theme is silent; it sounds from
-// its start once the clip is there. Made once per program, like the other clips.
+// second frame and the first one shows sooner, and only once an audio output pulls the mix: a headless
+// run never hears it. Until then a play of the theme is silent; it sounds from its start once the clip is
+// there. Made once per program, like the other clips.
 class ThemeBaker : public Component {
 public:
     void OnFrame() override {
-        if (++frames_ < 2) return;
+        if (frames_ < 2) ++frames_;
+        if (frames_ < 2 || !GetEngine().audio.HasMixed()) return;
         static const auto theme = std::make_shared<const AudioClip>(MakeThemeClip());
         if (auto audio = AudioManager::Instance()) audio->HandOverClip(SoundName::Theme, theme);
         GetScene().Destroy(Object());
