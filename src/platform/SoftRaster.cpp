@@ -85,15 +85,26 @@ void SoftRaster::Triangle(const DrawVertex& a, const DrawVertex& b, const DrawVe
         }
         if (lo > hi) continue;
         const float sy = static_cast<float>(y) + 0.5f;
-        for (int x = static_cast<int>(lo); x <= static_cast<int>(hi); ++x) {
-            float sx = static_cast<float>(x) + 0.5f;
-            float wa = Edge(b, c, sx, sy) / area, wb = Edge(c, a, sx, sy) / area, wc = 1 - wa - wb;
-            if (wa < 0 || wb < 0 || wc < 0) continue;
-            Color col{wa * a.color.r + wb * b.color.r + wc * c.color.r,
-                      wa * a.color.g + wb * b.color.g + wc * c.color.g,
-                      wa * a.color.b + wb * b.color.b + wc * c.color.b,
-                      wa * a.color.a + wb * b.color.a + wc * c.color.a};
-            Over(x, y, col);
+        // The weights of a run of samples first, in a loop with no branch that the compiler vectorises
+        // (the same operations, so the same values), then the samples inside.
+        constexpr int kRun = 64;
+        float wa[kRun], wb[kRun];
+        for (int x0 = static_cast<int>(lo); x0 <= static_cast<int>(hi); x0 += kRun) {
+            const int n = std::min(kRun, static_cast<int>(hi) - x0 + 1);
+            for (int k = 0; k < n; ++k) {
+                float sx = static_cast<float>(x0 + k) + 0.5f;
+                wa[k] = Edge(b, c, sx, sy) / area;
+                wb[k] = Edge(c, a, sx, sy) / area;
+            }
+            for (int k = 0; k < n; ++k) {
+                const float wc = 1 - wa[k] - wb[k];
+                if (wa[k] < 0 || wb[k] < 0 || wc < 0) continue;
+                Color col{wa[k] * a.color.r + wb[k] * b.color.r + wc * c.color.r,
+                          wa[k] * a.color.g + wb[k] * b.color.g + wc * c.color.g,
+                          wa[k] * a.color.b + wb[k] * b.color.b + wc * c.color.b,
+                          wa[k] * a.color.a + wb[k] * b.color.a + wc * c.color.a};
+                Over(x0 + k, y, col);
+            }
         }
     }
 }
