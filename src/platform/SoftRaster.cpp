@@ -8,7 +8,37 @@ namespace {
 float Edge(const DrawVertex& p, const DrawVertex& q, float x, float y) {
     return (q.x - p.x) * (y - p.y) - (q.y - p.y) * (x - p.x);
 }
-uint8_t ToByte(float v) { return static_cast<uint8_t>(std::lround(std::clamp(v, 0.0f, 1.0f) * 255.0f)); }
+// std::lround(clamp(v) * 255), halves away from zero, without the library call: x - floor(x) is exact here.
+uint8_t ToByte(float v) {
+    const float x = std::clamp(v, 0.0f, 1.0f) * 255.0f;
+    if (!(x > 0)) return 0;  // NaN too, as std::lround's out-of-range result cast to a byte is
+    const int whole = static_cast<int>(x);
+    return static_cast<uint8_t>(whole + (x - static_cast<float>(whole) >= 0.5f ? 1 : 0));
+}
+
+// One pixel's samples averaged: a sample count fixed at compile time lets the loops unroll; the sums run
+// in the same order whatever the count.
+template <int kSamples>
+void ResolveRows(const float* px, int width, int height, int samples, uint8_t* out, std::size_t stride) {
+    const int s = kSamples > 0 ? kSamples : samples;
+    const std::size_t sw = static_cast<std::size_t>(width) * static_cast<std::size_t>(s);
+    const float n = static_cast<float>(s * s);
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) {
+            float sum[4] = {0, 0, 0, 0};
+            for (int sy = 0; sy < s; ++sy)
+                for (int sx = 0; sx < s; ++sx) {
+                    const float* p = &px[(static_cast<std::size_t>(y * s + sy) * sw +
+                                          static_cast<std::size_t>(x * s + sx)) *
+                                         4];
+                    for (int i = 0; i < 4; ++i) sum[i] += p[i];
+                }
+            float alpha = sum[3] / n;
+            uint8_t* o = out + static_cast<std::size_t>(y) * stride + static_cast<std::size_t>(x) * 4;
+            for (int i = 0; i < 3; ++i) o[i] = ToByte(alpha > 0 ? sum[i] / n / alpha : 0);
+            o[3] = ToByte(alpha);
+        }
+}
 }  // namespace
 
 void SoftRaster::Reset(int width, int height, int samples) {
@@ -129,23 +159,12 @@ void SoftRaster::KeepRoundedRect(float radius) {
 }
 
 void SoftRaster::Resolve(uint8_t* out, std::size_t stride) const {
-    const std::size_t sw = static_cast<std::size_t>(SampleWidth());
-    const float n = static_cast<float>(samples_ * samples_);
-    for (int y = 0; y < height_; ++y)
-        for (int x = 0; x < width_; ++x) {
-            float sum[4] = {0, 0, 0, 0};
-            for (int sy = 0; sy < samples_; ++sy)
-                for (int sx = 0; sx < samples_; ++sx) {
-                    const float* p = &px_[(static_cast<std::size_t>(y * samples_ + sy) * sw +
-                                           static_cast<std::size_t>(x * samples_ + sx)) *
-                                          4];
-                    for (int i = 0; i < 4; ++i) sum[i] += p[i];
-                }
-            float alpha = sum[3] / n;
-            uint8_t* o = out + static_cast<std::size_t>(y) * stride + static_cast<std::size_t>(x) * 4;
-            for (int i = 0; i < 3; ++i) o[i] = ToByte(alpha > 0 ? sum[i] / n / alpha : 0);
-            o[3] = ToByte(alpha);
-        }
+    switch (samples_) {
+        case 1: ResolveRows<1>(px_.data(), width_, height_, samples_, out, stride); break;
+        case 2: ResolveRows<2>(px_.data(), width_, height_, samples_, out, stride); break;
+        case 4: ResolveRows<4>(px_.data(), width_, height_, samples_, out, stride); break;
+        default: ResolveRows<0>(px_.data(), width_, height_, samples_, out, stride); break;
+    }
 }
 
 void SoftRaster::Over(int x, int y, const Color& c) {

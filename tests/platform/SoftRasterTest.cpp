@@ -80,5 +80,27 @@ TEST(SoftRasterTest, EveryTriangleCoversExactlyTheSamplesOfTheFullTest) {
     }
 }
 
+// An opaque one-sample pixel resolves to its colour rounded as std::lround rounds: halves up, and the
+// floats just either side of each half.
+TEST(SoftRasterTest, ResolvedChannelsRoundAsLroundDoes) {
+    std::vector<float> values = {0.0f, 1.0f, 1e-9f, 0.9999999f};
+    for (int k = 0; k < 255; ++k) {
+        float half = (static_cast<float>(k) + 0.5f) / 255.0f;
+        values.insert(values.end(), {half, std::nextafter(half, 0.0f), std::nextafter(half, 1.0f)});
+    }
+    for (float v : values) {
+        SoftRaster raster;
+        raster.Reset(1, 1, 1);
+        const DrawVertex a{0.5f, 0.5f, Color(v, 0, 0, 1)}, b{3, 0.5f, Color(v, 0, 0, 1)},
+            c{0.5f, 3, Color(v, 0, 0, 1)};
+        raster.Triangle(a, b, c);
+        uint8_t out[4] = {};
+        raster.Resolve(out, 4);
+        // The sample (0.5, 0.5) is vertex a: its weights are exactly 1, 0, 0, so its colour is v.
+        EXPECT_EQ(out[0], static_cast<uint8_t>(std::lround(std::clamp(v, 0.0f, 1.0f) * 255.0f))) << v;
+        EXPECT_EQ(out[3], 255);
+    }
+}
+
 }  // namespace
 }  // namespace qvr
