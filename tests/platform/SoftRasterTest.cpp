@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/SoftRaster.hpp"
@@ -13,17 +14,17 @@ namespace {
 
 constexpr int kSide = 64;
 
-// Every sample of the box tested as the rasteriser's per-sample test does, with no span to skip any:
-// straight RGBA bytes of an opaque triangle, zeros where it does not reach.
-std::vector<uint8_t> FullScan(const DrawVertex& a, const DrawVertex& b, const DrawVertex& c) {
+// Every sample of the picture tested as the rasteriser's per-sample test does, with no span to skip any
+// and no bands: straight RGBA bytes of an opaque triangle, zeros where it does not reach.
+std::vector<uint8_t> FullScan(int height, const DrawVertex& a, const DrawVertex& b, const DrawVertex& c) {
     auto edge = [](const DrawVertex& p, const DrawVertex& q, float x, float y) {
         return (q.x - p.x) * (y - p.y) - (q.y - p.y) * (x - p.x);
     };
     auto byte = [](float v) { return static_cast<uint8_t>(std::lround(std::clamp(v, 0.0f, 1.0f) * 255.0f)); };
-    std::vector<uint8_t> out(kSide * kSide * 4, 0);
+    std::vector<uint8_t> out(static_cast<std::size_t>(kSide * height) * 4, 0);
     float area = edge(a, b, c.x, c.y);
     if (!(std::fabs(area) >= 1e-12f)) return out;
-    for (int y = 0; y < kSide; ++y)
+    for (int y = 0; y < height; ++y)
         for (int x = 0; x < kSide; ++x) {
             float sx = static_cast<float>(x) + 0.5f, sy = static_cast<float>(y) + 0.5f;
             float wa = edge(b, c, sx, sy) / area, wb = edge(c, a, sx, sy) / area, wc = 1 - wa - wb;
@@ -65,18 +66,22 @@ TEST(SoftRasterTest, EveryTriangleCoversExactlyTheSamplesOfTheFullTest) {
                          {31.7f + 30.1f * std::cos(t0), 32.2f + 30.1f * std::sin(t0)},
                          {31.7f + 30.1f * std::cos(t1), 32.2f + 30.1f * std::sin(t1)}});
     }
-    for (const TriangleCase& t : cases) {
-        const DrawVertex a{t.a.x, t.a.y, Color(1, 0, 0, 1)}, b{t.b.x, t.b.y, Color(0, 1, 0, 1)},
-            c{t.c.x, t.c.y, Color(0, 0, 1, 1)};
-        SoftRaster raster;
-        raster.Reset(kSide, kSide, 1);
-        raster.Triangle(a, b, c);
-        std::vector<uint8_t> got(kSide * kSide * 4, 0);
-        raster.Resolve(got.data(), kSide * 4);
-        const std::vector<uint8_t> want = FullScan(a, b, c);
-        int differ = 0;
-        for (std::size_t i = 0; i < got.size(); ++i) differ += got[i] != want[i];
-        EXPECT_EQ(differ, 0) << t.name;
+    // On a square, and on a tall picture that the rasteriser paints in several bands, with each triangle
+    // moved down across a band's edge.
+    for (const auto& [height, shift] : {std::pair{kSide, 0.0f}, std::pair{1200, 490.0f}}) {
+        for (const TriangleCase& t : cases) {
+            const DrawVertex a{t.a.x, t.a.y + shift, Color(1, 0, 0, 1)},
+                b{t.b.x, t.b.y + shift, Color(0, 1, 0, 1)}, c{t.c.x, t.c.y + shift, Color(0, 0, 1, 1)};
+            SoftRaster raster;
+            raster.Reset(kSide, height, 1);
+            raster.Triangle(a, b, c);
+            std::vector<uint8_t> got(static_cast<std::size_t>(kSide * height) * 4, 0);
+            raster.Resolve(got.data(), kSide * 4);
+            const std::vector<uint8_t> want = FullScan(height, a, b, c);
+            int differ = 0;
+            for (std::size_t i = 0; i < got.size(); ++i) differ += got[i] != want[i];
+            EXPECT_EQ(differ, 0) << t.name << " on " << kSide << "x" << height;
+        }
     }
 }
 
@@ -100,6 +105,36 @@ TEST(SoftRasterTest, ResolvedChannelsRoundAsLroundDoes) {
         EXPECT_EQ(out[0], static_cast<uint8_t>(std::lround(std::clamp(v, 0.0f, 1.0f) * 255.0f))) << v;
         EXPECT_EQ(out[3], 255);
     }
+}
+
+// The rounded-rectangle mask clears what was painted before it, in every band, and nothing painted after.
+TEST(SoftRasterTest, TheRoundedMaskTakesTheCornersOfWhatCameBeforeIt) {
+    constexpr int kTall = 1200;  // several bands at one sample a pixel
+    const DrawVertex whole[6] = {{-1, -1, Color(1, 1, 1, 1)},
+                                 {kSide + 1, -1, Color(1, 1, 1, 1)},
+                                 {-1, kTall + 1, Color(1, 1, 1, 1)},
+                                 {kSide + 1, -1, Color(1, 1, 1, 1)},
+                                 {kSide + 1, kTall + 1, Color(1, 1, 1, 1)},
+                                 {-1, kTall + 1, Color(1, 1, 1, 1)}};
+    const DrawVertex late[3] = {{0, kTall - 10, Color(1, 0, 0, 1)},
+                                {10, kTall, Color(1, 0, 0, 1)},
+                                {0, kTall + 10, Color(1, 0, 0, 1)}};
+    SoftRaster raster;
+    raster.Reset(kSide, kTall, 1);
+    raster.Triangles(whole);
+    raster.KeepRoundedRect(20);
+    raster.Triangles(late);  // the bottom-left corner, after the mask
+    std::vector<uint8_t> px(static_cast<std::size_t>(kSide * kTall) * 4);
+    raster.Resolve(px.data(), kSide * 4);
+    auto alpha = [&](int x, int y) { return px[(static_cast<std::size_t>(y) * kSide + x) * 4 + 3]; };
+    auto red = [&](int x, int y) { return px[(static_cast<std::size_t>(y) * kSide + x) * 4 + 0]; };
+    EXPECT_EQ(alpha(0, 0), 0) << "top-left corner cut";
+    EXPECT_EQ(alpha(kSide - 1, 0), 0) << "top-right corner cut";
+    EXPECT_EQ(alpha(kSide - 1, kTall - 1), 0) << "bottom-right corner cut, bands later";
+    EXPECT_EQ(alpha(kSide / 2, kTall / 2), 255) << "the middle stays";
+    EXPECT_EQ(alpha(0, kTall / 2), 255) << "a straight edge stays";
+    EXPECT_EQ(alpha(1, kTall - 1), 255) << "painted after the mask";
+    EXPECT_EQ(red(1, kTall - 1), 255);
 }
 
 }  // namespace
