@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Instructions per headless bot frame: callgrind's total for `qvr-sim --bot --frames N` minus that of
-# `--frames 0` (start-up and shut-down alone), divided by N. The theme is synthesised on the second frame,
-# so that figure carries it; the steady one subtracts `--frames 2` instead and divides by N - 2.
+# `--frames 0` (start-up and shut-down alone), divided by N. A headless run makes no sound clips (they wait
+# for a mix that never comes); the steady figure subtracts `--frames 2` instead and divides by N - 2.
 # Instruction counts do not depend on the machine's load, so these figures are steady where timings are not.
 #   bench/frame_instructions.sh [QVR_SIM] [FRAMES]
 set -euo pipefail

@@ -3,6 +3,7 @@
 namespace qvr::desktop {
 
 bool OpenAlAudio::Open(const char* deviceName) {
+    tried_ = true;
     static const OpenAlStream::SilentLines lines{
         "No audio device: running silent",
         "No audio device (the device refused an OpenAL context): running silent",
@@ -10,6 +11,11 @@ bool OpenAlAudio::Open(const char* deviceName) {
         " making a source): running silent",
     };
     return stream_.Open(deviceName, kSampleRate, kBufferCount, lines);
+}
+
+void OpenAlAudio::Pump(AudioMixer& mixer) {
+    if (!tried_) Open();
+    stream_.Pump(mixer);
 }
 
 }  // namespace qvr::desktop

@@ -22,13 +22,16 @@ public:
     bool IsOpen() const { return stream_.IsOpen(); }
     bool UsesFloat() const { return stream_.UsesFloat(); }
 
-    void Pump(AudioMixer& mixer) override { stream_.Pump(mixer); }
+    // The first Pump opens the default device when Open has not been tried: the loop pumps after it
+    // presents, so the first frame shows without waiting for the sound device.
+    void Pump(AudioMixer& mixer) override;
 
     int QueuedBuffers() const { return stream_.QueuedBuffers(); }
     int64_t FramesMixed() const { return stream_.FramesMixed(); }
 
 private:
     OpenAlStream stream_;
+    bool tried_ = false;  // Open has been called
 };
 
 }  // namespace qvr::desktop

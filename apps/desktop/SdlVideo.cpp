@@ -79,10 +79,11 @@ void SdlVideo::Present(const DrawList& list) {
 
     UploadAtlas(list.Atlas());
     const auto& source = list.Vertices();
+    const float vScale = list.Atlas().VScale();
     vertices_.resize(source.size());
     for (size_t i = 0; i < source.size(); ++i) {
         const DrawVertex& v = source[i];
-        vertices_[i] = SDL_Vertex{{v.x, v.y}, ToSdl(v.color), {v.u, v.v}};
+        vertices_[i] = SDL_Vertex{{v.x, v.y}, ToSdl(v.color), {v.u, v.v * vScale}};
     }
     int count = static_cast<int>(vertices_.size() - vertices_.size() % 3);
     if (count > 0 && atlas_ &&
@@ -95,9 +96,13 @@ void SdlVideo::Present(const DrawList& list) {
 }
 
 void SdlVideo::UploadAtlas(const TextureAtlas& atlas) {
+    if (atlas_ && textureRows_ != atlas.TextureRows()) {  // the atlas grew: a taller texture
+        SDL_DestroyTexture(atlas_);
+        atlas_ = nullptr;
+    }
     if (!atlas_) {
         atlas_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ABGR8888, SDL_TEXTUREACCESS_STATIC,
-                                   atlas.Size(), atlas.Size());
+                                   atlas.Size(), atlas.TextureRows());
         if (!atlas_) {
             if (!geometryFailed_)
                 Log::Warning(std::string("Cannot create the atlas texture: ") + SDL_GetError());
@@ -106,11 +111,12 @@ void SdlVideo::UploadAtlas(const TextureAtlas& atlas) {
         }
         SDL_SetTextureBlendMode(atlas_, SDL_BLENDMODE_BLEND);
         SDL_SetTextureScaleMode(atlas_, SDL_ScaleModeLinear);
+        textureRows_ = atlas.TextureRows();
         uploaded_ = 0;
     }
     if (uploaded_ == atlas.Version()) return;
     // Only the rows this frame's bakes wrote, when the texture holds the pixels they were written over.
-    int y0 = 0, y1 = atlas.Size();
+    int y0 = 0, y1 = atlas.TextureRows();
     if (uploaded_ == atlas.ChangesFrom()) {
         y0 = atlas.DirtyBegin();
         y1 = atlas.DirtyEnd();

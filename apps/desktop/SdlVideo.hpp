@@ -49,6 +49,7 @@ private:
     bool vsync_ = false;
     bool geometryFailed_ = false;
     SDL_Texture* atlas_ = nullptr;
+    int textureRows_ = 0;               // the texture's height
     uint64_t uploaded_ = 0;             // the atlas version the texture holds
     std::vector<SDL_Vertex> vertices_;  // the draw list in SDL's layout; only grows
 };

@@ -109,10 +109,9 @@ int Run(const DesktopOptions& options) {
               (video.HasVsync() ? " with vsync" : "") + ", " + std::to_string(width) + "x" +
               std::to_string(height) + " pixels");
 
-    OpenAlAudio audio;
-    bool haveAudio = audio.Open();
+    OpenAlAudio audio;  // opened after the first frame is shown (its first Pump)
     SdlInput input(video);
-    FrameLoop loop(host, input, video, haveAudio ? &audio : nullptr, options.frames);
+    FrameLoop loop(host, input, video, &audio, options.frames);
     while (g_stopSignal == 0) {
         double frameStart = NowSeconds();
         if (!loop.Step(frameStart)) break;

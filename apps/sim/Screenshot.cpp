@@ -59,8 +59,9 @@ bool RenderDrawList(const DrawList& list, int width, int height, std::vector<uin
     SDL_SetRenderDrawBlendMode(renderer.get(), SDL_BLENDMODE_BLEND);
 
     const TextureAtlas& atlas = list.Atlas();
-    std::unique_ptr<SDL_Texture, TextureDeleter> texture(SDL_CreateTexture(
-        renderer.get(), SDL_PIXELFORMAT_ABGR8888, SDL_TEXTUREACCESS_STATIC, atlas.Size(), atlas.Size()));
+    std::unique_ptr<SDL_Texture, TextureDeleter> texture(
+        SDL_CreateTexture(renderer.get(), SDL_PIXELFORMAT_ABGR8888, SDL_TEXTUREACCESS_STATIC, atlas.Size(),
+                          atlas.TextureRows()));
     if (!texture) {
         error = SdlError("SDL_CreateTexture");
         return false;
@@ -74,13 +75,14 @@ bool RenderDrawList(const DrawList& list, int width, int height, std::vector<uin
     }
 
     const auto& source = list.Vertices();
+    const float vScale = atlas.VScale();
     std::vector<SDL_Vertex> vertices;
     vertices.reserve(source.size());
     for (const DrawVertex& v : source) {
         SDL_Vertex out{};
         out.position = {v.x, v.y};
         out.color = {ToByte(v.color.r), ToByte(v.color.g), ToByte(v.color.b), ToByte(v.color.a)};
-        out.tex_coord = {v.u, v.v};
+        out.tex_coord = {v.u, v.v * vScale};
         vertices.push_back(out);
     }
     int count = static_cast<int>(vertices.size() / 3 * 3);

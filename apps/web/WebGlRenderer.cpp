@@ -128,7 +128,7 @@ bool WebGlRenderer::CreateResources() {
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
     glUniform1i(glGetUniformLocation(program_, "uAtlas"), 0);
-    textureSize_ = 0;  // a new texture holds nothing yet
+    textureRows_ = 0;  // a new texture holds nothing yet
     uploaded_ = 0;
     // Triangles carry straight (not premultiplied) alpha.
     glEnable(GL_BLEND);
@@ -177,15 +177,15 @@ void WebGlRenderer::DrawableSize(int& width, int& height) const {
 }
 
 void WebGlRenderer::UploadAtlas(const TextureAtlas& atlas) {
-    if (uploaded_ == atlas.Version() && textureSize_ == atlas.Size()) return;
+    if (uploaded_ == atlas.Version() && textureRows_ == atlas.TextureRows()) return;
     const uint8_t* pixels = atlas.Pixels().data();
-    if (textureSize_ != atlas.Size()) {
-        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, atlas.Size(), atlas.Size(), 0, GL_RGBA, GL_UNSIGNED_BYTE,
-                     pixels);
-        textureSize_ = atlas.Size();
+    if (textureRows_ != atlas.TextureRows()) {
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, atlas.Size(), atlas.TextureRows(), 0, GL_RGBA,
+                     GL_UNSIGNED_BYTE, pixels);
+        textureRows_ = atlas.TextureRows();
     } else {
         // Only the rows this frame's bakes wrote, when the texture holds the pixels they were written over.
-        int y0 = 0, y1 = atlas.Size();
+        int y0 = 0, y1 = atlas.TextureRows();
         if (uploaded_ == atlas.ChangesFrom()) {
             y0 = atlas.DirtyBegin();
             y1 = atlas.DirtyEnd();
@@ -206,11 +206,15 @@ void WebGlRenderer::Present(const DrawList& list) {
 
     const auto& source = list.Vertices();
     size_t count = source.size() - source.size() % 3;
+    const float vScale = list.Atlas().VScale();
     vertices_.resize(count);
     for (size_t i = 0; i < count; ++i) {
         const DrawVertex& v = source[i];
-        vertices_[i] = GpuVertex{
-            v.x, v.y, {ToByte(v.color.r), ToByte(v.color.g), ToByte(v.color.b), ToByte(v.color.a)}, v.u, v.v};
+        vertices_[i] = GpuVertex{v.x,
+                                 v.y,
+                                 {ToByte(v.color.r), ToByte(v.color.g), ToByte(v.color.b), ToByte(v.color.a)},
+                                 v.u,
+                                 v.v * vScale};
     }
     UploadAtlas(list.Atlas());
     if (count > 0 && width_ > 0 && height_ > 0) {

@@ -54,7 +54,7 @@ private:
     EMSCRIPTEN_WEBGL_CONTEXT_HANDLE context_ = 0;
     unsigned program_ = 0, buffer_ = 0, texture_ = 0;
     int scaleUniform_ = -1, positionAttrib_ = -1, colorAttrib_ = -1, uvAttrib_ = -1;
-    int textureSize_ = 0;     // 0 until the texture has storage
+    int textureRows_ = 0;     // the texture's height; 0 until it has storage
     uint64_t uploaded_ = 0;   // the atlas version the texture holds
     size_t bufferBytes_ = 0;  // the GPU buffer's size; it only grows
     int width_ = 0, height_ = 0;

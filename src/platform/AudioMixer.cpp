@@ -100,6 +100,7 @@ bool AudioMixer::IsRegistered(const AudioVoice* voice) const {
 void AudioMixer::Mix(float* out, int frames, int outSampleRate, int channels) {
     peak_ = 0;
     if (out == nullptr || frames <= 0 || channels <= 0) return;
+    mixed_ = true;
     const std::ptrdiff_t count = static_cast<std::ptrdiff_t>(frames) * channels;
     std::fill(out, out + count, 0.0f);
     if (outSampleRate <= 0) return;

@@ -64,11 +64,15 @@ public:
 
     // Largest absolute output sample written by the last Mix (0..1).
     float PeakOfLastMix() const { return peak_; }
+    // Whether anything has pulled a mix yet: a run with no audio output never does, and sound that
+    // only ever plays can wait to be made until then.
+    bool HasMixed() const { return mixed_; }
 
 private:
     int capacity_;
     std::vector<AudioVoice*> voices_;  // reserved to capacity_; never grows past it
     float peak_ = 0;
+    bool mixed_ = false;
 };
 
 }  // namespace qvr

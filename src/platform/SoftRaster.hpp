@@ -15,29 +15,50 @@ class SoftRaster {
 public:
     SoftRaster() = default;
     // Clears to transparent for a picture of width x height pixels with samples x samples per pixel.
-    // The buffer is kept, so a smaller picture after a larger one allocates nothing.
+    // The buffers are kept, so a smaller picture after a larger one allocates nothing.
     void Reset(int width, int height, int samples);
 
-    // Room for a picture of width x height x samples squared, so that none up to it allocates.
+    // Room for a picture of width x height x samples squared, so that none up to it (of up to a few
+    // thousand triangles) allocates.
     void Reserve(int width, int height, int samples);
 
     int SampleWidth() const { return width_ * samples_; }
     int SampleHeight() const { return height_ * samples_; }
 
-    // Triangles in sample coordinates (+y down), per-vertex colours, either winding.
+    // Triangles in sample coordinates (+y down), per-vertex colours, either winding. Kept, and painted
+    // by Resolve in the order given.
     void Triangle(const DrawVertex& a, const DrawVertex& b, const DrawVertex& c);
     void Triangles(std::span<const DrawVertex> v);
-    // Clears every sample outside the rounded rectangle of the whole picture (radius in samples).
+    // Clears every sample outside the rounded rectangle of the whole picture (radius in samples), of
+    // what the triangles so far painted.
     void KeepRoundedRect(float radius);
 
-    // Averages the samples into straight-alpha RGBA bytes, `stride` bytes a row, starting at `out`.
-    void Resolve(uint8_t* out, std::size_t stride) const;
+    // Paints and averages the samples into straight-alpha RGBA bytes, `stride` bytes a row, starting at
+    // `out`. It works a band of rows at a time, so the samples held are a band's, not the picture's.
+    void Resolve(uint8_t* out, std::size_t stride);
 
 private:
-    void Over(int x, int y, const Color& c);
+    // A triangle set up for painting, or a KeepRoundedRect.
+    struct Line {
+        double px, py, dx, dy, slack;
+    };
+    struct Step {
+        DrawVertex a, b, c;
+        float area = 0;
+        int x0 = 0, x1 = -1, y0 = 0, y1 = -1;  // its samples' box
+        double sign = 1;
+        Line lines[3];
+        bool isMask = false;
+        float radius = 0;
+    };
+    // Paints one step into the band of sample rows band0..band1 (exclusive), held in px_.
+    void Paint(const Step& t, int band0, int band1);
+    void Mask(float radius, int band0, int band1);
+    void Over(float* p, const Color& c);
 
     int width_ = 0, height_ = 0, samples_ = 1;
-    std::vector<float> px_;
+    std::vector<Step> steps_;
+    std::vector<float> px_;  // one band of samples, RGBA premultiplied
 };
 
 }  // namespace qvr

@@ -5,7 +5,13 @@
 
 namespace qvr {
 
-TextureAtlas::TextureAtlas() : pixels_(static_cast<std::size_t>(kSize) * kSize * 4, 0) { Clear(); }
+TextureAtlas::TextureAtlas() {
+    // The whole square is reserved, not touched: growing then allocates nothing in a running frame, and
+    // memory is only taken for the rows that exist.
+    pixels_.reserve(static_cast<std::size_t>(kSize) * kSize * 4);
+    pixels_.resize(static_cast<std::size_t>(textureRows_) * Stride(), 0);
+    Clear();
+}
 
 void TextureAtlas::Clear() {
     std::fill_n(pixels_.begin(), static_cast<std::size_t>(usedRows_) * Stride(), uint8_t{0});
@@ -35,6 +41,13 @@ void TextureAtlas::StartChanges() {
     dirtyBegin_ = dirtyEnd_ = 0;
 }
 
+void TextureAtlas::GrowTo(int rows) {
+    if (rows <= textureRows_) return;
+    while (textureRows_ < rows) textureRows_ *= 2;
+    pixels_.resize(static_cast<std::size_t>(textureRows_) * Stride(), 0);  // within the reserve
+    ++version_;  // a texture of the old height cannot take these rows: uploaders start again
+}
+
 std::optional<AtlasRect> TextureAtlas::Place(int width, int height) {
     if (width <= 0 || height <= 0 || width > kSize || height > kSize) return std::nullopt;
     if (shelfX_ + width > kSize) {  // next shelf
@@ -45,6 +58,7 @@ std::optional<AtlasRect> TextureAtlas::Place(int width, int height) {
     if (shelfY_ + height > kSize) return std::nullopt;
     AtlasRect r{shelfX_, shelfY_, width, height};
     usedRows_ = std::max(usedRows_, shelfY_ + height);
+    GrowTo(usedRows_);
     shelfX_ += width + kPadding;
     shelfHeight_ = std::max(shelfHeight_, height);
     return r;

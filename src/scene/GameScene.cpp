@@ -1,5 +1,7 @@
 #include "scene/GameScene.hpp"
 
+#include <array>
+#include <cstddef>
 #include <memory>
 
 #include "audio/AudioManager.hpp"
@@ -39,37 +41,52 @@ constexpr float kCameraSize =
     18;  // half the visible height in world units: the active planet and three ahead
 constexpr Vec3 kCameraStart{0, 13, -10};
 
-// `make` null: the clip comes later (see ThemeBaker).
-Sound MakeSound(SoundName name, AudioClip (*make)(), float volume, bool loop = false) {
-    Sound s;
-    s.name = name;
-    if (make) s.clip = std::make_shared<const AudioClip>(make());
-    s.volume = volume;
-    s.loop = loop;
-    return s;
-}
+struct SoundSpec {
+    SoundName name;
+    AudioClip (*make)();
+    float volume;
+    bool loop = false;
+};
+constexpr SoundSpec kSounds[] = {
+    {SoundName::Theme, MakeThemeClip, 0.55f, true}, {SoundName::Loose, MakeLooseClip, 0.9f},
+    {SoundName::Hit1, MakeHit1Clip, 0.8f},          {SoundName::Hit2, MakeHit2Clip, 0.85f},
+    {SoundName::Hit3, MakeHit3Clip, 0.9f},          {SoundName::GainRocket, MakeGainRocketClip, 0.9f},
+};
+constexpr std::size_t kSoundCount = sizeof(kSounds) / sizeof(kSounds[0]);
 
+// The sounds without their clips: those come later (see SoundBaker).
 const std::vector<Sound>& SoundTable() {
-    static const std::vector<Sound> table{
-        MakeSound(SoundName::Theme, nullptr, 0.55f, true),
-        MakeSound(SoundName::Loose, MakeLooseClip, 0.9f),
-        MakeSound(SoundName::Hit1, MakeHit1Clip, 0.8f),
-        MakeSound(SoundName::Hit2, MakeHit2Clip, 0.85f),
-        MakeSound(SoundName::Hit3, MakeHit3Clip, 0.9f),
-        MakeSound(SoundName::GainRocket, MakeGainRocketClip, 0.9f),
-    };
+    static const std::vector<Sound> table = [] {
+        std::vector<Sound> t;
+        for (const SoundSpec& spec : kSounds) {
+            Sound s;
+            s.name = spec.name;
+            s.volume = spec.volume;
+            s.loop = spec.loop;
+            t.push_back(s);
+        }
+        return t;
+    }();
     return table;
 }
 
-// The theme takes longer to synthesise than everything else at start-up together, so it is made on the
-// second frame and the first one shows sooner. Until then a play of the theme is silent; it sounds from
-// its start once the clip is there. Made once per program, like the other clips.
-class ThemeBaker : public Component {
+// Synthesising the clips (the theme above all) takes longer than the rest of the start, so they are made
+// on the second frame, and only once an audio output pulls the mix: the first frame shows sooner and a
+// headless run never makes them. Until then a play of the theme is silent; it sounds from its start once
+// the clip is there. Made once per program; a reload's baker hands over the same clips.
+class SoundBaker : public Component {
 public:
     void OnFrame() override {
-        if (++frames_ < 2) return;
-        static const auto theme = std::make_shared<const AudioClip>(MakeThemeClip());
-        if (auto audio = AudioManager::Instance()) audio->HandOverClip(SoundName::Theme, theme);
+        if (frames_ < 2) ++frames_;
+        if (frames_ < 2 || !GetEngine().audio.HasMixed()) return;
+        static const auto clips = [] {
+            std::array<std::shared_ptr<const AudioClip>, kSoundCount> made;
+            for (std::size_t i = 0; i < kSoundCount; ++i)
+                made[i] = std::make_shared<const AudioClip>(kSounds[i].make());
+            return made;
+        }();
+        if (auto audio = AudioManager::Instance())
+            for (std::size_t i = 0; i < kSoundCount; ++i) audio->HandOverClip(kSounds[i].name, clips[i]);
         GetScene().Destroy(Object());
     }
 
@@ -201,7 +218,7 @@ void BuildGameScene(Scene& scene) {
     auto& audioObject = scene.CreateObject("AudioManager");
     auto& audio = audioObject.AddComponent<AudioManager>();
     audio.sounds = SoundTable();
-    scene.CreateObject("ThemeBaker").AddComponent<ThemeBaker>();
+    scene.CreateObject("SoundBaker").AddComponent<SoundBaker>();
 
     auto& cameraObject = scene.CreateObject("MainCamera");
     cameraObject.localPosition = kCameraStart;

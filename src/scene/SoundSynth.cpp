@@ -158,20 +158,25 @@ void AddNote(std::vector<float>& buf, int start, int length, float freq, float g
 
 // Feedback echo over a loop: each repeat is darker (one-pole low-pass in the loop) and quieter. It runs
 // twice around the buffer so the echoes of the last bars are already present when the loop restarts; the
-// error of the first lap has faded by feedback^(size/delay) by then.
-std::vector<float> LoopEcho(const std::vector<float>& dry, int delay, float feedback, float damping) {
-    std::vector<float> wet(dry);
+// error of the first lap has faded by feedback^(size/delay) by then. `out(i, wet)` takes the second lap's
+// samples. Each sample only looks `delay` samples back, so a ring of that length holds all it needs.
+template <typename Out>
+void LoopEcho(const std::vector<float>& dry, int delay, float feedback, float damping, Out&& out) {
     const int size = static_cast<int>(dry.size());
+    std::vector<float> ring(static_cast<std::size_t>(delay));
     float lp = 0;
+    int slot = 0;  // where the sample `delay` samples back is, and where this one goes
     for (int lap = 0; lap < 2; ++lap) {
         for (int i = 0; i < size; ++i) {
-            int j = i - delay;
-            if (j < 0) j += size;
-            lp += damping * (wet[j] - lp);
-            wet[i] = dry[i] + feedback * lp;
+            // Early in the first lap, what lies a delay back is the loop's end, not yet echoed.
+            const float back = lap == 0 && i < delay ? dry[i - delay + size] : ring[slot];
+            lp += damping * (back - lp);
+            const float wet = dry[i] + feedback * lp;
+            ring[slot] = wet;
+            if (++slot == delay) slot = 0;
+            if (lap == 1) out(i, wet);
         }
     }
-    return wet;
 }
 
 void Normalize(std::vector<float>& s, float peak) {
@@ -275,14 +280,13 @@ AudioClip MakeThemeClip() {
         }
     }
 
-    std::vector<float> echoed = LoopEcho(arp, 3 * kStep, 0.38f, 0.35f);
     const int padSize = static_cast<int>(padLow.size());
-    for (int i = 0; i < kTotal; ++i) {
+    LoopEcho(arp, 3 * kStep, 0.38f, 0.35f, [&](int i, float echoed) {
         int j = i / kPadDivider;
         float t = static_cast<float>(i % kPadDivider) / kPadDivider;
         float a = padLow[j], b = padLow[j + 1 < padSize ? j + 1 : 0];  // wraps: the pad loops too
-        mix[i] += echoed[i] + a + (b - a) * t;
-    }
+        mix[i] += echoed + a + (b - a) * t;
+    });
     Normalize(mix, 0.6f);
     return MakeClip("Theme", std::move(mix));
 }

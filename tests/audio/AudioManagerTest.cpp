@@ -236,5 +236,24 @@ TEST_F(AudioManagerFlow, ThemePlayedBeforeItsClipIsMadeSoundsFromItsStartOnceItI
     EXPECT_GT(E().audio.PeakOfLastMix(), 0);
 }
 
+// Nothing that never pulls the mix (a headless run) pays for the theme; the first mix brings it on the
+// next frame.
+TEST_F(AudioManagerFlow, TheThemeIsOnlyMadeOnceSomethingMixes) {
+    FlowOptions options;
+    options.warmUpFrames = 0;
+    options.play = false;
+    Start(options);
+    Sound& theme = SoundOf(SoundName::Theme);
+    for (int i = 0; i < 10; ++i) Step();
+    EXPECT_FALSE(theme.clip) << "ten frames and no mix";
+
+    std::vector<float> mix(2 * 512);
+    E().audio.Mix(mix.data(), 512, 48000, 2);
+    EXPECT_FALSE(theme.clip);
+    Step();
+    ASSERT_TRUE(theme.clip);
+    EXPECT_EQ(theme.source->Clip(), theme.clip);
+}
+
 }  // namespace
 }  // namespace qvr

@@ -24,6 +24,7 @@
 #include "GameHost.hpp"
 #include "OpenAlAudio.hpp"
 #include "Recording.hpp"
+#include "Screenshot.hpp"
 #include "SdlInput.hpp"
 #include "SdlVideo.hpp"
 #include "platform/EngineFixture.hpp"
@@ -98,6 +99,41 @@ TEST_F(DesktopSdl, TheWindowIsPortraitAndShowsTheGame) {
     EXPECT_GT(colours.size(), 50u);
     EXPECT_TRUE(log_.Texts(LogLevel::Warning).empty());
     EXPECT_TRUE(log_.Errors().empty());
+}
+
+// A window made larger mid-game bakes art at its new size, so the atlas's texture grows and is made again:
+// what the window shows is still the draw list, as a screenshot renders it from scratch.
+TEST_F(DesktopSdl, AWindowGrownMidGameStillShowsItsDrawList) {
+    GameHost host(HostConfig{});
+    std::string error;
+    ASSERT_TRUE(host.Init(error)) << error;
+    SdlInput input(video_);
+    FrameLoop loop(host, input, video_, nullptr, 60);
+    double t = 0;
+    for (int i = 0; i < 20; ++i, t += 1.0 / 60) ASSERT_TRUE(loop.Step(t));
+    const int rowsBefore = loop.List().Atlas().TextureRows();
+
+    SDL_SetWindowSize(video_.Window(), width_ * 3, height_ * 3);
+    while (loop.Step(t)) t += 1.0 / 60;
+    int width = 0, height = 0;
+    video_.DrawableSize(width, height);
+    ASSERT_GT(width, width_) << "the dummy driver did not resize the window";
+    ASSERT_GT(loop.List().Atlas().TextureRows(), rowsBefore) << "the larger art needs more rows";
+
+    std::vector<uint8_t> shown(static_cast<size_t>(width) * static_cast<size_t>(height) * 4);
+    ASSERT_EQ(
+        SDL_RenderReadPixels(video_.Renderer(), nullptr, SDL_PIXELFORMAT_RGBA32, shown.data(), width * 4), 0)
+        << SDL_GetError();
+    for (size_t i = 3; i < shown.size(); i += 4) shown[i] = 255;
+    std::vector<uint8_t> expected;
+    ASSERT_TRUE(sim::RenderDrawList(loop.List(), width, height, expected, error)) << error;
+    ASSERT_EQ(shown.size(), expected.size());
+    // The window's pixel format blends a level or two apart from the screenshot's; art sampled from the
+    // wrong rows or a stale texture is far off.
+    int worst = 0;
+    for (size_t i = 0; i < shown.size(); ++i) worst = std::max(worst, std::abs(shown[i] - expected[i]));
+    EXPECT_LE(worst, 2);
+    EXPECT_TRUE(log_.Texts(LogLevel::Warning).empty());
 }
 
 TEST_F(DesktopSdl, EventsBecomeTheFramesInput) {

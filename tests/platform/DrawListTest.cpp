@@ -188,7 +188,7 @@ struct Texel {
 };
 Texel TexelAt(const TextureAtlas& atlas, float u, float v) {
     int x = std::clamp(static_cast<int>(u * static_cast<float>(atlas.Size())), 0, atlas.Size() - 1);
-    int y = std::clamp(static_cast<int>(v * static_cast<float>(atlas.Size())), 0, atlas.Size() - 1);
+    int y = std::clamp(static_cast<int>(v * static_cast<float>(atlas.Size())), 0, atlas.TextureRows() - 1);
     const uint8_t* p = atlas.Pixels().data() + static_cast<std::size_t>(y) * atlas.Stride() + x * 4;
     return {p[0], p[1], p[2], p[3]};
 }

@@ -1,12 +1,73 @@
 #include "platform/services/HttpFetcher.hpp"
 
 #include <curl/curl.h>
+#include <dlfcn.h>
 
 #include <cctype>
 #include <memory>
 
 namespace qvr {
 namespace {
+
+// libcurl is opened on the first request, not linked: it and the TLS libraries it brings take longer to
+// load than the rest of the game's start, and most runs fetch nothing.
+struct Curl {
+    CURLcode (*global_init)(long);
+    CURL* (*easy_init)();
+    void (*easy_cleanup)(CURL*);
+    CURLcode (*easy_setopt)(CURL*, CURLoption, ...);
+    CURLcode (*easy_getinfo)(CURL*, CURLINFO, ...);
+    const char* (*easy_strerror)(CURLcode);
+    curl_slist* (*slist_append)(curl_slist*, const char*);
+    void (*slist_free_all)(curl_slist*);
+    CURLM* (*multi_init)();
+    CURLMcode (*multi_cleanup)(CURLM*);
+    CURLMcode (*multi_add_handle)(CURLM*, CURL*);
+    CURLMcode (*multi_remove_handle)(CURLM*, CURL*);
+    CURLMcode (*multi_perform)(CURLM*, int*);
+    CURLMsg* (*multi_info_read)(CURLM*, int*);
+    CURLMcode (*multi_poll)(CURLM*, curl_waitfd*, unsigned, int, int*);
+    CURLMcode (*multi_wakeup)(CURLM*);
+    std::string error;  // why it could not be opened; empty when it was
+};
+
+template <typename F>
+bool Bind(void* library, const char* name, F& function) {
+    function = reinterpret_cast<F>(dlsym(library, name));
+    return function != nullptr;
+}
+
+// Opened once, with curl_global_init (which is not thread-safe before libcurl 7.84) before any handle.
+const Curl& LoadCurl() {
+    static const Curl curl = [] {
+        Curl c{};
+        void* lib = dlopen("libcurl.so.4", RTLD_NOW | RTLD_LOCAL);
+        if (!lib) {
+            const char* why = dlerror();
+            c.error = std::string("libcurl is not installed (") + (why ? why : "libcurl.so.4") + ")";
+            return c;
+        }
+        bool ok =
+            Bind(lib, "curl_global_init", c.global_init) && Bind(lib, "curl_easy_init", c.easy_init) &&
+            Bind(lib, "curl_easy_cleanup", c.easy_cleanup) && Bind(lib, "curl_easy_setopt", c.easy_setopt) &&
+            Bind(lib, "curl_easy_getinfo", c.easy_getinfo) &&
+            Bind(lib, "curl_easy_strerror", c.easy_strerror) &&
+            Bind(lib, "curl_slist_append", c.slist_append) &&
+            Bind(lib, "curl_slist_free_all", c.slist_free_all) &&
+            Bind(lib, "curl_multi_init", c.multi_init) && Bind(lib, "curl_multi_cleanup", c.multi_cleanup) &&
+            Bind(lib, "curl_multi_add_handle", c.multi_add_handle) &&
+            Bind(lib, "curl_multi_remove_handle", c.multi_remove_handle) &&
+            Bind(lib, "curl_multi_perform", c.multi_perform) &&
+            Bind(lib, "curl_multi_info_read", c.multi_info_read) &&
+            Bind(lib, "curl_multi_poll", c.multi_poll) && Bind(lib, "curl_multi_wakeup", c.multi_wakeup);
+        if (!ok)
+            c.error = "the installed libcurl is too old (it lacks curl_multi_poll or curl_multi_wakeup)";
+        else
+            c.global_init(CURL_GLOBAL_DEFAULT);  // a failure here shows again in the request itself
+        return c;                                // the library stays open for the whole run
+    }();
+    return curl;
+}
 
 struct Transfer {
     std::size_t maxBodyBytes = 0;
@@ -48,10 +109,10 @@ size_t OnHeader(char* data, size_t size, size_t count, void* user) {
 }
 
 struct EasyDeleter {
-    void operator()(CURL* c) const { curl_easy_cleanup(c); }
+    void operator()(CURL* c) const { LoadCurl().easy_cleanup(c); }
 };
 struct ListDeleter {
-    void operator()(curl_slist* l) const { curl_slist_free_all(l); }
+    void operator()(curl_slist* l) const { LoadCurl().slist_free_all(l); }
 };
 
 std::string SizeText(std::size_t bytes) {
@@ -59,34 +120,32 @@ std::string SizeText(std::size_t bytes) {
     return bytes % kMiB == 0 ? std::to_string(bytes / kMiB) + " MiB" : std::to_string(bytes) + " bytes";
 }
 
-// curl_global_init is not thread-safe before libcurl 7.84; once, before any handle.
-void InitCurlOnce() {
-    static const bool done = [] { return curl_global_init(CURL_GLOBAL_DEFAULT) == CURLE_OK; }();
-    (void)done;
-}
-
 }  // namespace
 
 void HttpFetcher::Cancel() {
     cancelled_ = true;
     std::lock_guard lock(mutex_);
-    if (multi_) curl_multi_wakeup(static_cast<CURLM*>(multi_));
+    if (multi_) LoadCurl().multi_wakeup(static_cast<CURLM*>(multi_));
 }
 
 HttpAnswer HttpFetcher::Get(const HttpRequest& request) {
-    InitCurlOnce();
+    const Curl& curl = LoadCurl();
     Transfer t;
+    if (!curl.error.empty()) {
+        t.answer.error = curl.error;
+        return t.answer;
+    }
     t.maxBodyBytes = request.maxBodyBytes;
-    std::unique_ptr<CURL, EasyDeleter> easy(curl_easy_init());
-    CURLM* multi = curl_multi_init();
+    std::unique_ptr<CURL, EasyDeleter> easy(curl.easy_init());
+    CURLM* multi = curl.multi_init();
     if (!easy || !multi) {
-        if (multi) curl_multi_cleanup(multi);
+        if (multi) curl.multi_cleanup(multi);
         t.answer.error = "libcurl could not start a request";
         return t.answer;
     }
     std::unique_ptr<curl_slist, ListDeleter> headers;
-    auto addHeader = [&headers](const std::string& line) {
-        if (curl_slist* l = curl_slist_append(headers.get(), line.c_str())) {
+    auto addHeader = [&headers, &curl](const std::string& line) {
+        if (curl_slist* l = curl.slist_append(headers.get(), line.c_str())) {
             (void)headers.release();  // now owned by the new head of the list
             headers.reset(l);
         }
@@ -96,29 +155,29 @@ HttpAnswer HttpFetcher::Get(const HttpRequest& request) {
 
     CURL* c = easy.get();
     const long timeoutMs = static_cast<long>(request.timeout.count());
-    curl_easy_setopt(c, CURLOPT_URL, request.url.c_str());
-    curl_easy_setopt(c, CURLOPT_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(c, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(c, CURLOPT_FOLLOWLOCATION, 1L);
-    curl_easy_setopt(c, CURLOPT_MAXREDIRS, 5L);
-    curl_easy_setopt(c, CURLOPT_SSL_VERIFYPEER, 1L);
-    curl_easy_setopt(c, CURLOPT_SSL_VERIFYHOST, 2L);
-    curl_easy_setopt(c, CURLOPT_TIMEOUT_MS, timeoutMs);
-    curl_easy_setopt(c, CURLOPT_CONNECTTIMEOUT_MS, timeoutMs);
-    curl_easy_setopt(c, CURLOPT_NOSIGNAL, 1L);  // no SIGALRM for the resolver's time limit: threads
-    curl_easy_setopt(c, CURLOPT_ACCEPT_ENCODING,
+    curl.easy_setopt(c, CURLOPT_URL, request.url.c_str());
+    curl.easy_setopt(c, CURLOPT_PROTOCOLS_STR, "http,https");
+    curl.easy_setopt(c, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+    curl.easy_setopt(c, CURLOPT_FOLLOWLOCATION, 1L);
+    curl.easy_setopt(c, CURLOPT_MAXREDIRS, 5L);
+    curl.easy_setopt(c, CURLOPT_SSL_VERIFYPEER, 1L);
+    curl.easy_setopt(c, CURLOPT_SSL_VERIFYHOST, 2L);
+    curl.easy_setopt(c, CURLOPT_TIMEOUT_MS, timeoutMs);
+    curl.easy_setopt(c, CURLOPT_CONNECTTIMEOUT_MS, timeoutMs);
+    curl.easy_setopt(c, CURLOPT_NOSIGNAL, 1L);  // no SIGALRM for the resolver's time limit: threads
+    curl.easy_setopt(c, CURLOPT_ACCEPT_ENCODING,
                      "");  // whatever libcurl can decode; the cap is on the result
-    curl_easy_setopt(c, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(request.maxBodyBytes));
-    curl_easy_setopt(c, CURLOPT_USERAGENT, "qvr");
-    curl_easy_setopt(c, CURLOPT_HTTPHEADER, headers.get());
-    curl_easy_setopt(c, CURLOPT_WRITEFUNCTION, OnBody);
-    curl_easy_setopt(c, CURLOPT_WRITEDATA, &t);
-    curl_easy_setopt(c, CURLOPT_HEADERFUNCTION, OnHeader);
-    curl_easy_setopt(c, CURLOPT_HEADERDATA, &t);
+    curl.easy_setopt(c, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(request.maxBodyBytes));
+    curl.easy_setopt(c, CURLOPT_USERAGENT, "qvr");
+    curl.easy_setopt(c, CURLOPT_HTTPHEADER, headers.get());
+    curl.easy_setopt(c, CURLOPT_WRITEFUNCTION, OnBody);
+    curl.easy_setopt(c, CURLOPT_WRITEDATA, &t);
+    curl.easy_setopt(c, CURLOPT_HEADERFUNCTION, OnHeader);
+    curl.easy_setopt(c, CURLOPT_HEADERDATA, &t);
     char errorText[CURL_ERROR_SIZE] = "";
-    curl_easy_setopt(c, CURLOPT_ERRORBUFFER, errorText);
+    curl.easy_setopt(c, CURLOPT_ERRORBUFFER, errorText);
 
-    curl_multi_add_handle(multi, c);
+    curl.multi_add_handle(multi, c);
     {
         std::lock_guard lock(mutex_);
         multi_ = multi;
@@ -127,26 +186,26 @@ HttpAnswer HttpFetcher::Get(const HttpRequest& request) {
     bool finished = false;
     while (!finished && !cancelled_) {
         int running = 0;
-        if (curl_multi_perform(multi, &running) != CURLM_OK) {
+        if (curl.multi_perform(multi, &running) != CURLM_OK) {
             result = CURLE_FAILED_INIT;
             break;
         }
         int queued = 0;
-        while (CURLMsg* m = curl_multi_info_read(multi, &queued)) {
+        while (CURLMsg* m = curl.multi_info_read(multi, &queued)) {
             if (m->msg == CURLMSG_DONE) {
                 result = m->data.result;
                 finished = true;
             }
         }
         // The time limit is libcurl's; this wait only ends early for socket activity or a Cancel().
-        if (!finished) curl_multi_poll(multi, nullptr, 0, 1000, nullptr);
+        if (!finished) curl.multi_poll(multi, nullptr, 0, 1000, nullptr);
     }
     {
         std::lock_guard lock(mutex_);
         multi_ = nullptr;
     }
-    curl_multi_remove_handle(multi, c);
-    curl_multi_cleanup(multi);
+    curl.multi_remove_handle(multi, c);
+    curl.multi_cleanup(multi);
 
     if (!finished) {
         t.answer = HttpAnswer{};
@@ -160,13 +219,13 @@ HttpAnswer HttpFetcher::Get(const HttpRequest& request) {
         return t.answer;
     }
     if (result != CURLE_OK) {
-        std::string why = errorText[0] ? errorText : curl_easy_strerror(result);
+        std::string why = errorText[0] ? errorText : curl.easy_strerror(result);
         t.answer = HttpAnswer{};
         t.answer.error = why;
         return t.answer;
     }
     long status = 0;
-    curl_easy_getinfo(c, CURLINFO_RESPONSE_CODE, &status);
+    curl.easy_getinfo(c, CURLINFO_RESPONSE_CODE, &status);
     t.answer.status = static_cast<int>(status);
     return t.answer;
 }
