@@ -134,6 +134,11 @@ uint32_t Bits(float f) {
 
 bool SameBits(Vec2 a, Vec2 b) { return Bits(a.x) == Bits(b.x) && Bits(a.y) == Bits(b.y); }
 
+// Inline, where operator== on the arrays calls memcmp.
+bool SameParams(const std::array<uint32_t, 4>& a, const std::array<uint32_t, 4>& b) {
+    return ((a[0] ^ b[0]) | (a[1] ^ b[1]) | (a[2] ^ b[2]) | (a[3] ^ b[3])) == 0;
+}
+
 }  // namespace
 
 void Physics2D::Measure(Tracked& tr, Snapshot& s, bool sameHanging) {
@@ -147,7 +152,7 @@ void Physics2D::Measure(Tracked& tr, Snapshot& s, bool sameHanging) {
         params[3] = Bits(size.y);
     }
     const uint64_t version = c.Object().WorldVersion();
-    if (tr.shapeVersion != version || tr.shapeParams != params) {
+    if (tr.shapeVersion != version || !SameParams(tr.shapeParams, params)) {
         if (tr.shape == Shape::Circle) {
             tr.circle = static_cast<const CircleCollider&>(c).WorldShape();
             tr.center = tr.circle.center;
