@@ -43,6 +43,8 @@ public:
 
     const std::shared_ptr<LifeToken>& LifeTokenPtr() const { return life_; }
     uint64_t CreationIndex() const { return creationIndex_; }
+    // This component as a collider, for the physics' walks over objects (cheaper than a dynamic_cast).
+    virtual Collider* AsCollider() { return nullptr; }
 
 private:
     friend class Scene;

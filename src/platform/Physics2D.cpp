@@ -141,7 +141,8 @@ bool SameParams(const std::array<uint32_t, 4>& a, const std::array<uint32_t, 4>&
 
 }  // namespace
 
-void Physics2D::Measure(Tracked& tr, Snapshot& s, bool sameHanging) {
+// The collider's own numbers that its world shape is made from, as bits.
+std::array<uint32_t, 4> Physics2D::ShapeParams(const Tracked& tr) {
     const Collider& c = *tr.collider;
     std::array<uint32_t, 4> params{Bits(c.offset.x), Bits(c.offset.y), 0, 0};
     if (tr.shape == Shape::Circle) {
@@ -151,6 +152,13 @@ void Physics2D::Measure(Tracked& tr, Snapshot& s, bool sameHanging) {
         params[2] = Bits(size.x);
         params[3] = Bits(size.y);
     }
+    return params;
+}
+
+void Physics2D::Measure(Tracked& tr, Snapshot& s, bool sameHanging) {
+    Collider& c = *tr.collider;
+    c.moved_ = false;
+    const std::array<uint32_t, 4> params = ShapeParams(tr);
     const uint64_t version = c.Object().WorldVersion();
     if (tr.shapeVersion != version || !SameParams(tr.shapeParams, params)) {
         if (tr.shape == Shape::Circle) {
@@ -187,6 +195,14 @@ void Physics2D::Measure(Tracked& tr, Snapshot& s, bool sameHanging) {
     s.sweptLo = tr.sweptLo;
     s.sweptHi = tr.sweptHi;
 }
+
+void Physics2D::MarkMoved(SceneObject& o) {
+    for (const auto& c : o.Components())
+        if (Collider* collider = c->AsCollider()) collider->moved_ = true;
+    for (SceneObject* child : o.Children()) MarkMoved(*child);
+}
+
+void Physics2D::NoteMoved(Scene& scene) { scene.TakeMoved(MarkMoved); }
 
 Physics2D::Pair Physics2D::MakePair(const Collider& a, const Collider& b) {
     uint64_t x = a.CreationIndex(), y = b.CreationIndex();
@@ -271,8 +287,18 @@ void Physics2D::Step(const Time&) {
         const Quiet now{true, scene.LivenessVersion(), scene.ParentsVersion(), bodiesVersion_,
                         registrations_};
         fullSnapshot = now != quiet_;
+        NoteMoved(scene);
         if (!fullSnapshot) {
-            for (uint32_t i : measured_) Measure(colliders_[i], snapshot_[i], true);
+            // A collider that did not move, with the same numbers and at rest since the last Step, would
+            // measure the same shape and bounds again.
+            for (uint32_t i : measured_) {
+                Tracked& tr = colliders_[i];
+                Snapshot& s = snapshot_[i];
+                if (!tr.collider->moved_ && SameBits(s.start, s.center) &&
+                    SameParams(tr.shapeParams, ShapeParams(tr)))
+                    continue;
+                Measure(tr, s, true);
+            }
         } else {
             quiet_ = Quiet{};
             snapshot_.clear();

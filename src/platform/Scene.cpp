@@ -17,6 +17,7 @@ Engine& Scene::GetEngine() const {
 Scene::Scene(const Time& time) : time_(time), tasks_(time), physics_(std::make_unique<Physics2D>()) {
     pendingStart_.reserve(256);
     frameSteps_.reserve(256);
+    moved_.reserve(64);
     hooks_.push_back([this](Component& c, bool attached) { physics_->Register(c, attached); });
 }
 
@@ -243,6 +244,7 @@ void Scene::Compact() {
         if (!o->life_->alive) continue;
         std::erase_if(o->components_, [](auto& c) { return !c->life_->alive; });
     }
+    std::erase_if(moved_, [](SceneObject* o) { return !o->life_->alive; });
     std::erase_if(objects_, [](auto& o) { return !o->life_->alive; });
 }
 

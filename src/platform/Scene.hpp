@@ -126,6 +126,16 @@ public:
     // object's active flag or parent, a component's enabled flag, creation or destruction.
     std::pair<uint64_t, uint64_t> LivenessVersion() const { return {activityVersion_, enabledVersion_}; }
 
+    // Calls `fn` with every live object that moved (see SceneObject::Moved) since the last call, each once,
+    // then starts a new round. Only the physics Step calls it.
+    template <class Fn>
+    void TakeMoved(Fn&& fn) {
+        ++movedEpoch_;
+        for (SceneObject* o : moved_)
+            if (o->life_->alive) fn(*o);
+        moved_.clear();
+    }
+
     // Component registration hooks: subsystems (physics, UI, drawing, audio) keep typed lists.
     using ComponentHook = std::function<void(Component&, bool attached)>;
     void AddComponentHook(ComponentHook hook) { hooks_.push_back(std::move(hook)); }
@@ -180,6 +190,9 @@ private:
     uint64_t enabledVersion_ = 1;  // bumped when a component is created, destroyed or (un)enabled
     uint64_t transformVersion_ = 0;
     uint64_t frozenPass_ = 0;  // the live FrozenTransforms pass, 0 outside one
+    // Kept by SceneObject::Moved: the objects noted in this round (TakeMoved's), and the round.
+    std::vector<SceneObject*> moved_;
+    uint64_t movedEpoch_ = 1;
     uint64_t frozenPasses_ = 0;
 };
 
