@@ -265,6 +265,7 @@ void BM_GameIdleFrame(benchmark::State& state) {
     state.counters["planets_alive"] = double(PlanetsAlive(game.GetEngine().scene));
     // Frames that created or destroyed something, or had a menu open: an idle run has none.
     state.counters["not_idle_frames"] = double(noisy);
+    state.counters["frame_steps"] = double(game.GetEngine().scene.FrameStepCount());
 }
 BENCHMARK(BM_GameIdleFrame)
     ->Arg(0)

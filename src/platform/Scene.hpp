@@ -97,6 +97,8 @@ public:
 
     size_t ObjectCount() const { return objects_.size(); }
     size_t ComponentCount() const { return components_.size(); }
+    // Components in the per-frame list (those whose step may do something).
+    size_t FrameStepCount() const { return frameSteps_.size(); }
     const std::vector<std::unique_ptr<SceneObject>>& Objects() const { return objects_; }
     TaskScheduler& Tasks() { return tasks_; }
     Physics2D& Physics() { return *physics_; }
@@ -151,6 +153,15 @@ private:
     SceneObject& BuildTemplate(const Template& tmpl, Place&& place);
     void RunStarts();
     void RunFrameSteps();
+    void RejoinFrameSteps(Component& c);
+    bool StepFrame(Component* c);
+    void ParkStep(Component* c);
+    // The liveness version moved: the parked steps come back.
+    void UnparkSteps();
+    // Puts `c` into `list` (in creation order) where it belongs.
+    static void InsertInOrder(std::vector<Component*>& list, Component& c);
+    // Merges `add` into list[from..], both in creation order.
+    void MergeSteps(std::vector<Component*>& list, size_t from, const std::vector<Component*>& add);
     void EndOfFrame();
     void DestroyNow(const std::vector<SceneObject*>& roots);
     void CollectSubtree(SceneObject& o, std::vector<SceneObject*>& out);
@@ -162,6 +173,19 @@ private:
     std::vector<std::unique_ptr<SceneObject>> objects_;
     std::vector<Component*> components_;  // creation order
     std::vector<Component*> frameSteps_;  // creation order; those whose step may do something
+    // During the per-frame pass: those woken whose turn is still to come (creation order), those that join
+    // the list after it, and the last creation index it took.
+    std::vector<Component*> wokenSteps_;
+    size_t wokenAt_ = 0;  // the pass's place in wokenSteps_
+    std::vector<Component*> lateSteps_;
+    // Creation order: steps that cannot run (disabled, destroyed, inactive) and cannot until the liveness
+    // version moves from the one noted.
+    std::vector<Component*> parkedSteps_;
+    uint64_t stepsParkedAtEnabled_ = 0;
+    uint64_t stepsParkedAtActivity_ = 0;
+    std::vector<Component*> mergeScratch_;
+    bool steppingFrames_ = false;
+    uint64_t lastStepped_ = 0;
     // Creation order. Its first parkedStarts_ entries could not start at the last pass and cannot until a
     // component is created or enabled or an object's activity changes (the versions noted then).
     std::vector<Component*> pendingStart_;
