@@ -2,6 +2,9 @@
 // physics), the same frame with the draw list, a landing frame, a scene reset, whole headless runs, and the
 // heap allocations of steady-state frames.
 //
+// An idle frame is one of a run waiting on its planet: landings made, then no press for long enough that
+// every landing's effect, banner and camera move is over; the planet turns with its rocket, nothing else.
+//
 // A steady-state frame is one between shots: the bot presses nothing, no menu is open, the frame neither
 // lands a rocket nor reloads the scene, and neither it nor the frame before creates or destroys anything
 // (the frame after a creation runs the new components' start steps). Frames of other kinds are played
@@ -15,6 +18,7 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "AllocCounter.hpp"
 #include "GameHost.hpp"
@@ -24,6 +28,7 @@
 #include "platform/DrawList.hpp"
 #include "platform/Log.hpp"
 #include "scene/Bot.hpp"
+#include "scene/Templates.hpp"
 #include "session/GameManager.hpp"
 
 namespace qvr {
@@ -35,6 +40,16 @@ constexpr int kCanvasW = 1080, kCanvasH = 1920;
 
 double Seconds(Clock::time_point a, Clock::time_point b) {
     return std::chrono::duration<double>(b - a).count();
+}
+
+// The frame of an idle run, apart so bench/idle_instructions.sh can have callgrind count it alone.
+[[gnu::noinline]] void PlayIdleFrame(GameHost& host, const InputFrame& input) { host.Frame(kDt, input); }
+
+size_t PlanetsAlive(const Scene& scene) {
+    size_t n = 0;
+    for (const auto& o : scene.Objects())
+        if (!o->IsDestroyed() && o->Name() == "PlanetHolder") ++n;
+    return n;
 }
 
 // What one frame turned out to be.
@@ -88,9 +103,10 @@ public:
 
     // One frame with the bot's input; times (and counts the allocations of) the game's frame, plus the
     // draw list when drawing.
-    FrameInfo Step() {
+    // `press`: the bot plays; otherwise nothing is pressed (an idle frame).
+    FrameInfo Step(bool press = true) {
         Engine& e = host_->GetEngine();
-        InputFrame input = bot_.Decide(e);
+        InputFrame input = press ? bot_.Decide(e) : InputFrame{};
         auto gm = GameManager::Instance();
         bool quietBefore = !input.space && !input.clickWidget && !input.pointerDown && !input.escape && gm &&
                            !gm->IsMenuOpen() && !gm->IsLoosed();
@@ -103,7 +119,10 @@ public:
         FrameInfo info;
         long long allocsBefore = bench::Allocations();
         auto start = Clock::now();
-        host_->Frame(kDt, input);
+        if (countIdle_)
+            PlayIdleFrame(*host_, input);
+        else
+            host_->Frame(kDt, input);
         auto drawStart = Clock::now();
         if (draw_) list_.Build(e, kCanvasW, kCanvasH);
         auto end = Clock::now();
@@ -131,6 +150,33 @@ public:
         return true;
     }
 
+    // Real planets, built by the game's own template, until `count` are alive. They stand in a column far
+    // to the side of the playfield, off screen and out of every path and cast, and stay out of the run's
+    // registry, so the run plays as before with them alive (they step, collide and draw as any planet).
+    void AddPlanetsOffScreen(size_t count) {
+        Scene& scene = host_->GetEngine().scene;
+        std::vector<CircleRotator*> added;
+        for (size_t k = PlanetsAlive(scene); k < count; ++k) {
+            SceneObject& holder =
+                scene.Instantiate(BuildPlanet, Vec3{-400.0f - 8.0f * float(k % 10), 8.0f * float(k / 10), 0});
+            if (auto* planet = holder.GetComponentInChildren<CircleRotator>()) {
+                std::erase(CircleRotator::AllLiveCircleRotators, planet);
+                added.push_back(planet);
+            }
+        }
+        if (added.empty()) return;
+        Step(false);  // their start steps, which look at the planets of the run just before them
+        for (auto* planet : added) {
+            planet->UpdateIndexNumber(1 << 20);  // ahead of every planet of the run: no trigger armed
+            for (auto* trigger :
+                 {&planet->circleCollider1, &planet->circleCollider2, &planet->circleCollider3})
+                if (*trigger) (*trigger)->SetEnabled(false);
+        }
+    }
+
+    // From now on the frames go through PlayIdleFrame (the ones bench/idle_instructions.sh counts).
+    void CountIdleFrames() { countIdle_ = true; }
+
     const DrawList& List() const { return list_; }
 
 private:
@@ -139,6 +185,7 @@ private:
     bool draw_;
     DrawList list_;
     bool ok_ = false;
+    bool countIdle_ = false;
     bool createdBefore_ = true;  // whether the last frame created or destroyed anything
     std::string error_;
 };
@@ -174,12 +221,14 @@ bool PlayUntil(BotGame& game, Wanted wanted, FrameInfo& out, int limit = 100000)
 
 // What a steady-frame benchmark times: the game's frame, the frame and its draw list, or the draw list
 // alone, each list built after the frame before it (planets turn, the rocket flies), as a front-end's is.
+// `planets`: as many alive (0: as many as the run keeps), the extra ones off screen.
 enum class Timed { Frame, FrameAndDrawList, DrawList };
 
-void SteadyFrame(benchmark::State& state, Timed timed) {
+void SteadyFrame(benchmark::State& state, Timed timed, size_t planets = 0) {
     const bool draw = timed != Timed::Frame;
     BotGame game(1, draw);
     if (!Prepare(state, game)) return;
+    game.AddPlanetsOffScreen(planets);
     long long frames = 0, allocations = 0, kept = 0;
     double slowest = 0;
     for (auto _ : state) {
@@ -199,13 +248,49 @@ void SteadyFrame(benchmark::State& state, Timed timed) {
     const double n = frames ? double(frames) : 1.0;
     state.counters["allocs_per_frame"] = double(allocations) / n;
     state.counters["slowest_us"] = slowest * 1e6;  // a frame that bakes much art, or clears the atlas
+    state.counters["planets_alive"] = double(PlanetsAlive(game.GetEngine().scene));
     if (!draw) return;
     state.counters["vertices"] = double(game.List().Vertices().size());
     state.counters["kept_items"] = double(kept) / n;
 }
 
-void BM_GameSteadyFrame(benchmark::State& state) { SteadyFrame(state, Timed::Frame); }
-BENCHMARK(BM_GameSteadyFrame)->UseManualTime()->Unit(benchmark::kMicrosecond);
+// Arg(N): N planets alive (0: as many as the run keeps), the extra ones off screen.
+void BM_GameSteadyFrame(benchmark::State& state) {
+    SteadyFrame(state, Timed::Frame, static_cast<size_t>(state.range(0)));
+}
+BENCHMARK(BM_GameSteadyFrame)->Arg(0)->Arg(98)->UseManualTime()->Unit(benchmark::kMicrosecond);
+
+// An idle frame (see the header comment) with Arg(0) planets alive (0: as many as the run keeps), the
+// extra ones off screen. A fixed count of frames, so bench/idle_instructions.sh can divide by it.
+constexpr int kIdleFrames = 600;
+void BM_GameIdleFrame(benchmark::State& state) {
+    BotGame game(1);
+    if (!Prepare(state, game)) return;
+    game.AddPlanetsOffScreen(static_cast<size_t>(state.range(0)));
+    // Long enough for the last landing's effects and the planets' creation steps to be over.
+    for (int i = 0; i < 600; ++i) game.Step(false);
+    long long allocations = 0, noisy = 0;
+    game.CountIdleFrames();
+    for (auto _ : state) {
+        FrameInfo f = game.Step(false);
+        if (!f.quiet) ++noisy;
+        state.SetIterationTime(f.seconds);
+        allocations += f.allocations;
+    }
+    const double n = double(state.iterations());
+    state.counters["allocs_per_frame"] = n > 0 ? double(allocations) / n : 0.0;
+    state.counters["planets_alive"] = double(PlanetsAlive(game.GetEngine().scene));
+    // Frames that created or destroyed something, or had a menu open: an idle run has none.
+    state.counters["not_idle_frames"] = double(noisy);
+    state.counters["frame_steps"] = double(game.GetEngine().scene.FrameStepCount());
+}
+BENCHMARK(BM_GameIdleFrame)
+    ->Arg(0)
+    ->Arg(50)
+    ->Arg(98)
+    ->Iterations(kIdleFrames)
+    ->UseManualTime()
+    ->Unit(benchmark::kMicrosecond);
 
 void BM_GameSteadyFrameWithDrawList(benchmark::State& state) { SteadyFrame(state, Timed::FrameAndDrawList); }
 BENCHMARK(BM_GameSteadyFrameWithDrawList)->UseManualTime()->Unit(benchmark::kMicrosecond);

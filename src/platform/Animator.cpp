@@ -18,6 +18,7 @@ void Animator::SetTrigger(const std::string& name) {
 void Animator::Play(int index) {
     playing_ = index;
     elapsed_ = 0;
+    WakeFrames();
     if (auto& apply = clips_[static_cast<size_t>(index)].apply) apply(0);
 }
 
@@ -26,7 +27,10 @@ void Animator::OnStart() {
 }
 
 void Animator::OnFrame() {
-    if (playing_ < 0) return;
+    if (playing_ < 0) {
+        SleepFrames();  // until a clip plays
+        return;
+    }
     auto& clip = clips_[static_cast<size_t>(playing_)];
     elapsed_ += GetScene().Clock().DeltaTime();
     float t = clip.duration > 0 ? elapsed_ / clip.duration : 1.0f;

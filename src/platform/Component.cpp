@@ -15,6 +15,11 @@ void Component::SetEnabled(bool enabled) {
     if (object_) ++object_->GetScene().enabledVersion_;
 }
 
+void Component::WakeFrames() {
+    hasFrameStep_ = true;
+    if (!inFrameList_ && object_ && life_->alive) object_->GetScene().RejoinFrameSteps(*this);
+}
+
 bool Component::IsActiveAndEnabled() const {
     return enabled_ && !IsDestroyed() && object_->ActiveInHierarchy();
 }

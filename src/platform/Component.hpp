@@ -23,6 +23,11 @@ public:
     virtual void OnStart() {}
     // Without an override the scene drops the component from its per-frame list after the first call.
     virtual void OnFrame() { hasFrameStep_ = false; }
+    // A per-frame step with nothing to do can leave the scene's list (after the step in which it asks)
+    // until something gives it work: waking puts it back in creation order, and one woken during the
+    // per-frame steps runs in this frame's pass if its turn is still to come.
+    void SleepFrames() { hasFrameStep_ = false; }
+    void WakeFrames();
     virtual void OnTriggerEnter(Collider& /*other*/) {}
     virtual void OnDestroy() {}
 
@@ -43,6 +48,8 @@ public:
 
     const std::shared_ptr<LifeToken>& LifeTokenPtr() const { return life_; }
     uint64_t CreationIndex() const { return creationIndex_; }
+    // This component as a collider, for the physics' walks over objects (cheaper than a dynamic_cast).
+    virtual Collider* AsCollider() { return nullptr; }
 
 private:
     friend class Scene;
@@ -55,6 +62,7 @@ private:
     bool started_ = false;
     bool destroyed_ = false;
     bool hasFrameStep_ = true;
+    bool inFrameList_ = false;  // in the scene's per-frame list (or waiting to join it)
 };
 
 // A weak handle to a component (or anything derived from one).

@@ -23,7 +23,7 @@ public:
     template <class F, class D = std::decay_t<F>,
               class = std::enable_if_t<!std::is_same_v<D, Function> && std::is_invocable_r_v<R, D&, Args...>>>
     Function(F&& f) {  // NOLINT(google-explicit-constructor): a lambda converts, as to std::function
-        if constexpr (std::is_pointer_v<D> || IsFunction<D>::value) {
+        if constexpr (std::is_pointer_v<std::remove_cvref_t<F>> || IsFunction<D>::value) {  // a function reference is never null
             if (!f) return;
         }
         Assign<D>(std::forward<F>(f));

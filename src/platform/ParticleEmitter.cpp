@@ -8,6 +8,7 @@ namespace qvr {
 
 void ParticleEmitter::OnFrame() {
     float dt = GetScene().Clock().DeltaTime();
+    bool anyAlive = false;
     for (auto& p : particles_) {
         if (p.life <= 0) continue;
         p.age += dt;
@@ -16,8 +17,14 @@ void ParticleEmitter::OnFrame() {
             continue;
         }
         p.position = p.position + p.velocity * dt;
+        anyAlive = true;
     }
-    if (!playing_) return;  // a paused system keeps its particles still emitting none
+    if (!playing_) {
+        // A paused system lets its particles live out their time, emitting none; then it has nothing to
+        // do until it plays or bursts again.
+        if (!anyAlive) SleepFrames();
+        return;
+    }
     emitDebt_ += rate * dt;
     SceneObject& o = Object();
     Vec2 down = o.Up() * -1.0f;
@@ -37,6 +44,7 @@ void ParticleEmitter::OnFrame() {
 }
 
 void ParticleEmitter::Burst(Vec2 at, int count) {
+    WakeFrames();
     for (auto& p : particles_) {
         if (count <= 0) break;
         if (p.life > 0) continue;

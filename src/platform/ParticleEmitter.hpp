@@ -25,7 +25,10 @@ public:
     Vec2 localOrigin{0, -0.6f};
     int sortingOrder = 0;
 
-    void Play() { playing_ = true; }
+    void Play() {
+        playing_ = true;
+        WakeFrames();
+    }
     void Pause() { playing_ = false; }
     bool IsPlaying() const { return playing_; }
     // Sends up to `count` particles out of `at` (world) in every direction at once, in the emitter's

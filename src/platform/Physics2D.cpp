@@ -54,10 +54,19 @@ void Physics2D::Register(Component& c, bool attached) {
     if (auto* col = dynamic_cast<Collider*>(&c)) {
         if (attached) {
             // A bare Collider has no shape and never touches anything.
+            auto track = [&](Shape shape) {
+                Tracked& t = colliders_.emplace_back();
+                t.collider = col;
+                t.shape = shape;
+                t.lastCenter = {};
+                t.lastBody = t.lastParent = t.lastBodyParent = 0;
+                t.hasLast = false;
+                t.fresh = stepping_;
+            };
             if (dynamic_cast<CircleCollider*>(col))
-                colliders_.push_back({col, Shape::Circle, {}, 0, 0, 0, false, stepping_});
+                track(Shape::Circle);
             else if (dynamic_cast<BoxCollider*>(col))
-                colliders_.push_back({col, Shape::Box, {}, 0, 0, 0, false, stepping_});
+                track(Shape::Box);
         } else {
             std::erase_if(colliders_, [col](const Tracked& t) { return t.collider == col; });
             ++removals_;
@@ -134,9 +143,15 @@ uint32_t Bits(float f) {
 
 bool SameBits(Vec2 a, Vec2 b) { return Bits(a.x) == Bits(b.x) && Bits(a.y) == Bits(b.y); }
 
+// Inline, where operator== on the arrays calls memcmp.
+bool SameParams(const std::array<uint32_t, 4>& a, const std::array<uint32_t, 4>& b) {
+    return ((a[0] ^ b[0]) | (a[1] ^ b[1]) | (a[2] ^ b[2]) | (a[3] ^ b[3])) == 0;
+}
+
 }  // namespace
 
-void Physics2D::Measure(Tracked& tr, Snapshot& s, bool sameHanging) {
+// The collider's own numbers that its world shape is made from, as bits.
+std::array<uint32_t, 4> Physics2D::ShapeParams(const Tracked& tr) {
     const Collider& c = *tr.collider;
     std::array<uint32_t, 4> params{Bits(c.offset.x), Bits(c.offset.y), 0, 0};
     if (tr.shape == Shape::Circle) {
@@ -146,8 +161,15 @@ void Physics2D::Measure(Tracked& tr, Snapshot& s, bool sameHanging) {
         params[2] = Bits(size.x);
         params[3] = Bits(size.y);
     }
+    return params;
+}
+
+void Physics2D::Measure(Tracked& tr, Snapshot& s, bool sameHanging) {
+    Collider& c = *tr.collider;
+    c.moved_ = false;
+    const std::array<uint32_t, 4> params = ShapeParams(tr);
     const uint64_t version = c.Object().WorldVersion();
-    if (tr.shapeVersion != version || tr.shapeParams != params) {
+    if (tr.shapeVersion != version || !SameParams(tr.shapeParams, params)) {
         if (tr.shape == Shape::Circle) {
             tr.circle = static_cast<const CircleCollider&>(c).WorldShape();
             tr.center = tr.circle.center;
@@ -182,6 +204,14 @@ void Physics2D::Measure(Tracked& tr, Snapshot& s, bool sameHanging) {
     s.sweptLo = tr.sweptLo;
     s.sweptHi = tr.sweptHi;
 }
+
+void Physics2D::MarkMoved(SceneObject& o) {
+    for (const auto& c : o.Components())
+        if (Collider* collider = c->AsCollider()) collider->moved_ = true;
+    for (SceneObject* child : o.Children()) MarkMoved(*child);
+}
+
+void Physics2D::NoteMoved(Scene& scene) { scene.TakeMoved(MarkMoved); }
 
 Physics2D::Pair Physics2D::MakePair(const Collider& a, const Collider& b) {
     uint64_t x = a.CreationIndex(), y = b.CreationIndex();
@@ -266,8 +296,18 @@ void Physics2D::Step(const Time&) {
         const Quiet now{true, scene.LivenessVersion(), scene.ParentsVersion(), bodiesVersion_,
                         registrations_};
         fullSnapshot = now != quiet_;
+        NoteMoved(scene);
         if (!fullSnapshot) {
-            for (uint32_t i : measured_) Measure(colliders_[i], snapshot_[i], true);
+            // A collider that did not move, with the same numbers and at rest since the last Step, would
+            // measure the same shape and bounds again.
+            for (uint32_t i : measured_) {
+                Tracked& tr = colliders_[i];
+                Snapshot& s = snapshot_[i];
+                if (!tr.collider->moved_ && SameBits(s.start, s.center) &&
+                    SameParams(tr.shapeParams, ShapeParams(tr)))
+                    continue;
+                Measure(tr, s, true);
+            }
         } else {
             quiet_ = Quiet{};
             snapshot_.clear();

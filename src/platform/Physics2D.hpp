@@ -21,6 +21,8 @@ namespace qvr {
 
 class Time;
 class RigidBody2D;
+class Scene;
+class SceneObject;
 
 class Collider : public Component {
 public:
@@ -32,6 +34,12 @@ public:
     RigidBody2D* AttachedBody() const;
     // The offset in world space.
     Vec2 WorldCenter() const;
+    Collider* AsCollider() override { return this; }
+
+private:
+    friend class Physics2D;
+    // Its object or an ancestor moved since the physics last measured it.
+    bool moved_ = true;
 };
 
 class CircleCollider : public Collider {
@@ -144,8 +152,10 @@ private:
     static void SetBounds(Snapshot& s, float extent);
     // Fills the shape, start and bounds of `s` (its body set), from the cache in `tracked` where it holds.
     static void Measure(Tracked& tracked, Snapshot& s, bool sameHanging);
-    // Fills the shape, centre and bounds of `s` (its body and start set) from the cache in `tracked`.
-    static void Measure(Tracked& tracked, Snapshot& s);
+    static std::array<uint32_t, 4> ShapeParams(const Tracked& tracked);
+    // Marks the colliders of every object that moved since the last Step.
+    static void NoteMoved(Scene& scene);
+    static void MarkMoved(SceneObject& object);
     void Deliver(const Contact& contact);
 
     std::vector<Tracked> colliders_;  // registration order

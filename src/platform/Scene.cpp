@@ -17,6 +17,11 @@ Engine& Scene::GetEngine() const {
 Scene::Scene(const Time& time) : time_(time), tasks_(time), physics_(std::make_unique<Physics2D>()) {
     pendingStart_.reserve(256);
     frameSteps_.reserve(256);
+    wokenSteps_.reserve(256);
+    lateSteps_.reserve(256);
+    parkedSteps_.reserve(256);
+    mergeScratch_.reserve(256);
+    moved_.reserve(64);
     hooks_.push_back([this](Component& c, bool attached) { physics_->Register(c, attached); });
 }
 
@@ -48,6 +53,8 @@ SceneObject& Scene::CreateObject(std::string name, SceneObject* parent) {
 void Scene::Attached(Component& c) {
     c.creationIndex_ = nextCreation_++;
     components_.push_back(&c);
+    c.inFrameList_ = true;
+    // One made during the per-frame pass comes last in it (and is passed by, as it has not started).
     frameSteps_.push_back(&c);
     pendingStart_.push_back(&c);
     for (auto& hook : hooks_) hook(c, true);
@@ -179,18 +186,100 @@ void Scene::RunStarts() {
     parkedAtActivity_ = activityVersion_;
 }
 
-void Scene::RunFrameSteps() {
-    // Same in-place compaction: a component whose step turned out to be the empty default leaves.
-    size_t keep = 0;
-    for (size_t i = 0; i < frameSteps_.size(); ++i) {
-        Component* c = frameSteps_[i];
-        if (!c->hasFrameStep_ || !c->life_->alive) continue;
-        frameSteps_[keep++] = c;
-        if (!c->started_ || !c->enabled_ || c->IsDestroyed() || !c->object_->ActiveInHierarchy()) continue;
-        Contain("per-frame", c->object_, [&] { c->OnFrame(); });
-        if (!c->hasFrameStep_) --keep;
+namespace {
+bool Earlier(const Component* a, const Component* b) { return a->CreationIndex() < b->CreationIndex(); }
+}  // namespace
+
+void Scene::InsertInOrder(std::vector<Component*>& list, Component& c) {
+    list.insert(std::upper_bound(list.begin(), list.end(), &c, Earlier), &c);
+}
+
+void Scene::MergeSteps(std::vector<Component*>& list, size_t from, const std::vector<Component*>& add) {
+    if (add.empty()) return;
+    mergeScratch_.clear();
+    std::merge(list.begin() + static_cast<std::ptrdiff_t>(from), list.end(), add.begin(), add.end(),
+               std::back_inserter(mergeScratch_), Earlier);
+    list.resize(from);
+    list.insert(list.end(), mergeScratch_.begin(), mergeScratch_.end());
+}
+
+void Scene::RejoinFrameSteps(Component& c) {
+    c.inFrameList_ = true;
+    if (!steppingFrames_)
+        InsertInOrder(frameSteps_, c);
+    else if (c.creationIndex_ > lastStepped_)
+        InsertInOrder(wokenSteps_, c);  // its turn in this pass is still to come
+    else
+        lateSteps_.push_back(&c);  // its turn has passed: it did nothing then
+}
+
+void Scene::ParkStep(Component* c) {
+    if (parkedSteps_.empty() || Earlier(parkedSteps_.back(), c))
+        parkedSteps_.push_back(c);
+    else
+        InsertInOrder(parkedSteps_, *c);
+}
+
+void Scene::UnparkSteps() {
+    stepsParkedAtEnabled_ = enabledVersion_;
+    stepsParkedAtActivity_ = activityVersion_;
+    if (parkedSteps_.empty()) return;
+    // Those whose turn in this pass is still to come take it; the others join the list after the pass.
+    auto later = std::partition_point(parkedSteps_.begin(), parkedSteps_.end(), [this](const Component* c) {
+        return c->creationIndex_ <= lastStepped_;
+    });
+    lateSteps_.insert(lateSteps_.end(), parkedSteps_.begin(), later);
+    parkedSteps_.erase(parkedSteps_.begin(), later);
+    MergeSteps(wokenSteps_, wokenAt_, parkedSteps_);
+    parkedSteps_.clear();
+}
+
+// One entry of the per-frame pass; false when it leaves the list (for good, asleep or parked). Inline: it
+// is the pass's whole cost.
+[[gnu::always_inline]] inline bool Scene::StepFrame(Component* c) {
+    lastStepped_ = c->creationIndex_;
+    if (!c->hasFrameStep_ || !c->life_->alive) {
+        c->inFrameList_ = false;
+        return false;
     }
+    if (!c->enabled_ || c->IsDestroyed() || !c->object_->ActiveInHierarchy()) {
+        ParkStep(c);
+        return false;
+    }
+    if (!c->started_) return true;  // starts at the next start pass
+    Contain("per-frame", c->object_, [&] { c->OnFrame(); });
+    if (enabledVersion_ != stepsParkedAtEnabled_ || activityVersion_ != stepsParkedAtActivity_) UnparkSteps();
+    if (c->hasFrameStep_) return true;
+    c->inFrameList_ = false;
+    return false;
+}
+
+void Scene::RunFrameSteps() {
+    // Compacted in place: a component whose step turned out to be the empty default, or that sleeps,
+    // leaves. One that cannot run (disabled, destroyed or inactive) is parked until the liveness version
+    // moves. Those woken or unparked during the pass whose turn is still to come take it, merged in creation
+    // order, then join the list after it.
+    steppingFrames_ = true;
+    lastStepped_ = 0;
+    wokenAt_ = 0;
+    if (enabledVersion_ != stepsParkedAtEnabled_ || activityVersion_ != stepsParkedAtActivity_) UnparkSteps();
+    size_t keep = 0;
+    for (size_t i = 0;; ++i) {
+        while (wokenAt_ < wokenSteps_.size() &&
+               (i == frameSteps_.size() || Earlier(wokenSteps_[wokenAt_], frameSteps_[i]))) {
+            Component* c = wokenSteps_[wokenAt_++];
+            if (StepFrame(c)) lateSteps_.push_back(c);
+        }
+        if (i == frameSteps_.size()) break;
+        Component* c = frameSteps_[i];
+        if (StepFrame(c)) frameSteps_[keep++] = c;
+    }
+    steppingFrames_ = false;
     frameSteps_.resize(keep);
+    wokenSteps_.clear();
+    std::sort(lateSteps_.begin(), lateSteps_.end(), Earlier);
+    MergeSteps(frameSteps_, 0, lateSteps_);
+    lateSteps_.clear();
 }
 
 void Scene::CollectSubtree(SceneObject& o, std::vector<SceneObject*>& out) {
@@ -236,6 +325,7 @@ void Scene::Compact() {
     auto dead = [](Component* c) { return !c->life_->alive; };
     std::erase_if(components_, dead);
     std::erase_if(frameSteps_, dead);
+    std::erase_if(parkedSteps_, dead);
     std::erase_if(pendingStart_, dead);
     parkedStarts_ = 0;  // re-checked once: cheaper than counting what left the parked part
     std::erase_if(creationBatch_, dead);
@@ -243,6 +333,7 @@ void Scene::Compact() {
         if (!o->life_->alive) continue;
         std::erase_if(o->components_, [](auto& c) { return !c->life_->alive; });
     }
+    std::erase_if(moved_, [](SceneObject* o) { return !o->life_->alive; });
     std::erase_if(objects_, [](auto& o) { return !o->life_->alive; });
 }
 

@@ -97,6 +97,8 @@ public:
 
     size_t ObjectCount() const { return objects_.size(); }
     size_t ComponentCount() const { return components_.size(); }
+    // Components in the per-frame list (those whose step may do something).
+    size_t FrameStepCount() const { return frameSteps_.size(); }
     const std::vector<std::unique_ptr<SceneObject>>& Objects() const { return objects_; }
     TaskScheduler& Tasks() { return tasks_; }
     Physics2D& Physics() { return *physics_; }
@@ -126,6 +128,16 @@ public:
     // object's active flag or parent, a component's enabled flag, creation or destruction.
     std::pair<uint64_t, uint64_t> LivenessVersion() const { return {activityVersion_, enabledVersion_}; }
 
+    // Calls `fn` with every live object that moved (see SceneObject::Moved) since the last call, each once,
+    // then starts a new round. Only the physics Step calls it.
+    template <class Fn>
+    void TakeMoved(Fn&& fn) {
+        ++movedEpoch_;
+        for (SceneObject* o : moved_)
+            if (o->life_->alive) fn(*o);
+        moved_.clear();
+    }
+
     // Component registration hooks: subsystems (physics, UI, drawing, audio) keep typed lists.
     using ComponentHook = Function<void(Component&, bool attached)>;
     void AddComponentHook(ComponentHook hook) { hooks_.push_back(std::move(hook)); }
@@ -141,6 +153,15 @@ private:
     SceneObject& BuildTemplate(const Template& tmpl, Place&& place);
     void RunStarts();
     void RunFrameSteps();
+    void RejoinFrameSteps(Component& c);
+    bool StepFrame(Component* c);
+    void ParkStep(Component* c);
+    // The liveness version moved: the parked steps come back.
+    void UnparkSteps();
+    // Puts `c` into `list` (in creation order) where it belongs.
+    static void InsertInOrder(std::vector<Component*>& list, Component& c);
+    // Merges `add` into list[from..], both in creation order.
+    void MergeSteps(std::vector<Component*>& list, size_t from, const std::vector<Component*>& add);
     void EndOfFrame();
     void DestroyNow(const std::vector<SceneObject*>& roots);
     void CollectSubtree(SceneObject& o, std::vector<SceneObject*>& out);
@@ -152,6 +173,19 @@ private:
     std::vector<std::unique_ptr<SceneObject>> objects_;
     std::vector<Component*> components_;  // creation order
     std::vector<Component*> frameSteps_;  // creation order; those whose step may do something
+    // During the per-frame pass: those woken whose turn is still to come (creation order), those that join
+    // the list after it, and the last creation index it took.
+    std::vector<Component*> wokenSteps_;
+    size_t wokenAt_ = 0;  // the pass's place in wokenSteps_
+    std::vector<Component*> lateSteps_;
+    // Creation order: steps that cannot run (disabled, destroyed, inactive) and cannot until the liveness
+    // version moves from the one noted.
+    std::vector<Component*> parkedSteps_;
+    uint64_t stepsParkedAtEnabled_ = 0;
+    uint64_t stepsParkedAtActivity_ = 0;
+    std::vector<Component*> mergeScratch_;
+    bool steppingFrames_ = false;
+    uint64_t lastStepped_ = 0;
     // Creation order. Its first parkedStarts_ entries could not start at the last pass and cannot until a
     // component is created or enabled or an object's activity changes (the versions noted then).
     std::vector<Component*> pendingStart_;
@@ -180,6 +214,9 @@ private:
     uint64_t enabledVersion_ = 1;  // bumped when a component is created, destroyed or (un)enabled
     uint64_t transformVersion_ = 0;
     uint64_t frozenPass_ = 0;  // the live FrozenTransforms pass, 0 outside one
+    // Kept by SceneObject::Moved: the objects noted in this round (TakeMoved's), and the round.
+    std::vector<SceneObject*> moved_;
+    uint64_t movedEpoch_ = 1;
     uint64_t frozenPasses_ = 0;
 };
 

@@ -44,24 +44,21 @@ namespace {
 // qvr::Rotate with the cosine and sine already known; the same arithmetic, so the same bits.
 Vec2 Rotated(Vec2 v, float c, float s) { return {v.x * c - v.y * s, v.x * s + v.y * c}; }
 
-uint32_t Bits(float f) {
-    uint32_t u;
-    std::memcpy(&u, &f, sizeof u);
-    return u;
-}
+using detail::FloatBits;
 
 }  // namespace
 
 // Bits, not values: -0 and NaN must count as changes too, so that a cached result is always the one a
 // fresh computation would give.
 bool SceneObject::LocalsMatch(const WorldCache& w) const {
-    uint32_t differ =
-        (Bits(w.localPosition.x) ^ Bits(localPosition.x)) |
-        (Bits(w.localPosition.y) ^ Bits(localPosition.y)) |
-        (Bits(w.localPosition.z) ^ Bits(localPosition.z)) | (Bits(w.localRotation) ^ Bits(localRotation)) |
-        (Bits(w.localScale.x) ^ Bits(localScale.x)) | (Bits(w.localScale.y) ^ Bits(localScale.y)) |
-        (Bits(w.localScale.z) ^ Bits(localScale.z));
-    return differ == 0;
+    return detail::SameBits(w.localPosition, localPosition) &&
+           detail::SameBits(w.localRotation, localRotation) && detail::SameBits(w.localScale, localScale);
+}
+
+void SceneObject::Moved() {
+    if (movedMark_ == scene_.movedEpoch_) return;
+    movedMark_ = scene_.movedEpoch_;
+    scene_.moved_.push_back(this);
 }
 
 const SceneObject::WorldCache& SceneObject::World() const {
@@ -74,21 +71,24 @@ const SceneObject::WorldCache& SceneObject::World() const {
     if (w.version != 0 && w.parent == parent_ && w.parentVersion == parentVersion && LocalsMatch(w)) return w;
     // The same expressions, in the same order, as the recursive definitions gave before the cache.
     float oldRotation = w.rotation;
+    const Vec3& lp = localPosition.Get();
+    const Vec3& ls = localScale.Get();
+    const float lr = localRotation;
     if (!p) {
-        w.position = localPosition;
-        w.rotation = localRotation;
-        w.scale = localScale;
+        w.position = lp;
+        w.rotation = lr;
+        w.scale = ls;
     } else {
         Vec3 pp = p->position, ps = p->scale;
-        Vec2 r = Rotated(Vec2{localPosition.x * ps.x, localPosition.y * ps.y}, p->cos, p->sin);
-        w.position = {pp.x + r.x, pp.y + r.y, pp.z + localPosition.z * ps.z};
-        w.rotation = p->rotation + localRotation;
-        w.scale = {ps.x * localScale.x, ps.y * localScale.y, ps.z * localScale.z};
+        Vec2 r = Rotated(Vec2{lp.x * ps.x, lp.y * ps.y}, p->cos, p->sin);
+        w.position = {pp.x + r.x, pp.y + r.y, pp.z + lp.z * ps.z};
+        w.rotation = p->rotation + lr;
+        w.scale = {ps.x * ls.x, ps.y * ls.y, ps.z * ls.z};
     }
-    if (Bits(oldRotation) != Bits(w.rotation)) w.trigValid = false;
-    w.localPosition = localPosition;
-    w.localRotation = localRotation;
-    w.localScale = localScale;
+    if (FloatBits(oldRotation) != FloatBits(w.rotation)) w.trigValid = false;
+    w.localPosition = lp;
+    w.localRotation = lr;
+    w.localScale = ls;
     w.parent = parent_;
     w.parentVersion = parentVersion;
     w.version = ++scene_.transformVersion_;
@@ -106,7 +106,7 @@ const SceneObject::WorldCache& SceneObject::WorldWithTrig() const {
     return w;
 }
 
-Vec3 SceneObject::Position() const { return parent_ ? World().position : localPosition; }
+Vec3 SceneObject::Position() const { return parent_ ? World().position : localPosition.Get(); }
 
 void SceneObject::SetPosition(Vec3 world) {
     if (!parent_) {
@@ -127,7 +127,7 @@ void SceneObject::SetRotation(float worldDegrees) {
     localRotation = parent_ ? worldDegrees - parent_->Rotation() : worldDegrees;
 }
 
-Vec3 SceneObject::LossyScale() const { return parent_ ? World().scale : localScale; }
+Vec3 SceneObject::LossyScale() const { return parent_ ? World().scale : localScale.Get(); }
 
 Vec2 SceneObject::Up() const {
     const WorldCache& w = WorldWithTrig();
@@ -153,6 +153,7 @@ void SceneObject::SetParent(SceneObject* parent, bool keepWorld) {
     if (parent_) std::erase(parent_->children_, this);
     parent_ = parent;
     if (parent_) parent_->children_.push_back(this);
+    Moved();
     ++scene_.parentsVersion_;
     ++scene_.activityVersion_;
     if (keepWorld) {

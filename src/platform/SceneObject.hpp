@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -14,6 +15,41 @@
 namespace qvr {
 
 class Scene;
+class SceneObject;
+
+namespace detail {
+inline uint32_t FloatBits(float f) {
+    uint32_t u;
+    std::memcpy(&u, &f, sizeof u);
+    return u;
+}
+// Bits, not values: -0 and NaN count as changes, as they do for the world cache.
+inline bool SameBits(float a, float b) { return FloatBits(a) == FloatBits(b); }
+inline bool SameBits(const Vec3& a, const Vec3& b) {
+    return ((FloatBits(a.x) ^ FloatBits(b.x)) | (FloatBits(a.y) ^ FloatBits(b.y)) |
+            (FloatBits(a.z) ^ FloatBits(b.z))) == 0;
+}
+}  // namespace detail
+
+// One of an object's local transform values. It reads as the value; a write of other bits tells the object
+// that it moved, so what was derived from its world transform can be kept until then (see Scene::TakeMoved).
+template <class T>
+class LocalValue {
+public:
+    LocalValue(SceneObject& owner, T value) : value_(value), owner_(owner) {}
+    LocalValue(const LocalValue&) = delete;
+    operator const T&() const { return value_; }
+    const T& Get() const { return value_; }
+    LocalValue& operator=(const LocalValue& o) { return *this = o.value_; }
+    LocalValue& operator=(const T& value);
+    LocalValue& operator+=(const T& d) { return *this = value_ + d; }
+    LocalValue& operator-=(const T& d) { return *this = value_ - d; }
+    friend bool operator==(const LocalValue& a, const T& b) { return a.value_ == b; }
+
+private:
+    T value_;
+    SceneObject& owner_;
+};
 
 class SceneObject {
 public:
@@ -35,15 +71,17 @@ public:
 
     // Local transform, relative to the parent: position, rotation about depth (degrees, ccw), scale.
     // The world transform is cached; reads check the locals up the chain, so writing these is all it takes.
-    Vec3 localPosition;
-    float localRotation = 0;
-    Vec3 localScale{1, 1, 1};
+    LocalValue<Vec3> localPosition{*this, Vec3{}};
+    LocalValue<float> localRotation{*this, 0.0f};
+    LocalValue<Vec3> localScale{*this, Vec3{1, 1, 1}};
 
     Vec3 Position() const;
     void SetPosition(Vec3 world);
     float Rotation() const;
     void SetRotation(float worldDegrees);
     void Rotate(float degrees) { localRotation += degrees; }
+    // A local value was written with other bits, or the parent changed: noted once per Scene::TakeMoved.
+    void Moved();
     Vec3 LossyScale() const;
     Vec2 Up() const;     // local +y in world space
     Vec2 Right() const;  // local +x in world space
@@ -133,7 +171,17 @@ private:
     uint64_t creationIndex_;
     bool destroyPending_ = false;
     bool keepAcrossLoads_ = false;
+    uint64_t movedMark_ = 0;  // the scene's moved epoch when last noted
     bool collected_ = false;
 };
+
+template <class T>
+LocalValue<T>& LocalValue<T>::operator=(const T& value) {
+    if (!detail::SameBits(value_, value)) {
+        value_ = value;
+        owner_.Moved();
+    }
+    return *this;
+}
 
 }  // namespace qvr

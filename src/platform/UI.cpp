@@ -17,11 +17,26 @@ bool UIWidget::Contains(Vec2 p) const {
 
 void UISystem::Register(Component& c, bool attached) {
     if (auto* w = dynamic_cast<UIWidget*>(&c)) {
+        scene_ = &c.GetScene();
+        ++registrations_;
         if (attached)
             widgets_.push_back(w);
         else
             std::erase(widgets_, w);
     }
+}
+
+const std::vector<UIWidget*>& UISystem::ShownWidgets() {
+    if (!scene_) return shown_;
+    const auto liveness = scene_->LivenessVersion();
+    if (shownValid_ && shownAtRegistrations_ == registrations_ && shownAtLiveness_ == liveness) return shown_;
+    shown_.clear();
+    for (auto* w : widgets_)
+        if (w->Visible()) shown_.push_back(w);
+    shownValid_ = true;
+    shownAtRegistrations_ = registrations_;
+    shownAtLiveness_ = liveness;
+    return shown_;
 }
 
 bool UISystem::Above(const UIWidget& a, const UIWidget& b) const {
@@ -84,16 +99,18 @@ bool UISystem::Click(const std::string& widgetName, Input& input) {
 }
 
 void UISystem::ProcessInput(const InputFrame& frame, Input& input) {
+    // Nothing is pressed before these two, so the shown widgets are those of the last liveness change.
+    const std::vector<UIWidget*>& shown = ShownWidgets();
     // A selection on a hidden element is dropped, as the pointer no longer reaches it.
     if (SceneObject* sel = input.Selected()) {
         bool live = false;
-        for (auto* w : widgets_)
-            if (&w->Object() == sel && w->Visible()) live = true;
+        for (auto* w : shown)
+            if (&w->Object() == sel) live = true;
         if (!live) input.SetSelected(nullptr);
     }
     bool over = false;
-    for (auto* w : widgets_)
-        if (w->Visible() && w->blocksPointer && w->Contains(frame.pointer)) over = true;
+    for (auto* w : shown)
+        if (w->blocksPointer && w->Contains(frame.pointer)) over = true;
     input.SetPointerOverUI(over);
     if (frame.pointerDown) {
         if (Button* b = TopButtonAt(frame.pointer))
@@ -101,16 +118,19 @@ void UISystem::ProcessInput(const InputFrame& frame, Input& input) {
         else
             input.SetSelected(nullptr);  // a press on nothing clears the selection
     }
-    // The keys belong to the front layer; a press there may hide it, so it is found once, first.
-    if (const UIWidget* front = FrontLayer()) {
-        Ref<Button> space = front->spacePresses, back = front->backPresses;
-        if (frame.space) {
-            input.UseKey(Key::Space);
-            PressIfReachable(space, input);
-        }
-        if (frame.escape && back) {
-            input.UseKey(Key::Escape);
-            PressIfReachable(back, input);
+    // The keys belong to the front layer; a press there may hide it, so it is found once, first. Without
+    // a key there is nothing for it to take, and it is not looked for.
+    if (frame.space || frame.escape) {
+        if (const UIWidget* front = FrontLayer()) {
+            Ref<Button> space = front->spacePresses, back = front->backPresses;
+            if (frame.space) {
+                input.UseKey(Key::Space);
+                PressIfReachable(space, input);
+            }
+            if (frame.escape && back) {
+                input.UseKey(Key::Escape);
+                PressIfReachable(back, input);
+            }
         }
     }
     if (frame.clickWidget && !Click(*frame.clickWidget, input))

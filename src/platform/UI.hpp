@@ -1,7 +1,9 @@
 // UI: a canvas of 1080 x 1920 reference units scaled to the window; widgets, images, labels, buttons.
 #pragma once
 
+#include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/CallbackList.hpp"
@@ -12,6 +14,7 @@ namespace qvr {
 
 class Button;
 class Input;
+class Scene;
 struct InputFrame;
 
 constexpr float kCanvasWidth = 1080;
@@ -68,7 +71,16 @@ private:
     bool Reachable(const UIWidget& w) const;
     // Whether `a` is drawn over `b`: a higher order, or the same order and registered later.
     bool Above(const UIWidget& a, const UIWidget& b) const;
+    // The shown widgets in registration order. Whether a widget is shown changes only with the scene's
+    // liveness version or a registration, so a frame without either reuses the last list.
+    const std::vector<UIWidget*>& ShownWidgets();
     std::vector<UIWidget*> widgets_;
+    std::vector<UIWidget*> shown_;
+    const Scene* scene_ = nullptr;
+    uint64_t registrations_ = 0;  // bumped by every change of widgets_
+    bool shownValid_ = false;
+    uint64_t shownAtRegistrations_ = 0;
+    std::pair<uint64_t, uint64_t> shownAtLiveness_;
 };
 
 }  // namespace qvr

@@ -413,6 +413,47 @@ TEST_F(Physics2DTest, TriggerChangedBetweenQuietStepsIsSeenAsItIsNow) {
              p.Object().Parent()->localPosition = {0, -10, 0};
          },
          1},
+        {"its parent's parent moved it onto the path",
+         {0, 10},
+         [](Scene&, CircleCollider& p) {
+             p.Object().Parent()->Parent()->localPosition = {0, -10, 0};
+         },
+         1},
+        {"its parent's parent squashed it onto the path",
+         {0, 10},
+         [](Scene&, CircleCollider& p) {
+             p.Object().Parent()->Parent()->localScale = {1, 0, 1};
+         },
+         1},
+        {"its parent turned it onto the path",
+         {0, 10},
+         [](Scene&, CircleCollider& p) {
+             p.Object().Parent()->localPosition = {0, -5, 0};
+             p.Object().Parent()->Parent()->localRotation = 0;  // the same bits: no move
+             p.Object().Parent()->Rotate(180);
+         },
+         0},  // (0, -5) + (0, -10) turned is (0, 5): still off the path
+        {"placed on the path in world space",
+         {0, 10},
+         [](Scene&, CircleCollider& p) {
+             p.Object().SetPosition({0, 0, 0});
+         },
+         1},
+        {"hung under an object on the path",
+         {0, 10},
+         [](Scene& s, CircleCollider& p) {
+             SceneObject& hook = s.CreateObject("Hook");
+             hook.localPosition = {0, -10, 0};
+             p.Object().SetParent(&hook, false);
+         },
+         1},
+        {"moved off the path and back in one frame",
+         {0, 0},
+         [](Scene&, CircleCollider& p) {
+             p.Object().localPosition = {0, 50, 0};
+             p.Object().localPosition = {0, 0, 0};
+         },
+         1},
         {"grown to reach the path", {0, 3}, [](Scene&, CircleCollider& p) { p.radius = 4; }, 1},
         {"its offset put on the path",
          {0, 3},
@@ -425,7 +466,8 @@ TEST_F(Physics2DTest, TriggerChangedBetweenQuietStepsIsSeenAsItIsNow) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         Restart();
-        CircleCollider& planet = Circle("Planet", c.at, 1, true, &Object("Holder", {0, 0}));
+        CircleCollider& planet =
+            Circle("Planet", c.at, 1, true, &Object("Holder", {0, 0}, &Object("Root", {0, 0})));
         RigidBody2D& rocket = Body("Rocket", {-5, 0});
         auto pass = [&] {  // across and back, outside the planet at both ends: a sweep each Step
             rocket.SetPosition({5, 0});

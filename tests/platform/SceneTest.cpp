@@ -6,8 +6,10 @@
 #include <vector>
 
 #include "EngineFixture.hpp"
+#include "platform/Animator.hpp"
 #include "platform/Engine.hpp"
 #include "platform/MainThread.hpp"
+#include "platform/ParticleEmitter.hpp"
 #include "platform/Physics2D.hpp"
 #include "platform/Scene.hpp"
 #include "platform/Task.hpp"
@@ -159,6 +161,112 @@ TEST(Scene, LateComponentsStartBeforeTheirFirstPerFrameStep) {
             EXPECT_NE(ev[static_cast<size_t>(i)].rfind("frame ", 0), 0u) << Join(ev);
         EXPECT_TRUE(t.log.Errors().empty());
     }
+}
+
+// The per-frame steps that ran in frame `n`, in order.
+Events FrameStepsOf(const Events& events, int n) {
+    Events out;
+    for (size_t i = 0; i < events.size(); ++i)
+        if (FrameOf(events, i) == n && events[i].rfind("frame ", 0) == 0) out.push_back(events[i]);
+    return out;
+}
+
+// A step put out (S, made between A and Z: asleep, disabled, or on an inactive object) is brought back in
+// frame 3 from different places: it runs in that frame's pass when its turn is still to come, otherwise from
+// the next frame, and always once and in order.
+TEST(Scene, AStepPutOutComesBackIntoCreationOrder) {
+    const Events all{"frame A", "frame S", "frame Z"}, withoutS{"frame A", "frame Z"};
+    enum class Out { Asleep, Disabled, Inactive, InactiveParent };
+    struct Case {
+        const char* name;
+        bool byA, byZ, before, madeInPass;
+        Events third;
+    };
+    const std::vector<Case> cases{
+        {"by an earlier step of the pass", true, false, false, false, all},
+        {"by a later step of the pass", false, true, false, false, withoutS},
+        {"before the pass", false, false, true, false, all},
+        {"twice in one pass", true, true, false, false, all},
+        {"by an earlier step that also makes a component", true, false, false, true, all},
+    };
+    for (Out out : {Out::Asleep, Out::Disabled, Out::Inactive, Out::InactiveParent}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(testing::Message() << c.name << ", put out as " << static_cast<int>(out));
+            TestEngine t;
+            Recorder& a = t.Record(t.Object("A"));
+            SceneObject& parent = t.Object("Parent");
+            Recorder& sleeper = t.Record(t.Object("S", &parent));
+            Recorder& z = t.Record(t.Object("Z"));
+            bool sleepy = out == Out::Asleep;
+            sleeper.onFrame = [&](Recorder& r) {
+                if (sleepy) r.SleepFrames();
+            };
+            t.RunFrames(1);
+            if (out == Out::Disabled) sleeper.SetEnabled(false);
+            if (out == Out::Inactive) sleeper.Object().SetActive(false);
+            if (out == Out::InactiveParent) parent.SetActive(false);
+            t.RunFrames(1);
+            EXPECT_EQ(FrameStepsOf(t.events, 2), withoutS);
+            auto bringBack = [&] {
+                sleepy = false;
+                switch (out) {
+                    case Out::Asleep: sleeper.WakeFrames(); break;
+                    case Out::Disabled: sleeper.SetEnabled(true); break;
+                    case Out::Inactive: sleeper.Object().SetActive(true); break;
+                    case Out::InactiveParent: parent.SetActive(true); break;
+                }
+            };
+            const int third = 3;
+            a.onFrame = [&](Recorder&) {
+                if (t.FrameNumber() != third) return;
+                if (c.madeInPass) t.Record(t.Object("Late"));
+                if (c.byA) bringBack();
+            };
+            z.onFrame = [&](Recorder&) {
+                if (t.FrameNumber() == third && c.byZ) bringBack();
+            };
+            if (c.before) bringBack();
+            t.RunFrames(2);
+            EXPECT_EQ(FrameStepsOf(t.events, third), c.third);
+            Events fourth = all;
+            if (c.madeInPass) fourth.push_back("frame Late");
+            EXPECT_EQ(FrameStepsOf(t.events, third + 1), fourth);
+        }
+    }
+}
+
+// An emitter and an animator with nothing to do leave the per-frame list; a burst, a play or a trigger
+// brings them back, and they step from that frame on as if they had never left.
+TEST(Scene, IdleEffectsStepAgainWhenGivenWork) {
+    TestEngine t;
+    auto& emitter = t.Object("Flame").AddComponent<ParticleEmitter>();
+    auto& animator = t.Object("Hit").AddComponent<Animator>();
+    std::vector<float> applied;
+    animator.AddClip({"Hit", 4 * TestEngine::kFrame, [&](float at) { applied.push_back(at); }});
+    auto live = [&] {
+        int n = 0;
+        for (const auto& p : emitter.Particles()) n += p.life > 0 ? 1 : 0;
+        return n;
+    };
+    t.RunFrames(3);  // both idle
+
+    emitter.Burst({0, 0}, 3);
+    const ParticleEmitter::Particle before = emitter.Particles()[0];
+    t.RunFrames(1);
+    EXPECT_EQ(emitter.Particles()[0].age, TestEngine::kFrame);
+    EXPECT_EQ(emitter.Particles()[0].position, before.position + before.velocity * TestEngine::kFrame);
+    t.RunFrames(8);  // longer than a particle lives
+    EXPECT_EQ(live(), 0);
+    emitter.Play();
+    t.RunFrames(1);
+    EXPECT_GT(live(), 0) << "emits in the frame after Play";
+
+    animator.SetTrigger("Hit");
+    t.RunFrames(6);
+    EXPECT_EQ(applied, (std::vector<float>{0, 0.25f, 0.5f, 0.75f, 1})) << "one step a frame, then the end";
+    animator.SetTrigger("Hit");
+    t.RunFrames(1);
+    EXPECT_EQ(applied.back(), 0.25f) << "a second play steps too";
 }
 
 TEST(Scene, InactiveOrDisabledComponentsGetNoSteps) {

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -260,6 +261,58 @@ TEST(UI, PointerOverUIMeansOverAVisibleBlockingWidget) {
         EXPECT_EQ(CountOf(t.events, c.want ? "over Reader" : "clear Reader"), 1)
             << "game code sees it that frame";
     }
+}
+
+// Frames with the pointer held still and nothing pressed: each change of what is shown must reach the
+// pointer-over flag and the selection on the next frame, whichever way it was made.
+TEST(UI, WhatIsShownFollowsEveryChangeBetweenStillFrames) {
+    TestEngine t;
+    std::vector<Clickable> buttons;
+    buttons.reserve(2);
+    auto& holder = t.Object("Holder");
+    auto& elsewhere = t.Object("Elsewhere");
+    Button& b = *MakeButton(t, buttons, "Play", {540, 960}, &holder).button;
+    const InputFrame still = HoverAt({540, 960});
+    t.RunFrames(1, TestEngine::kFrame, PressAt({540, 960}));
+    ASSERT_EQ(t.engine.input.Selected(), &b.Object());
+    struct Case {
+        const char* name;
+        std::function<void()> change;
+        bool shown;
+    };
+    for (const Case& c : std::vector<Case>{
+             {"its component disabled", [&] { b.SetEnabled(false); }, false},
+             {"enabled again", [&] { b.SetEnabled(true); }, true},
+             {"its object deactivated", [&] { b.Object().SetActive(false); }, false},
+             {"activated again", [&] { b.Object().SetActive(true); }, true},
+             {"its parent deactivated", [&] { holder.SetActive(false); }, false},
+             {"moved under an active parent", [&] { b.Object().SetParent(&elsewhere); }, true},
+             {"moved back under the inactive one", [&] { b.Object().SetParent(&holder); }, false},
+             {"the parent activated", [&] { holder.SetActive(true); }, true},
+             {"moved off the pointer",
+              [&] {
+                  b.center = {100, 100};
+              },
+              false},
+             {"moved back",
+              [&] {
+                  b.center = {540, 960};
+              },
+              true},
+             {"destroyed", [&] { t.engine.scene.Destroy(b); }, false},
+         }) {
+        SCOPED_TRACE(c.name);
+        t.RunFrames(1, TestEngine::kFrame, still);
+        c.change();
+        t.RunFrames(2, TestEngine::kFrame, still);
+        EXPECT_EQ(t.engine.input.PointerOverUI(), c.shown);
+    }
+    EXPECT_EQ(t.engine.input.Selected(), nullptr) << "a hidden selection was dropped";
+    // A widget made between still frames counts from the next one.
+    auto& late = t.Object("Late").AddComponent<UIWidget>();
+    late.center = {540, 960};
+    t.RunFrames(1, TestEngine::kFrame, still);
+    EXPECT_TRUE(t.engine.input.PointerOverUI());
 }
 
 TEST(UI, ClickActionErrorsAreContainedAndNamed) {

@@ -324,8 +324,8 @@ struct HitRig {
         return run;
     }
     void Sample(Run& run, Vec3 base) const {
-        run.squash = std::max({run.squash, std::fabs(gfx->localScale.x / base.x - 1),
-                               std::fabs(gfx->localScale.y / base.y - 1)});
+        run.squash = std::max({run.squash, std::fabs(gfx->localScale.Get().x / base.x - 1),
+                               std::fabs(gfx->localScale.Get().y / base.y - 1)});
         if (flash->drawEnabled) run.flashAlpha = std::max(run.flashAlpha, flash->color.a);
         run.flashSize = std::max(run.flashSize, flash->size.x);
     }
@@ -346,9 +346,9 @@ TEST(HitAnimations, EachClipSquashesFlashesAndEndsExactlyWhereItBegan) {
         const Vec3 base = rig.gfx->localScale;
         runs[i] = rig.Play(triggers[i], base);
         ASSERT_FALSE(rig.animator->IsPlaying());
-        EXPECT_EQ(rig.gfx->localScale.x, base.x);
-        EXPECT_EQ(rig.gfx->localScale.y, base.y);
-        EXPECT_EQ(rig.gfx->localScale.z, base.z);
+        EXPECT_EQ(rig.gfx->localScale.Get().x, base.x);
+        EXPECT_EQ(rig.gfx->localScale.Get().y, base.y);
+        EXPECT_EQ(rig.gfx->localScale.Get().z, base.z);
         EXPECT_TRUE(!rig.flash->drawEnabled || rig.flash->color.a == 0);
         EXPECT_EQ(rig.flash->size.x, 4.0f);
         EXPECT_GT(runs[i].squash, 0.03f);
@@ -371,10 +371,10 @@ TEST(HitAnimations, RetriggeringMidClipKeepsTheOriginalScale) {
     const Vec3 base = rig.gfx->localScale;
     rig.animator->SetTrigger("Hit1");
     for (int i = 0; i < 4; ++i) rig.engine.Frame(HitRig::kDt);
-    ASSERT_NE(rig.gfx->localScale.x, base.x);
+    ASSERT_NE(rig.gfx->localScale.Get().x, base.x);
     rig.Play("Hit3", base);
-    EXPECT_EQ(rig.gfx->localScale.x, base.x);
-    EXPECT_EQ(rig.gfx->localScale.y, base.y);
+    EXPECT_EQ(rig.gfx->localScale.Get().x, base.x);
+    EXPECT_EQ(rig.gfx->localScale.Get().y, base.y);
     EXPECT_EQ(rig.flash->size.x, 4.0f);
 }
 
@@ -394,8 +394,8 @@ TEST(HitAnimations, ScaleSetByThePlanetMidClipBecomesTheBase) {
         rig.engine.Frame(HitRig::kDt);
     }
     ASSERT_FALSE(rig.animator->IsPlaying());
-    EXPECT_EQ(rig.gfx->localScale.x, 1.2f);
-    EXPECT_EQ(rig.gfx->localScale.y, 1.2f);
+    EXPECT_EQ(rig.gfx->localScale.Get().x, 1.2f);
+    EXPECT_EQ(rig.gfx->localScale.Get().y, 1.2f);
     EXPECT_LT(run.squash, 0.15f) << "squashed around 1.2, not dragged back to 1";
 }
 
