@@ -23,7 +23,8 @@ public:
     template <class F, class D = std::decay_t<F>,
               class = std::enable_if_t<!std::is_same_v<D, Function> && std::is_invocable_r_v<R, D&, Args...>>>
     Function(F&& f) {  // NOLINT(google-explicit-constructor): a lambda converts, as to std::function
-        if constexpr (std::is_pointer_v<std::remove_cvref_t<F>> || IsFunction<D>::value) {  // a function reference is never null
+        // A pointer may be null; a function reference never is.
+        if constexpr (std::is_pointer_v<std::remove_cvref_t<F>> || IsFunction<D>::value) {
             if (!f) return;
         }
         Assign<D>(std::forward<F>(f));

@@ -746,7 +746,11 @@ TEST_F(DrawListTest, KeptItemsDrawWhatAFreshBuildDrawsAndOnlyChangedOnesAreRedra
     };
     const Step steps[] = {
         {"nothing", [] {}, 7},
-        {"a parent moves, and its child with it", [&] { parent.Object().localPosition += Vec3{0.5f, 0, 0}; }, 5},
+        {"a parent moves, and its child with it",
+         [&] {
+             parent.Object().localPosition += Vec3{0.5f, 0, 0};
+         },
+         5},
         {"a child turns", [&] { child.Object().localRotation = 30; }, 6},
         {"a renderer's colour", [&] { child.color = kYellow; }, 6},
         {"a renderer's size",
@@ -772,7 +776,11 @@ TEST_F(DrawListTest, KeptItemsDrawWhatAFreshBuildDrawsAndOnlyChangedOnesAreRedra
              stars.material->textureOffset = {0.3f, 0.1f};
          },
          6},
-        {"the camera moves: every world item", [&] { camera.Object().localPosition += Vec3{0, 1, 0}; }, 4},
+        {"the camera moves: every world item",
+         [&] {
+             camera.Object().localPosition += Vec3{0, 1, 0};
+         },
+         4},
         {"the camera shakes",
          [&] {
              camera.drawOffset = {0.2f, 0};
