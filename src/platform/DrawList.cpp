@@ -193,7 +193,7 @@ void DrawList::Build(Engine& engine, int pixelWidth, int pixelHeight) {
 
 bool DrawList::KeyOf(const Item& item, ItemKey& key, const std::string*& text,
                      const SpritePtr*& sprite) const {
-    key.component = item.component;
+    key.component = ItemKey::Address(item.component);
     key.creation = item.creation;
     switch (item.kind) {
         case Kind::Sprite: {
@@ -219,7 +219,7 @@ bool DrawList::KeyOf(const Item& item, ItemKey& key, const std::string*& text,
         case Kind::Image: {
             const auto& image = static_cast<const Image&>(*item.component);
             sprite = &image.sprite;
-            key.material = image.material.get();
+            key.material = ItemKey::Address(image.material.get());
             if (image.material) {
                 key.materialStamp = image.material->ColorsStamp();
                 key.c = image.material->textureOffset;
@@ -235,8 +235,8 @@ bool DrawList::KeyOf(const Item& item, ItemKey& key, const std::string*& text,
         case Kind::Particles: return false;
     }
     if (sprite && *sprite) {
-        key.sprite = sprite->get();
-        key.triangles = (*sprite)->triangles.data();
+        key.sprite = ItemKey::Address(sprite->get());
+        key.triangles = ItemKey::Address((*sprite)->triangles.data());
         key.triangleCount = (*sprite)->triangles.size();
     }
     return true;
@@ -285,7 +285,7 @@ void DrawList::DrawItems() {
         KeyOf(item, kept.key, text, sprite);
         if (text) kept.text = *text;
         if (sprite) kept.art = *sprite;
-        kept.sprite = kept.key.sprite != nullptr;
+        kept.sprite = kept.key.sprite != 0;
         kept.build = builds_;
         kept.view = view;
         kept.epoch = atlas_.Epoch();

@@ -98,19 +98,22 @@ private:
     // What an item's vertices were made from, besides the view and the atlas: equal keys give equal
     // vertices. Fields that a kind does not read stay at their defaults.
     struct ItemKey {
-        const Component* component = nullptr;
+        // Addresses and counts are held as 64-bit words, so the key has the same padding-free layout
+        // where pointers are 4 bytes (the browser) and where they are 8.
+        uint64_t component = 0;
         uint64_t creation = 0;
         uint64_t world = 0;  // the object's world-transform version
-        const Sprite* sprite = nullptr;
-        const DrawVertex* triangles = nullptr;
-        std::size_t triangleCount = 0;
-        const void* material = nullptr;
+        uint64_t sprite = 0;
+        uint64_t triangles = 0;
+        uint64_t triangleCount = 0;
+        uint64_t material = 0;
         uint64_t materialStamp = 0;
         Color color;
         Vec2 a, b, c;  // a renderer's size; a widget's center and size, and the texture offset
         float f0 = 0, f1 = 0;
         int i0 = 0;
         int unused = 0;  // no padding, so keys compare bit for bit (a -0 is not a 0, a NaN is itself)
+        static uint64_t Address(const void* p) { return reinterpret_cast<uintptr_t>(p); }
         bool operator==(const ItemKey& o) const {
             // Word by word, which the compiler does in a few vector instructions (memcmp is a call).
             constexpr std::size_t kWords = sizeof(ItemKey) / sizeof(uint64_t);
