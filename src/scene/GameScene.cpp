@@ -41,13 +41,13 @@ constexpr float kCameraSize =
     18;  // half the visible height in world units: the active planet and three ahead
 constexpr Vec3 kCameraStart{0, 13, -10};
 
-struct SoundSpec {
+struct SoundEntry {
     SoundName name;
     AudioClip (*make)();
     float volume;
     bool loop = false;
 };
-constexpr SoundSpec kSounds[] = {
+constexpr SoundEntry kSounds[] = {
     {SoundName::Theme, MakeThemeClip, 0.55f, true}, {SoundName::Loose, MakeLooseClip, 0.9f},
     {SoundName::Hit1, MakeHit1Clip, 0.8f},          {SoundName::Hit2, MakeHit2Clip, 0.85f},
     {SoundName::Hit3, MakeHit3Clip, 0.9f},          {SoundName::GainRocket, MakeGainRocketClip, 0.9f},
@@ -58,11 +58,11 @@ constexpr std::size_t kSoundCount = sizeof(kSounds) / sizeof(kSounds[0]);
 const std::vector<Sound>& SoundTable() {
     static const std::vector<Sound> table = [] {
         std::vector<Sound> t;
-        for (const SoundSpec& spec : kSounds) {
+        for (const SoundEntry& entry : kSounds) {
             Sound s;
-            s.name = spec.name;
-            s.volume = spec.volume;
-            s.loop = spec.loop;
+            s.name = entry.name;
+            s.volume = entry.volume;
+            s.loop = entry.loop;
             t.push_back(s);
         }
         return t;
