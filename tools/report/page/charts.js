@@ -18,17 +18,21 @@
     legend: players ? null : {},
   };
 
-  // One column per configuration, in the order the rows carry; `cell` is the chart each column draws (the
-  // facet's inner view, under the key Vega-Lite's schema gives it).
+  // One column per configuration, in the configurations' order: `cell` is the chart each column draws, over
+  // that configuration's rows. Its own transforms run on all rows first, so bins are the same in every column.
   function faceted(rows, cell) {
-    var facet = { column: { field: "config", type: "nominal", sort: { field: "ci", op: "min" }, title: null,
-                            header: { labelFontSize: 13, labelFontWeight: "bold" } } };
+    var columns = configs.map(function (label) {
+      var view = Object.assign({}, cell);
+      view.title = { text: label, fontSize: 13, fontWeight: "bold" };
+      view.transform = (cell.transform || []).concat([{ filter: { field: "config", equal: label } }]);
+      return view;
+    });
     return {
       $schema: "https://vega.github.io/schema/vega-lite/v6.json",
       data: { values: rows },
-      facet: facet,
-      spec: cell,
-      resolve: { scale: { y: "shared", x: "shared" } },
+      hconcat: columns,
+      // A stepped width sizes each column by its own bands: their domains are fixed, so nothing differs.
+      resolve: { scale: { y: "shared", x: cell.width && cell.width.step ? "independent" : "shared" } },
       config: { view: { stroke: "#ddd" }, axis: { titleFontWeight: "normal" } },
     };
   }
