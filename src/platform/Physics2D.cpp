@@ -51,7 +51,8 @@ Physics2D::Physics2D() {
 
 void Physics2D::Register(Component& c, bool attached) {
     ++registrations_;
-    if (auto* col = dynamic_cast<Collider*>(&c)) {
+    if (c.IsA(ComponentKind::Collider)) {
+        auto* col = static_cast<Collider*>(&c);
         if (attached) {
             // A bare Collider has no shape and never touches anything.
             auto track = [&](Shape shape) {
@@ -63,16 +64,17 @@ void Physics2D::Register(Component& c, bool attached) {
                 t.hasLast = false;
                 t.fresh = stepping_;
             };
-            if (dynamic_cast<CircleCollider*>(col))
+            if (c.IsA(ComponentKind::CircleCollider))
                 track(Shape::Circle);
-            else if (dynamic_cast<BoxCollider*>(col))
+            else if (c.IsA(ComponentKind::BoxCollider))
                 track(Shape::Box);
         } else {
             std::erase_if(colliders_, [col](const Tracked& t) { return t.collider == col; });
             ++removals_;
         }
     }
-    if (auto* b = dynamic_cast<RigidBody2D*>(&c)) {
+    if (c.IsA(ComponentKind::Body)) {
+        auto* b = static_cast<RigidBody2D*>(&c);
         if (attached) {
             bodies_.push_back(b);
             bodyDestroyed_.push_back(b->IsDestroyed());
@@ -207,7 +209,7 @@ void Physics2D::Measure(Tracked& tr, Snapshot& s, bool sameHanging) {
 
 void Physics2D::MarkMoved(SceneObject& o) {
     for (const auto& c : o.Components())
-        if (Collider* collider = c->AsCollider()) collider->moved_ = true;
+        if (c->IsA(ComponentKind::Collider)) static_cast<Collider*>(c.get())->moved_ = true;
     for (SceneObject* child : o.Children()) MarkMoved(*child);
 }
 

@@ -26,6 +26,7 @@ class SceneObject;
 
 class Collider : public Component {
 public:
+    Collider() { AddKind(ComponentKind::Collider); }
     bool isTrigger = false;
     Vec2 offset;  // in the object's local space
     // Enabled component on an object that is active in the hierarchy.
@@ -34,7 +35,6 @@ public:
     RigidBody2D* AttachedBody() const;
     // The offset in world space.
     Vec2 WorldCenter() const;
-    Collider* AsCollider() override { return this; }
 
 private:
     friend class Physics2D;
@@ -44,6 +44,7 @@ private:
 
 class CircleCollider : public Collider {
 public:
+    CircleCollider() { AddKind(ComponentKind::CircleCollider); }
     float radius = 0.5f;
     // Scaled by the larger axis of the object's lossy scale.
     float WorldRadius() const;
@@ -52,6 +53,7 @@ public:
 
 class BoxCollider : public Collider {
 public:
+    BoxCollider() { AddKind(ComponentKind::BoxCollider); }
     Vec2 size{1, 1};
     // Scaled by the object's lossy scale and turned with the object.
     geom::Box WorldShape() const;
@@ -60,6 +62,7 @@ public:
 // A body whose position is set each frame; its colliders' contacts are found with a swept test.
 class RigidBody2D : public Component {
 public:
+    RigidBody2D() { AddKind(ComponentKind::Body); }
     Vec2 Position() const;
     void SetPosition(Vec2 position);
 };

@@ -16,7 +16,8 @@ bool UIWidget::Contains(Vec2 p) const {
 }
 
 void UISystem::Register(Component& c, bool attached) {
-    if (auto* w = dynamic_cast<UIWidget*>(&c)) {
+    if (c.IsA(ComponentKind::Widget)) {
+        auto* w = static_cast<UIWidget*>(&c);
         scene_ = &c.GetScene();
         ++registrations_;
         if (attached)

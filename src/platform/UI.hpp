@@ -24,6 +24,7 @@ constexpr float kCanvasHeight = 1920;
 // elements that count as "pointer over UI".
 class UIWidget : public Component {
 public:
+    UIWidget() { AddKind(ComponentKind::Widget); }
     Vec2 center{540, 960};
     Vec2 size{100, 100};
     bool blocksPointer = true;
