@@ -48,6 +48,7 @@ public:
     virtual void OnDestroy() {}
 
     SceneObject& Object() const { return *object_; }
+    bool HasObject() const { return object_ != nullptr; }
     Scene& GetScene() const;
     // The engine of the scene this component belongs to.
     Engine& GetEngine() const;

@@ -20,6 +20,12 @@ RigidBody2D* Collider::AttachedBody() const {
 
 Vec2 Collider::WorldCenter() const { return Object().TransformPoint(offset); }
 
+void Collider::Moved() {
+    moved_ = true;
+    // Its object goes on the scene's moved list, which the next Step takes.
+    if (HasObject()) Object().Moved();
+}
+
 float CircleCollider::WorldRadius() const {
     Vec3 s = Object().LossyScale();
     return radius * std::max(std::abs(s.x), std::abs(s.y));
@@ -29,8 +35,8 @@ geom::Circle CircleCollider::WorldShape() const { return {WorldCenter(), WorldRa
 
 geom::Box BoxCollider::WorldShape() const {
     Vec3 s = Object().LossyScale();
-    return {
-        WorldCenter(), {size.x * std::abs(s.x) * 0.5f, size.y * std::abs(s.y) * 0.5f}, Object().Rotation()};
+    const Vec2 sz = size;
+    return {WorldCenter(), {sz.x * std::abs(s.x) * 0.5f, sz.y * std::abs(s.y) * 0.5f}, Object().Rotation()};
 }
 
 Vec2 RigidBody2D::Position() const { return Object().Position().xy(); }
@@ -43,6 +49,9 @@ void RigidBody2D::SetPosition(Vec2 p) {
 
 Physics2D::Physics2D() {
     snapshot_.reserve(64);
+    movedColliders_.reserve(64);
+    settling_.reserve(16);
+    remeasured_.reserve(64);
     contacts_.reserve(16);
     inContact_.reserve(16);
     touched_.reserve(16);
@@ -155,11 +164,12 @@ bool SameParams(const std::array<uint32_t, 4>& a, const std::array<uint32_t, 4>&
 // The collider's own numbers that its world shape is made from, as bits.
 std::array<uint32_t, 4> Physics2D::ShapeParams(const Tracked& tr) {
     const Collider& c = *tr.collider;
-    std::array<uint32_t, 4> params{Bits(c.offset.x), Bits(c.offset.y), 0, 0};
+    const Vec2 offset = c.offset;
+    std::array<uint32_t, 4> params{Bits(offset.x), Bits(offset.y), 0, 0};
     if (tr.shape == Shape::Circle) {
         params[2] = Bits(static_cast<const CircleCollider&>(c).radius);
     } else {
-        const Vec2 size = static_cast<const BoxCollider&>(c).size;
+        const Vec2 size = static_cast<const BoxCollider&>(c).size.Get();
         params[2] = Bits(size.x);
         params[3] = Bits(size.y);
     }
@@ -208,12 +218,39 @@ void Physics2D::Measure(Tracked& tr, Snapshot& s, bool sameHanging) {
 }
 
 void Physics2D::MarkMoved(SceneObject& o) {
-    for (const auto& c : o.Components())
-        if (c->IsA(ComponentKind::Collider)) static_cast<Collider*>(c.get())->moved_ = true;
+    for (const auto& c : o.Components()) {
+        if (!c->IsA(ComponentKind::Collider)) continue;
+        auto* collider = static_cast<Collider*>(c.get());
+        collider->moved_ = true;
+        movedColliders_.push_back(collider);
+    }
     for (SceneObject* child : o.Children()) MarkMoved(*child);
 }
 
-void Physics2D::NoteMoved(Scene& scene) { scene.TakeMoved(MarkMoved); }
+void Physics2D::NoteMoved(Scene& scene) {
+    movedColliders_.clear();
+    scene.TakeMoved([this](SceneObject& o) { MarkMoved(o); });
+}
+
+void Physics2D::MeasureChanged() {
+    // The lists are those of the last Step (nothing came, went or changed liveness since), so a marked
+    // collider's index still holds.
+    ++stepCount_;
+    remeasured_.clear();
+    auto measure = [this](uint32_t i) {
+        Tracked& tr = colliders_[i];
+        if (tr.measuredAtStep == stepCount_ || !snapshot_[i].measured) return;
+        tr.measuredAtStep = stepCount_;
+        Measure(tr, snapshot_[i], true);
+        remeasured_.push_back(i);
+    };
+    for (uint32_t i : settling_) measure(i);
+    for (Collider* c : movedColliders_)
+        if (c->moved_) measure(c->trackIndex_);
+    settling_.clear();
+    for (uint32_t i : remeasured_)
+        if (!SameBits(snapshot_[i].start, snapshot_[i].center)) settling_.push_back(i);
+}
 
 Physics2D::Pair Physics2D::MakePair(const Collider& a, const Collider& b) {
     uint64_t x = a.CreationIndex(), y = b.CreationIndex();
@@ -302,22 +339,17 @@ void Physics2D::Step(const Time&) {
         if (!fullSnapshot) {
             // A collider that did not move, with the same numbers and at rest since the last Step, would
             // measure the same shape and bounds again.
-            for (uint32_t i : measured_) {
-                Tracked& tr = colliders_[i];
-                Snapshot& s = snapshot_[i];
-                if (!tr.collider->moved_ && SameBits(s.start, s.center) &&
-                    SameParams(tr.shapeParams, ShapeParams(tr)))
-                    continue;
-                Measure(tr, s, true);
-            }
+            MeasureChanged();
         } else {
             quiet_ = Quiet{};
             snapshot_.clear();
             enabled_.clear();
             measured_.clear();
+            settling_.clear();
             for (size_t i = 0; i < n; ++i) {
                 Tracked& tr = colliders_[i];
-                const Collider& c = *tr.collider;
+                Collider& c = *tr.collider;
+                c.trackIndex_ = static_cast<uint32_t>(i);
                 Snapshot& s = snapshot_.emplace_back();
                 s.enabled = c.IsActiveAndEnabled();
                 s.body = BodyOf(tr);
@@ -330,6 +362,7 @@ void Physics2D::Step(const Time&) {
                                    tr.lastBodyParent == (s.body ? ParentId(s.body->Object()) : 0);
                 Measure(tr, s, sameHanging);
                 measured_.push_back(static_cast<uint32_t>(i));
+                if (!SameBits(s.start, s.center)) settling_.push_back(static_cast<uint32_t>(i));
                 if (s.enabled) enabled_.push_back(static_cast<uint32_t>(i));
             }
             // Kept for the next Step only if no handler runs in this one (see the end).
@@ -396,8 +429,8 @@ void Physics2D::Step(const Time&) {
     // Where everything is after the handlers: the next Step sweeps from here.
     stepping_ = false;
     if (!delivered && quiet_.valid && !fullSnapshot) {
-        // Nothing but the measured colliders' places can differ from what the last Step noted.
-        for (uint32_t i : measured_) colliders_[i].lastCenter = snapshot_[i].center;
+        // Nothing but the places of those measured again can differ from what the last Step noted.
+        for (uint32_t i : remeasured_) colliders_[i].lastCenter = snapshot_[i].center;
         return;
     }
     if (!delivered) {
