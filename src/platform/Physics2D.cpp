@@ -248,8 +248,52 @@ void Physics2D::MeasureChanged() {
     for (Collider* c : movedColliders_)
         if (c->moved_) measure(c->trackIndex_);
     settling_.clear();
-    for (uint32_t i : remeasured_)
-        if (!SameBits(snapshot_[i].start, snapshot_[i].center)) settling_.push_back(i);
+    for (uint32_t i : remeasured_) {
+        const Snapshot& s = snapshot_[i];
+        if (!SameBits(s.start, s.center)) settling_.push_back(i);
+        Tracked& tr = colliders_[i];
+        if (!s.enabled || s.body || (SameBits(s.lo, tr.gridLo) && SameBits(s.hi, tr.gridHi))) continue;
+        grid_.Remove(i, tr.gridLo, tr.gridHi);
+        grid_.Insert(i, s.lo, s.hi);
+        tr.gridLo = s.lo;
+        tr.gridHi = s.hi;
+    }
+}
+
+void Physics2D::SplitEnabled() {
+    movers_.clear();
+    statics_.clear();
+    grid_.Clear();
+    for (uint32_t i : enabled_) {
+        const Snapshot& s = snapshot_[i];
+        if (s.body) {
+            movers_.push_back(i);
+            continue;
+        }
+        statics_.push_back(i);
+        grid_.Insert(i, s.lo, s.hi);
+        colliders_[i].gridLo = s.lo;
+        colliders_[i].gridHi = s.hi;
+    }
+}
+
+void Physics2D::TestPair(const RigidBody2D* body, uint32_t i, uint32_t j) {
+    const Snapshot& m = snapshot_[i];
+    const Snapshot& o = snapshot_[j];
+    if (o.body == body) return;
+    const Collider& mc = *colliders_[i].collider;
+    const Collider& oc = *colliders_[j].collider;
+    if (!mc.isTrigger && !oc.isTrigger) return;
+    // Bounds that miss each other first: most pairs end there (see SetBounds).
+    if (m.sweptHi.x < o.lo.x || o.hi.x < m.sweptLo.x || m.sweptHi.y < o.lo.y || o.hi.y < m.sweptLo.y) return;
+    std::optional<float> t = Sweep(i, j);
+    if (!t) return;
+    Pair pair = MakePair(mc, oc);
+    // Two bodies find their pair from both sides; the first sweep decides.
+    if (o.body && std::find(touched_.begin(), touched_.end(), pair) != touched_.end()) return;
+    touched_.push_back(pair);
+    if (OverlapsAtEnd(i, j)) nextContact_.push_back(pair);
+    if (!std::binary_search(inContact_.begin(), inContact_.end(), pair)) contacts_.push_back({*t, i, j});
 }
 
 Physics2D::Pair Physics2D::MakePair(const Collider& a, const Collider& b) {
@@ -365,6 +409,7 @@ void Physics2D::Step(const Time&) {
                 if (!SameBits(s.start, s.center)) settling_.push_back(static_cast<uint32_t>(i));
                 if (s.enabled) enabled_.push_back(static_cast<uint32_t>(i));
             }
+            SplitEnabled();
             // Kept for the next Step only if no handler runs in this one (see the end).
             quiet_ = now;
         }
@@ -372,6 +417,7 @@ void Physics2D::Step(const Time&) {
         snapshot_.clear();
         enabled_.clear();
         measured_.clear();
+        SplitEnabled();
         quiet_ = Quiet{};
     }
 
@@ -382,29 +428,22 @@ void Physics2D::Step(const Time&) {
     for (size_t b = 0; b < bodyCount && removals_ == atStart; ++b) {
         const RigidBody2D* body = bodies_[b];
         contacts_.clear();
-        for (uint32_t i : enabled_) {
+        // The order pairs are found in does not matter: contacts are sorted by a key no two share, and
+        // the pairs touched are only looked up.
+        for (uint32_t i : movers_) {
             const Snapshot& m = snapshot_[i];
             if (m.body != body) continue;
-            const Collider& mc = *colliders_[i].collider;
-            for (uint32_t j : enabled_) {
-                const Snapshot& o = snapshot_[j];
-                if (o.body == body) continue;
-                const Collider& oc = *colliders_[j].collider;
-                if (!mc.isTrigger && !oc.isTrigger) continue;
-                // Bounds that miss each other first: most pairs end there (see SetBounds).
-                if (m.sweptHi.x < o.lo.x || o.hi.x < m.sweptLo.x || m.sweptHi.y < o.lo.y ||
-                    o.hi.y < m.sweptLo.y)
-                    continue;
-                std::optional<float> t = Sweep(i, j);
-                if (!t) continue;
-                Pair pair = MakePair(mc, oc);
-                // Two bodies find their pair from both sides; the first sweep decides.
-                if (o.body && std::find(touched_.begin(), touched_.end(), pair) != touched_.end()) continue;
-                touched_.push_back(pair);
-                if (OverlapsAtEnd(i, j)) nextContact_.push_back(pair);
-                if (!std::binary_search(inContact_.begin(), inContact_.end(), pair))
-                    contacts_.push_back({*t, i, j});
-            }
+            for (uint32_t j : movers_) TestPair(body, i, j);
+            // Static colliders near the path only; each once, though it may sit in several cells.
+            const uint64_t query = ++queryCount_;
+            bool near = grid_.Query(m.sweptLo, m.sweptHi, [&](uint32_t j) {
+                uint64_t& seen = colliders_[j].seenAtQuery;
+                if (seen == query) return;
+                seen = query;
+                TestPair(body, i, j);
+            });
+            if (!near)
+                for (uint32_t j : statics_) TestPair(body, i, j);
         }
         // Path order; equal fractions go in creation order.
         std::sort(contacts_.begin(), contacts_.end(), [this](const Contact& a, const Contact& c) {

@@ -13,6 +13,7 @@
 #include <optional>
 #include <vector>
 
+#include "platform/ColliderGrid.hpp"
 #include "platform/Component.hpp"
 #include "platform/Geometry2D.hpp"
 #include "platform/Math.hpp"
@@ -110,6 +111,8 @@ private:
         // Registered by a handler during a Step: its first Step is the next one.
         bool fresh;
         uint64_t measuredAtStep = 0;
+        uint64_t seenAtQuery = 0;
+        Vec2 gridLo, gridHi;  // the bounds it is in the grid with, if it is a static enabled one
         // FindBody's answer, kept while no object got another parent and no body came, went or was
         // destroyed (the versions it was found at).
         RigidBody2D* body = nullptr;
@@ -168,6 +171,10 @@ private:
     void MarkMoved(SceneObject& object);
     // A quiet Step's measuring: only what moved or changed, and what moved at the last Step.
     void MeasureChanged();
+    // Fills movers_, statics_ and the grid from enabled_.
+    void SplitEnabled();
+    // Tests the pair of a body's collider `moving` and `other` on another body or none, as a Step does.
+    void TestPair(const RigidBody2D* body, uint32_t moving, uint32_t other);
     void Deliver(const Contact& contact);
 
     std::vector<Tracked> colliders_;  // registration order
@@ -196,6 +203,11 @@ private:
     // measured again at the next one even if they did not move since.
     std::vector<uint32_t> settling_;
     std::vector<uint32_t> remeasured_;  // by this Step's MeasureChanged
+    // The enabled colliders, split: on a body (they sweep) and static (in the grid as well).
+    std::vector<uint32_t> movers_;
+    std::vector<uint32_t> statics_;
+    ColliderGrid grid_;
+    uint64_t queryCount_ = 0;
     uint64_t stepCount_ = 0;
     uint64_t registrations_ = 0;  // bumped by every Register
     std::vector<Contact> contacts_;
