@@ -24,6 +24,7 @@ inline uint32_t FloatBits(float f) {
     return u;
 }
 // Bits, not values: -0 and NaN count as changes, as they do for the world cache.
+inline bool SameBits(bool a, bool b) { return a == b; }
 inline bool SameBits(float a, float b) { return FloatBits(a) == FloatBits(b); }
 inline bool SameBits(const Vec2& a, const Vec2& b) {
     return ((FloatBits(a.x) ^ FloatBits(b.x)) | (FloatBits(a.y) ^ FloatBits(b.y))) == 0;
