@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstring>
 #include <limits>
 
 #include "platform/Scene.hpp"
@@ -146,13 +145,8 @@ void Physics2D::SetBounds(Snapshot& s, float extent) {
 
 namespace {
 
-uint32_t Bits(float f) {
-    uint32_t u;
-    std::memcpy(&u, &f, sizeof u);
-    return u;
-}
-
-bool SameBits(Vec2 a, Vec2 b) { return Bits(a.x) == Bits(b.x) && Bits(a.y) == Bits(b.y); }
+using detail::SameBits;
+uint32_t Bits(float f) { return detail::FloatBits(f); }
 
 // Inline, where operator== on the arrays calls memcmp.
 bool SameParams(const std::array<uint32_t, 4>& a, const std::array<uint32_t, 4>& b) {

@@ -28,11 +28,11 @@ Bounds RandomBounds(Random& random) {
     Vec2 c{random.Range(-100.0f, 100.0f), random.Range(-100.0f, 100.0f)};
     float r = random.Range(0.0f, 4.0f);
     switch (random.Range(0, 12)) {
-        case 0: r = random.Range(50.0f, 400.0f); break;          // wider than the grid helps with
-        case 1: return {{c.x + 1, c.y}, {c.x - 1, c.y + 1}};     // inverted
-        case 2: return {{nan, c.y - r}, {c.x + r, c.y + r}};     // not a number
-        case 3: return {{-inf, c.y - r}, {c.x + r, c.y + r}};    // unbounded
-        case 4: c = {c.x * 1e5f, c.y * 1e5f}; break;             // far beyond the cells' range
+        case 0: r = random.Range(50.0f, 400.0f); break;        // wider than the grid helps with
+        case 1: return {{c.x + 1, c.y}, {c.x - 1, c.y + 1}};   // inverted
+        case 2: return {{nan, c.y - r}, {c.x + r, c.y + r}};   // not a number
+        case 3: return {{-inf, c.y - r}, {c.x + r, c.y + r}};  // unbounded
+        case 4: c = {c.x * 1e5f, c.y * 1e5f}; break;           // far beyond the cells' range
         default: break;
     }
     return {{c.x - r, c.y - r}, {c.x + r, c.y + r}};

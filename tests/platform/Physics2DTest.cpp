@@ -160,15 +160,15 @@ TEST_F(Physics2DTest, SweepsMeetEveryTriggerOnTheirPathShortOrLong) {
         int contacts;
     };
     const Leg legs[] = {
-        {{-395, 0}, 1},    // within a cell or two
-        {{-355, 0}, 4},    // across several
-        {{405, 0}, 76},    // far longer than the lookup narrows
-        {{-405, 0}, 81},   // all the way back in one step
-        {{-5, 0}, 40},     // then to the middle
-        {{-5, 5}, 0},      // between the rows
-        {{0, 5}, 0},       // along between them
-        {{0, 25}, 1},      // up the middle column from there
-        {{0, -25}, 3},     // and down all of it
+        {{-395, 0}, 1},   // within a cell or two
+        {{-355, 0}, 4},   // across several
+        {{405, 0}, 76},   // far longer than the lookup narrows
+        {{-405, 0}, 81},  // all the way back in one step
+        {{-5, 0}, 40},    // then to the middle
+        {{-5, 5}, 0},     // between the rows
+        {{0, 5}, 0},      // along between them
+        {{0, 25}, 1},     // up the middle column from there
+        {{0, -25}, 3},    // and down all of it
     };
     int seen = 0;
     for (const Leg& leg : legs) {
