@@ -81,6 +81,7 @@ void CircleRotator::OnFrame() {
             float dt = GetEngine().time.DeltaTime();
             // Negated as a float, so that a speed of INT32_MIN turns too.
             Object().Rotate(-static_cast<float>(gm->CurrentRotatorSpeed) * dt);
+            Wake(wakeOnTurn);
         }
         // The planet stood on is worth nothing more: its old "+N" goes.
         if (addingScoreText && !addingScoreText->text.empty()) addingScoreText->text.clear();
@@ -99,11 +100,34 @@ void CircleRotator::OnFrame() {
                 if (addingScoreText->text != buf) addingScoreText->text = buf;
             }
         }
+        // Everything above follows from the chain alone, which wakes this step when it changes.
+        SleepFrames();
     }
+}
+
+void CircleRotator::Wake(const std::vector<Ref<Component>>& steps) {
+    for (const auto& step : steps)
+        if (step) step->WakeFrames();
+}
+
+void CircleRotator::OnChainChanged() {
+    WakeFrames();
+    Wake(wakeOnChainChange);
+}
+
+void CircleRotator::UpdateIndexNumber(int32_t indexNumber) {
+    _indexNumber = indexNumber;
+    OnChainChanged();
+}
+
+void CircleRotator::SetContainsPlusRocket(bool contains) {
+    containsPlusRocket = contains;
+    OnChainChanged();
 }
 
 void CircleRotator::UpdateDistanceToActive(int32_t distance) {
     addingScore = GameManager::CalculateIncreasingScore(distance);
+    OnChainChanged();
     for (auto* c : {&circleCollider1, &circleCollider2, &circleCollider3})
         if (*c) (*c)->SetEnabled(false);
     if (distance == 1 && circleCollider1) circleCollider1->SetEnabled(true);

@@ -37,7 +37,13 @@ public:
     SpritePtr earthSprite, moonSprite;
 
     int32_t universalIndexNumber = 0;
+    // Written through SetContainsPlusRocket, so a resting planet wakes to show or hide its gift.
     bool containsPlusRocket = false;
+
+    // Steps of this planet's parts that only have work once its place in the chain changed (the freezer),
+    // or once it turned (the shade's light); they sleep in between, and the planet wakes them.
+    std::vector<Ref<Component>> wakeOnChainChange;
+    std::vector<Ref<Component>> wakeOnTurn;
 
     void OnCreate() override;
     void OnStart() override;
@@ -49,13 +55,18 @@ public:
     void RefillRocket();
     int32_t GetIndexNumber() const { return _indexNumber; }
     int32_t GetUniversalIndexNumber() const { return universalIndexNumber; }
-    void UpdateIndexNumber(int32_t indexNumber) { _indexNumber = indexNumber; }
+    void UpdateIndexNumber(int32_t indexNumber);
+    void SetContainsPlusRocket(bool contains);
+    // The active index, this planet's index, its score or its gift changed: what follows from them is
+    // worked out again at the next per-frame pass. A planet that is not the active one rests in between.
+    void OnChainChanged();
 
     const std::optional<PlanetDrawingInfo>& DrawingInfo() const { return _currentDrawingInfo; }
     int32_t AddingScore() const { return addingScore; }
 
 private:
     void SetShown(const Ref<SpriteRenderer>& r, bool shown);
+    static void Wake(const std::vector<Ref<Component>>& steps);
     std::optional<PlanetDrawingInfo> _currentDrawingInfo;
     int32_t _indexNumber = 0;
     int32_t addingScore = 0;

@@ -9,8 +9,11 @@ void Disabler::OnFrame() {
     const auto& gm = GameManager::Instance();
     if (!gm || !circleRotator) return;
     int32_t a = gm->getCurrentActiveCircleRotatorIndex();
-    if (a == 0) return;
-    if (circleRotator->GetIndexNumber() >= a) return;
+    // Only a change in the chain can make this planet one that was passed: its planet wakes this step.
+    if (a == 0 || circleRotator->GetIndexNumber() >= a) {
+        SleepFrames();
+        return;
+    }
     if (circleRotator->ringGFX) circleRotator->ringGFX->drawEnabled = false;
     circleRotator->SetEnabled(false);
     for (auto& animator : animators)

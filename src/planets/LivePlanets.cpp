@@ -18,7 +18,7 @@ LivePlanets& LivePlanets::Get() {
 Component& LivePlanets::PlanetAt(int32_t index) { return Planet(index); }
 
 void LivePlanets::SetContainsPlusRocket(int32_t index, bool contains) {
-    Planet(index).containsPlusRocket = contains;
+    Planet(index).SetContainsPlusRocket(contains);
 }
 
 std::optional<int32_t> LivePlanets::PlusRockets() const {

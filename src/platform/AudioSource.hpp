@@ -11,6 +11,7 @@ namespace qvr {
 
 class AudioSource : public Component {
 public:
+    AudioSource() { AddKind(ComponentKind::AudioSource); }
     void SetClip(std::shared_ptr<const AudioClip> clip) {
         clip_ = std::move(clip);
         voice_.clip = clip_.get();

@@ -14,6 +14,22 @@ class Engine;
 class Scene;
 class SceneObject;
 
+// What a component is to the engine's own systems. Set by those classes' constructors, so that registering
+// a component tests bits instead of making a dynamic_cast per system.
+struct ComponentKind {
+    static constexpr uint16_t Collider = 1 << 0;
+    static constexpr uint16_t CircleCollider = 1 << 1;
+    static constexpr uint16_t BoxCollider = 1 << 2;
+    static constexpr uint16_t Body = 1 << 3;
+    static constexpr uint16_t Sprite = 1 << 4;
+    static constexpr uint16_t Label = 1 << 5;
+    static constexpr uint16_t Image = 1 << 6;
+    static constexpr uint16_t Particles = 1 << 7;
+    static constexpr uint16_t Camera = 1 << 8;
+    static constexpr uint16_t Widget = 1 << 9;
+    static constexpr uint16_t AudioSource = 1 << 10;
+};
+
 class Component {
 public:
     virtual ~Component() = default;
@@ -32,6 +48,7 @@ public:
     virtual void OnDestroy() {}
 
     SceneObject& Object() const { return *object_; }
+    bool HasObject() const { return object_ != nullptr; }
     Scene& GetScene() const;
     // The engine of the scene this component belongs to.
     Engine& GetEngine() const;
@@ -48,8 +65,11 @@ public:
 
     const std::shared_ptr<LifeToken>& LifeTokenPtr() const { return life_; }
     uint64_t CreationIndex() const { return creationIndex_; }
-    // This component as a collider, for the physics' walks over objects (cheaper than a dynamic_cast).
-    virtual Collider* AsCollider() { return nullptr; }
+    // One of the engine's kinds (ComponentKind), or a class derived from one.
+    bool IsA(uint16_t kind) const { return (kinds_ & kind) != 0; }
+
+protected:
+    void AddKind(uint16_t kind) { kinds_ |= kind; }
 
 private:
     friend class Scene;
@@ -63,6 +83,7 @@ private:
     bool destroyed_ = false;
     bool hasFrameStep_ = true;
     bool inFrameList_ = false;  // in the scene's per-frame list (or waiting to join it)
+    uint16_t kinds_ = 0;
 };
 
 // A weak handle to a component (or anything derived from one).

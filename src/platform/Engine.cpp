@@ -18,7 +18,8 @@ Engine::Engine(uint64_t seed) : random(seed), previous_(g_current) {
     scene.AddComponentHook([this](Component& c, bool attached) {
         ui.Register(c, attached);
         graphics.Register(c, attached);
-        if (auto* source = dynamic_cast<AudioSource*>(&c)) {
+        if (c.IsA(ComponentKind::AudioSource)) {
+            auto* source = static_cast<AudioSource*>(&c);
             if (attached)
                 audio.Register(&source->Voice());
             else

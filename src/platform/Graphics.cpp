@@ -53,15 +53,15 @@ void GraphicsSystem::Register(Component& c, bool attached) {
         return;
     }
     Kind kind;
-    if (dynamic_cast<SpriteRenderer*>(&c))
+    if (c.IsA(ComponentKind::Sprite))
         kind = Kind::Sprite;
-    else if (dynamic_cast<TextLabel*>(&c))
+    else if (c.IsA(ComponentKind::Label))
         kind = Kind::Label;
-    else if (dynamic_cast<Image*>(&c))
+    else if (c.IsA(ComponentKind::Image))
         kind = Kind::Image;
-    else if (dynamic_cast<ParticleEmitter*>(&c))
+    else if (c.IsA(ComponentKind::Particles))
         kind = Kind::Particles;
-    else if (dynamic_cast<Camera*>(&c))
+    else if (c.IsA(ComponentKind::Camera))
         kind = Kind::Camera;
     else
         return;

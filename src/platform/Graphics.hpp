@@ -45,6 +45,7 @@ using MaterialPtr = std::shared_ptr<Material>;
 
 class SpriteRenderer : public Component {
 public:
+    SpriteRenderer() { AddKind(ComponentKind::Sprite); }
     SpritePtr sprite;
     Color color = colors::White;
     int sortingOrder = 0;
@@ -55,6 +56,7 @@ public:
 // The orthographic camera: `size` is half the visible height in world units.
 class Camera : public Component {
 public:
+    Camera() { AddKind(ComponentKind::Camera); }
     float orthographicSize = 16;
     // Width / height: the window's shape (Engine::viewAspect) when the scene was built.
     float aspect = 9.0f / 16.0f;
@@ -66,6 +68,7 @@ public:
 // A UI image: a rectangle filled with its colour, or a sprite tinted by it, or a material's gradient.
 class Image : public UIWidget {
 public:
+    Image() { AddKind(ComponentKind::Image); }
     Color color = colors::White;
     SpritePtr sprite;
     MaterialPtr material;
@@ -85,7 +88,10 @@ enum class TextAlignment { Left, Center, Right };
 // and the label sits at its object's position, `fontSize` in world units).
 class TextLabel : public UIWidget {
 public:
-    TextLabel() { blocksPointer = false; }
+    TextLabel() {
+        AddKind(ComponentKind::Label);
+        blocksPointer = false;
+    }
     std::string text;
     float fontSize = 60;
     Color color = colors::White;

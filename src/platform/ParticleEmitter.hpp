@@ -11,6 +11,7 @@ namespace qvr {
 
 class ParticleEmitter : public Component {
 public:
+    ParticleEmitter() { AddKind(ComponentKind::Particles); }
     static constexpr int kMaxParticles = 48;
     struct Particle {
         Vec2 position, velocity;

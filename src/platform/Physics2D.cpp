@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstring>
 #include <limits>
 
 #include "platform/Scene.hpp"
@@ -20,6 +19,12 @@ RigidBody2D* Collider::AttachedBody() const {
 
 Vec2 Collider::WorldCenter() const { return Object().TransformPoint(offset); }
 
+void Collider::Moved() {
+    moved_ = true;
+    // Its object goes on the scene's moved list, which the next Step takes.
+    if (HasObject()) Object().Moved();
+}
+
 float CircleCollider::WorldRadius() const {
     Vec3 s = Object().LossyScale();
     return radius * std::max(std::abs(s.x), std::abs(s.y));
@@ -29,8 +34,8 @@ geom::Circle CircleCollider::WorldShape() const { return {WorldCenter(), WorldRa
 
 geom::Box BoxCollider::WorldShape() const {
     Vec3 s = Object().LossyScale();
-    return {
-        WorldCenter(), {size.x * std::abs(s.x) * 0.5f, size.y * std::abs(s.y) * 0.5f}, Object().Rotation()};
+    const Vec2 sz = size;
+    return {WorldCenter(), {sz.x * std::abs(s.x) * 0.5f, sz.y * std::abs(s.y) * 0.5f}, Object().Rotation()};
 }
 
 Vec2 RigidBody2D::Position() const { return Object().Position().xy(); }
@@ -43,6 +48,9 @@ void RigidBody2D::SetPosition(Vec2 p) {
 
 Physics2D::Physics2D() {
     snapshot_.reserve(64);
+    movedColliders_.reserve(64);
+    settling_.reserve(16);
+    remeasured_.reserve(64);
     contacts_.reserve(16);
     inContact_.reserve(16);
     touched_.reserve(16);
@@ -51,7 +59,8 @@ Physics2D::Physics2D() {
 
 void Physics2D::Register(Component& c, bool attached) {
     ++registrations_;
-    if (auto* col = dynamic_cast<Collider*>(&c)) {
+    if (c.IsA(ComponentKind::Collider)) {
+        auto* col = static_cast<Collider*>(&c);
         if (attached) {
             // A bare Collider has no shape and never touches anything.
             auto track = [&](Shape shape) {
@@ -63,16 +72,17 @@ void Physics2D::Register(Component& c, bool attached) {
                 t.hasLast = false;
                 t.fresh = stepping_;
             };
-            if (dynamic_cast<CircleCollider*>(col))
+            if (c.IsA(ComponentKind::CircleCollider))
                 track(Shape::Circle);
-            else if (dynamic_cast<BoxCollider*>(col))
+            else if (c.IsA(ComponentKind::BoxCollider))
                 track(Shape::Box);
         } else {
             std::erase_if(colliders_, [col](const Tracked& t) { return t.collider == col; });
             ++removals_;
         }
     }
-    if (auto* b = dynamic_cast<RigidBody2D*>(&c)) {
+    if (c.IsA(ComponentKind::Body)) {
+        auto* b = static_cast<RigidBody2D*>(&c);
         if (attached) {
             bodies_.push_back(b);
             bodyDestroyed_.push_back(b->IsDestroyed());
@@ -135,13 +145,8 @@ void Physics2D::SetBounds(Snapshot& s, float extent) {
 
 namespace {
 
-uint32_t Bits(float f) {
-    uint32_t u;
-    std::memcpy(&u, &f, sizeof u);
-    return u;
-}
-
-bool SameBits(Vec2 a, Vec2 b) { return Bits(a.x) == Bits(b.x) && Bits(a.y) == Bits(b.y); }
+using detail::SameBits;
+uint32_t Bits(float f) { return detail::FloatBits(f); }
 
 // Inline, where operator== on the arrays calls memcmp.
 bool SameParams(const std::array<uint32_t, 4>& a, const std::array<uint32_t, 4>& b) {
@@ -153,11 +158,12 @@ bool SameParams(const std::array<uint32_t, 4>& a, const std::array<uint32_t, 4>&
 // The collider's own numbers that its world shape is made from, as bits.
 std::array<uint32_t, 4> Physics2D::ShapeParams(const Tracked& tr) {
     const Collider& c = *tr.collider;
-    std::array<uint32_t, 4> params{Bits(c.offset.x), Bits(c.offset.y), 0, 0};
+    const Vec2 offset = c.offset;
+    std::array<uint32_t, 4> params{Bits(offset.x), Bits(offset.y), 0, 0};
     if (tr.shape == Shape::Circle) {
         params[2] = Bits(static_cast<const CircleCollider&>(c).radius);
     } else {
-        const Vec2 size = static_cast<const BoxCollider&>(c).size;
+        const Vec2 size = static_cast<const BoxCollider&>(c).size.Get();
         params[2] = Bits(size.x);
         params[3] = Bits(size.y);
     }
@@ -206,12 +212,83 @@ void Physics2D::Measure(Tracked& tr, Snapshot& s, bool sameHanging) {
 }
 
 void Physics2D::MarkMoved(SceneObject& o) {
-    for (const auto& c : o.Components())
-        if (Collider* collider = c->AsCollider()) collider->moved_ = true;
+    for (const auto& c : o.Components()) {
+        if (!c->IsA(ComponentKind::Collider)) continue;
+        auto* collider = static_cast<Collider*>(c.get());
+        collider->moved_ = true;
+        movedColliders_.push_back(collider);
+    }
     for (SceneObject* child : o.Children()) MarkMoved(*child);
 }
 
-void Physics2D::NoteMoved(Scene& scene) { scene.TakeMoved(MarkMoved); }
+void Physics2D::NoteMoved(Scene& scene) {
+    movedColliders_.clear();
+    scene.TakeMoved([this](SceneObject& o) { MarkMoved(o); });
+}
+
+void Physics2D::MeasureChanged() {
+    // The lists are those of the last Step (nothing came, went or changed liveness since), so a marked
+    // collider's index still holds.
+    ++stepCount_;
+    remeasured_.clear();
+    auto measure = [this](uint32_t i) {
+        Tracked& tr = colliders_[i];
+        if (tr.measuredAtStep == stepCount_ || !snapshot_[i].measured) return;
+        tr.measuredAtStep = stepCount_;
+        Measure(tr, snapshot_[i], true);
+        remeasured_.push_back(i);
+    };
+    for (uint32_t i : settling_) measure(i);
+    for (Collider* c : movedColliders_)
+        if (c->moved_) measure(c->trackIndex_);
+    settling_.clear();
+    for (uint32_t i : remeasured_) {
+        const Snapshot& s = snapshot_[i];
+        if (!SameBits(s.start, s.center)) settling_.push_back(i);
+        Tracked& tr = colliders_[i];
+        if (!s.enabled || s.body || (SameBits(s.lo, tr.gridLo) && SameBits(s.hi, tr.gridHi))) continue;
+        grid_.Remove(i, tr.gridLo, tr.gridHi);
+        grid_.Insert(i, s.lo, s.hi);
+        tr.gridLo = s.lo;
+        tr.gridHi = s.hi;
+    }
+}
+
+void Physics2D::SplitEnabled() {
+    movers_.clear();
+    statics_.clear();
+    grid_.Clear();
+    for (uint32_t i : enabled_) {
+        const Snapshot& s = snapshot_[i];
+        if (s.body) {
+            movers_.push_back(i);
+            continue;
+        }
+        statics_.push_back(i);
+        grid_.Insert(i, s.lo, s.hi);
+        colliders_[i].gridLo = s.lo;
+        colliders_[i].gridHi = s.hi;
+    }
+}
+
+void Physics2D::TestPair(const RigidBody2D* body, uint32_t i, uint32_t j) {
+    const Snapshot& m = snapshot_[i];
+    const Snapshot& o = snapshot_[j];
+    if (o.body == body) return;
+    const Collider& mc = *colliders_[i].collider;
+    const Collider& oc = *colliders_[j].collider;
+    if (!mc.isTrigger && !oc.isTrigger) return;
+    // Bounds that miss each other first: most pairs end there (see SetBounds).
+    if (m.sweptHi.x < o.lo.x || o.hi.x < m.sweptLo.x || m.sweptHi.y < o.lo.y || o.hi.y < m.sweptLo.y) return;
+    std::optional<float> t = Sweep(i, j);
+    if (!t) return;
+    Pair pair = MakePair(mc, oc);
+    // Two bodies find their pair from both sides; the first sweep decides.
+    if (o.body && std::find(touched_.begin(), touched_.end(), pair) != touched_.end()) return;
+    touched_.push_back(pair);
+    if (OverlapsAtEnd(i, j)) nextContact_.push_back(pair);
+    if (!std::binary_search(inContact_.begin(), inContact_.end(), pair)) contacts_.push_back({*t, i, j});
+}
 
 Physics2D::Pair Physics2D::MakePair(const Collider& a, const Collider& b) {
     uint64_t x = a.CreationIndex(), y = b.CreationIndex();
@@ -300,22 +377,17 @@ void Physics2D::Step(const Time&) {
         if (!fullSnapshot) {
             // A collider that did not move, with the same numbers and at rest since the last Step, would
             // measure the same shape and bounds again.
-            for (uint32_t i : measured_) {
-                Tracked& tr = colliders_[i];
-                Snapshot& s = snapshot_[i];
-                if (!tr.collider->moved_ && SameBits(s.start, s.center) &&
-                    SameParams(tr.shapeParams, ShapeParams(tr)))
-                    continue;
-                Measure(tr, s, true);
-            }
+            MeasureChanged();
         } else {
             quiet_ = Quiet{};
             snapshot_.clear();
             enabled_.clear();
             measured_.clear();
+            settling_.clear();
             for (size_t i = 0; i < n; ++i) {
                 Tracked& tr = colliders_[i];
-                const Collider& c = *tr.collider;
+                Collider& c = *tr.collider;
+                c.trackIndex_ = static_cast<uint32_t>(i);
                 Snapshot& s = snapshot_.emplace_back();
                 s.enabled = c.IsActiveAndEnabled();
                 s.body = BodyOf(tr);
@@ -328,8 +400,10 @@ void Physics2D::Step(const Time&) {
                                    tr.lastBodyParent == (s.body ? ParentId(s.body->Object()) : 0);
                 Measure(tr, s, sameHanging);
                 measured_.push_back(static_cast<uint32_t>(i));
+                if (!SameBits(s.start, s.center)) settling_.push_back(static_cast<uint32_t>(i));
                 if (s.enabled) enabled_.push_back(static_cast<uint32_t>(i));
             }
+            SplitEnabled();
             // Kept for the next Step only if no handler runs in this one (see the end).
             quiet_ = now;
         }
@@ -337,6 +411,7 @@ void Physics2D::Step(const Time&) {
         snapshot_.clear();
         enabled_.clear();
         measured_.clear();
+        SplitEnabled();
         quiet_ = Quiet{};
     }
 
@@ -347,29 +422,22 @@ void Physics2D::Step(const Time&) {
     for (size_t b = 0; b < bodyCount && removals_ == atStart; ++b) {
         const RigidBody2D* body = bodies_[b];
         contacts_.clear();
-        for (uint32_t i : enabled_) {
+        // The order pairs are found in does not matter: contacts are sorted by a key no two share, and
+        // the pairs touched are only looked up.
+        for (uint32_t i : movers_) {
             const Snapshot& m = snapshot_[i];
             if (m.body != body) continue;
-            const Collider& mc = *colliders_[i].collider;
-            for (uint32_t j : enabled_) {
-                const Snapshot& o = snapshot_[j];
-                if (o.body == body) continue;
-                const Collider& oc = *colliders_[j].collider;
-                if (!mc.isTrigger && !oc.isTrigger) continue;
-                // Bounds that miss each other first: most pairs end there (see SetBounds).
-                if (m.sweptHi.x < o.lo.x || o.hi.x < m.sweptLo.x || m.sweptHi.y < o.lo.y ||
-                    o.hi.y < m.sweptLo.y)
-                    continue;
-                std::optional<float> t = Sweep(i, j);
-                if (!t) continue;
-                Pair pair = MakePair(mc, oc);
-                // Two bodies find their pair from both sides; the first sweep decides.
-                if (o.body && std::find(touched_.begin(), touched_.end(), pair) != touched_.end()) continue;
-                touched_.push_back(pair);
-                if (OverlapsAtEnd(i, j)) nextContact_.push_back(pair);
-                if (!std::binary_search(inContact_.begin(), inContact_.end(), pair))
-                    contacts_.push_back({*t, i, j});
-            }
+            for (uint32_t j : movers_) TestPair(body, i, j);
+            // Static colliders near the path only; each once, though it may sit in several cells.
+            const uint64_t query = ++queryCount_;
+            bool near = grid_.Query(m.sweptLo, m.sweptHi, [&](uint32_t j) {
+                uint64_t& seen = colliders_[j].seenAtQuery;
+                if (seen == query) return;
+                seen = query;
+                TestPair(body, i, j);
+            });
+            if (!near)
+                for (uint32_t j : statics_) TestPair(body, i, j);
         }
         // Path order; equal fractions go in creation order.
         std::sort(contacts_.begin(), contacts_.end(), [this](const Contact& a, const Contact& c) {
@@ -394,8 +462,8 @@ void Physics2D::Step(const Time&) {
     // Where everything is after the handlers: the next Step sweeps from here.
     stepping_ = false;
     if (!delivered && quiet_.valid && !fullSnapshot) {
-        // Nothing but the measured colliders' places can differ from what the last Step noted.
-        for (uint32_t i : measured_) colliders_[i].lastCenter = snapshot_[i].center;
+        // Nothing but the places of those measured again can differ from what the last Step noted.
+        for (uint32_t i : remeasured_) colliders_[i].lastCenter = snapshot_[i].center;
         return;
     }
     if (!delivered) {

@@ -13,9 +13,11 @@
 #include <optional>
 #include <vector>
 
+#include "platform/ColliderGrid.hpp"
 #include "platform/Component.hpp"
 #include "platform/Geometry2D.hpp"
 #include "platform/Math.hpp"
+#include "platform/SceneObject.hpp"
 
 namespace qvr {
 
@@ -26,25 +28,31 @@ class SceneObject;
 
 class Collider : public Component {
 public:
+    Collider() { AddKind(ComponentKind::Collider); }
     bool isTrigger = false;
-    Vec2 offset;  // in the object's local space
+    // The shape's numbers are written like the transform's: a change is noted, so a Step measures again
+    // only the colliders that moved or changed.
+    LocalValue<Vec2, Collider> offset{*this, Vec2{}};  // in the object's local space
     // Enabled component on an object that is active in the hierarchy.
     bool IsEnabledInWorld() const { return IsActiveAndEnabled(); }
     // The body on this object or the nearest ancestor; null for a static collider.
     RigidBody2D* AttachedBody() const;
     // The offset in world space.
     Vec2 WorldCenter() const;
-    Collider* AsCollider() override { return this; }
+    // One of its shape's numbers was written with other bits.
+    void Moved();
 
 private:
     friend class Physics2D;
-    // Its object or an ancestor moved since the physics last measured it.
+    // Its object or an ancestor moved, or its numbers changed, since the physics last measured it.
     bool moved_ = true;
+    uint32_t trackIndex_ = 0;  // in the physics' list, as of its last full snapshot
 };
 
 class CircleCollider : public Collider {
 public:
-    float radius = 0.5f;
+    CircleCollider() { AddKind(ComponentKind::CircleCollider); }
+    LocalValue<float, Collider> radius{*this, 0.5f};
     // Scaled by the larger axis of the object's lossy scale.
     float WorldRadius() const;
     geom::Circle WorldShape() const;
@@ -52,7 +60,8 @@ public:
 
 class BoxCollider : public Collider {
 public:
-    Vec2 size{1, 1};
+    BoxCollider() { AddKind(ComponentKind::BoxCollider); }
+    LocalValue<Vec2, Collider> size{*this, Vec2{1, 1}};
     // Scaled by the object's lossy scale and turned with the object.
     geom::Box WorldShape() const;
 };
@@ -60,6 +69,7 @@ public:
 // A body whose position is set each frame; its colliders' contacts are found with a swept test.
 class RigidBody2D : public Component {
 public:
+    RigidBody2D() { AddKind(ComponentKind::Body); }
     Vec2 Position() const;
     void SetPosition(Vec2 position);
 };
@@ -100,6 +110,9 @@ private:
         bool hasLast;
         // Registered by a handler during a Step: its first Step is the next one.
         bool fresh;
+        uint64_t measuredAtStep = 0;
+        uint64_t seenAtQuery = 0;
+        Vec2 gridLo, gridHi;  // the bounds it is in the grid with, if it is a static enabled one
         // FindBody's answer, kept while no object got another parent and no body came, went or was
         // destroyed (the versions it was found at).
         RigidBody2D* body = nullptr;
@@ -153,9 +166,15 @@ private:
     // Fills the shape, start and bounds of `s` (its body set), from the cache in `tracked` where it holds.
     static void Measure(Tracked& tracked, Snapshot& s, bool sameHanging);
     static std::array<uint32_t, 4> ShapeParams(const Tracked& tracked);
-    // Marks the colliders of every object that moved since the last Step.
-    static void NoteMoved(Scene& scene);
-    static void MarkMoved(SceneObject& object);
+    // Marks the colliders of every object that moved since the last Step, and lists them.
+    void NoteMoved(Scene& scene);
+    void MarkMoved(SceneObject& object);
+    // A quiet Step's measuring: only what moved or changed, and what moved at the last Step.
+    void MeasureChanged();
+    // Fills movers_, statics_ and the grid from enabled_.
+    void SplitEnabled();
+    // Tests the pair of a body's collider `moving` and `other` on another body or none, as a Step does.
+    void TestPair(const RigidBody2D* body, uint32_t moving, uint32_t other);
     void Deliver(const Contact& contact);
 
     std::vector<Tracked> colliders_;  // registration order
@@ -179,6 +198,17 @@ private:
         bool operator==(const Quiet&) const = default;
     };
     Quiet quiet_;
+    std::vector<Collider*> movedColliders_;  // marked by this Step's NoteMoved
+    // Measured colliders whose start is not where they are now: they moved at the last Step, and are
+    // measured again at the next one even if they did not move since.
+    std::vector<uint32_t> settling_;
+    std::vector<uint32_t> remeasured_;  // by this Step's MeasureChanged
+    // The enabled colliders, split: on a body (they sweep) and static (in the grid as well).
+    std::vector<uint32_t> movers_;
+    std::vector<uint32_t> statics_;
+    ColliderGrid grid_;
+    uint64_t queryCount_ = 0;
+    uint64_t stepCount_ = 0;
     uint64_t registrations_ = 0;  // bumped by every Register
     std::vector<Contact> contacts_;
     std::vector<Pair> inContact_;  // sorted

@@ -24,19 +24,24 @@ inline uint32_t FloatBits(float f) {
     return u;
 }
 // Bits, not values: -0 and NaN count as changes, as they do for the world cache.
+inline bool SameBits(bool a, bool b) { return a == b; }
 inline bool SameBits(float a, float b) { return FloatBits(a) == FloatBits(b); }
+inline bool SameBits(const Vec2& a, const Vec2& b) {
+    return ((FloatBits(a.x) ^ FloatBits(b.x)) | (FloatBits(a.y) ^ FloatBits(b.y))) == 0;
+}
 inline bool SameBits(const Vec3& a, const Vec3& b) {
     return ((FloatBits(a.x) ^ FloatBits(b.x)) | (FloatBits(a.y) ^ FloatBits(b.y)) |
             (FloatBits(a.z) ^ FloatBits(b.z))) == 0;
 }
 }  // namespace detail
 
-// One of an object's local transform values. It reads as the value; a write of other bits tells the object
-// that it moved, so what was derived from its world transform can be kept until then (see Scene::TakeMoved).
-template <class T>
+// One of an object's local transform values (or another number that what is derived from the transform
+// is made from). It reads as the value; a write of other bits tells the owner that it moved, so what was
+// derived from it can be kept until then (see Scene::TakeMoved).
+template <class T, class Owner = SceneObject>
 class LocalValue {
 public:
-    LocalValue(SceneObject& owner, T value) : value_(value), owner_(owner) {}
+    LocalValue(Owner& owner, T value) : value_(value), owner_(owner) {}
     LocalValue(const LocalValue&) = delete;
     operator const T&() const { return value_; }
     const T& Get() const { return value_; }
@@ -48,7 +53,7 @@ public:
 
 private:
     T value_;
-    SceneObject& owner_;
+    Owner& owner_;
 };
 
 class SceneObject {
@@ -175,8 +180,8 @@ private:
     bool collected_ = false;
 };
 
-template <class T>
-LocalValue<T>& LocalValue<T>::operator=(const T& value) {
+template <class T, class Owner>
+LocalValue<T, Owner>& LocalValue<T, Owner>::operator=(const T& value) {
     if (!detail::SameBits(value_, value)) {
         value_ = value;
         owner_.Moved();

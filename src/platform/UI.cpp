@@ -16,14 +16,22 @@ bool UIWidget::Contains(Vec2 p) const {
 }
 
 void UISystem::Register(Component& c, bool attached) {
-    if (auto* w = dynamic_cast<UIWidget*>(&c)) {
+    if (c.IsA(ComponentKind::Widget)) {
+        auto* w = static_cast<UIWidget*>(&c);
         scene_ = &c.GetScene();
         ++registrations_;
-        if (attached)
+        if (attached) {
             widgets_.push_back(w);
-        else
+            w->ui_ = this;
+        } else {
             std::erase(widgets_, w);
+            w->ui_ = nullptr;
+        }
     }
+}
+
+void UIWidget::Moved() {
+    if (ui_) ui_->shownValid_ = false;
 }
 
 const std::vector<UIWidget*>& UISystem::ShownWidgets() {
@@ -31,8 +39,12 @@ const std::vector<UIWidget*>& UISystem::ShownWidgets() {
     const auto liveness = scene_->LivenessVersion();
     if (shownValid_ && shownAtRegistrations_ == registrations_ && shownAtLiveness_ == liveness) return shown_;
     shown_.clear();
-    for (auto* w : widgets_)
-        if (w->Visible()) shown_.push_back(w);
+    shownBlocking_.clear();
+    for (auto* w : widgets_) {
+        if (!w->Visible()) continue;
+        shown_.push_back(w);
+        if (w->blocksPointer) shownBlocking_.push_back(w);
+    }
     shownValid_ = true;
     shownAtRegistrations_ = registrations_;
     shownAtLiveness_ = liveness;
@@ -109,8 +121,8 @@ void UISystem::ProcessInput(const InputFrame& frame, Input& input) {
         if (!live) input.SetSelected(nullptr);
     }
     bool over = false;
-    for (auto* w : shown)
-        if (w->blocksPointer && w->Contains(frame.pointer)) over = true;
+    for (auto* w : shownBlocking_)
+        if (w->Contains(frame.pointer)) over = true;
     input.SetPointerOverUI(over);
     if (frame.pointerDown) {
         if (Button* b = TopButtonAt(frame.pointer))

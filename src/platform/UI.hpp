@@ -9,12 +9,14 @@
 #include "platform/CallbackList.hpp"
 #include "platform/Component.hpp"
 #include "platform/Math.hpp"
+#include "platform/SceneObject.hpp"
 
 namespace qvr {
 
 class Button;
 class Input;
 class Scene;
+class UISystem;
 struct InputFrame;
 
 constexpr float kCanvasWidth = 1080;
@@ -24,9 +26,12 @@ constexpr float kCanvasHeight = 1920;
 // elements that count as "pointer over UI".
 class UIWidget : public Component {
 public:
+    UIWidget() { AddKind(ComponentKind::Widget); }
     Vec2 center{540, 960};
     Vec2 size{100, 100};
-    bool blocksPointer = true;
+    // Written like the transform: a change is noted, so the UI's list of what may take the pointer stays
+    // current without looking at every widget each frame.
+    LocalValue<bool, UIWidget> blocksPointer{*this, true};
     int sortingOrder = 0;
     virtual bool Contains(Vec2 p) const;
     // Whether it covers the whole window (a panel's scrim, an overlay): the topmost one shown is the
@@ -40,6 +45,13 @@ public:
     // While this is the front layer: Space presses `spacePresses` (and is used up even without one, so
     // nothing behind sees it), and Escape presses `backPresses` (without one it goes on to the game).
     Ref<Button> spacePresses, backPresses;
+
+    // `blocksPointer` was written with another value.
+    void Moved();
+
+private:
+    friend class UISystem;
+    UISystem* ui_ = nullptr;  // while registered
 };
 
 class Button : public UIWidget {
@@ -65,6 +77,7 @@ public:
     const std::vector<UIWidget*>& Widgets() const { return widgets_; }
 
 private:
+    friend class UIWidget;
     void Press(Button& b, Input& input);
     // Presses `b` if it is there to press: shown, and not under the front layer.
     bool PressIfReachable(const Ref<Button>& b, Input& input);
@@ -76,6 +89,7 @@ private:
     const std::vector<UIWidget*>& ShownWidgets();
     std::vector<UIWidget*> widgets_;
     std::vector<UIWidget*> shown_;
+    std::vector<UIWidget*> shownBlocking_;  // those of shown_ that block the pointer
     const Scene* scene_ = nullptr;
     uint64_t registrations_ = 0;  // bumped by every change of widgets_
     bool shownValid_ = false;

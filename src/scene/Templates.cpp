@@ -27,14 +27,18 @@ SpriteRenderer& Renderer(Scene& scene, SceneObject* parent, const char* name, Sp
 }
 
 // The shade's crescent shows light from one side of the screen, so it must not turn with its planet. Made
-// after the planet's rotator, so its per-frame step follows the turn of the same frame. Only the planet
-// turns (and only while active), so a frame where it did not costs one comparison.
+// after the planet's rotator, so its per-frame step follows the turn of the same frame. Only the rotator
+// turns the planet (and only while active), and it wakes this step when it does: a frame without a turn
+// puts it to sleep.
 class FixedLight : public Component {
 public:
     const SceneObject* turning = nullptr;  // an ancestor, so it outlives this
 
     void OnFrame() override {
-        if (!turning || turning->localRotation == seen_) return;
+        if (!turning || turning->localRotation == seen_) {
+            SleepFrames();
+            return;
+        }
         seen_ = turning->localRotation;
         Object().localRotation -= Object().Rotation();
     }
@@ -79,7 +83,8 @@ SceneObject& BuildPlanet(Scene& scene) {
     auto& pattern = Renderer(scene, &gfx, "Pattern", art.patterns.front(), d, 2);
     pattern.color = Color(1, 1, 1, 0.9f);
     auto& shade = Renderer(scene, &gfx, "Shade", art.shade, d, 3);
-    shade.Object().AddComponent<FixedLight>().turning = &planet;
+    auto& light = shade.Object().AddComponent<FixedLight>();
+    light.turning = &planet;
     auto& ring = Renderer(scene, &gfx, "Ring", art.ring, d * 1.45f, 4);
     ring.drawEnabled = false;
     auto& flash = Renderer(scene, &gfx, "Flash", art::FlashSprite(), d * 1.6f, 6);
@@ -131,6 +136,8 @@ SceneObject& BuildPlanet(Scene& scene) {
     auto& disabler = planet.AddComponent<Disabler>();
     disabler.circleRotator = RefTo(rotator);
     disabler.animators = {RefTo(animator)};
+    rotator.wakeOnChainChange = {RefTo<Component>(disabler)};
+    rotator.wakeOnTurn = {RefTo<Component>(light)};
     return holder;
 }
 

@@ -162,7 +162,7 @@ void GameManager::TakeGiftRocket(CircleRotator& target) {
     if (plusRocketAnimator) plusRocketAnimator->SetTrigger("Gain");
     if (plusRocketText) plusRocketText->SetActive(true);
     if (auto audio = AudioManager::Instance()) audio->PlayGainRocket();
-    target.containsPlusRocket = false;
+    target.SetContainsPlusRocket(false);
 }
 
 int32_t GameManager::ScoreLanding(int32_t gained, int32_t targetCircleIndex) {
@@ -171,14 +171,14 @@ int32_t GameManager::ScoreLanding(int32_t gained, int32_t targetCircleIndex) {
     if (gained == 10) {
         TenScoreInRow += 1;
         ReportTenScore();
-        currentActiveCircleRotatorIndex = targetCircleIndex;
+        SetActiveIndex(targetCircleIndex);
         Score += 10;
         if (audio) audio->PlayHit3();
         return previous;
     }
     TenScoreInRow = 0;
     Score += gained;
-    currentActiveCircleRotatorIndex = targetCircleIndex;
+    SetActiveIndex(targetCircleIndex);
     int32_t step = GetIncreasingScoreStep(gained);
     if (audio) {
         if (step == 1)
@@ -232,6 +232,11 @@ void GameManager::FadeToScoreBand() {
     Color bot = bgGradient->material->GetColor("_ColorBot");
     if (!NearlyEqual(band->topColor, top) || !NearlyEqual(band->botColor, bot))
         StartTask(updateBgGradient(1.5f, band->topColor, band->botColor));
+}
+
+void GameManager::SetActiveIndex(int32_t index) {
+    currentActiveCircleRotatorIndex = index;
+    for (auto* planet : CircleRotator::AllLiveCircleRotators) planet->OnChainChanged();
 }
 
 void GameManager::UpdateDistanceLabels() {
@@ -380,6 +385,7 @@ void GameManager::CheckToClearItems() {
     }
     registry.erase(registry.begin(), registry.begin() + 10);
     Log::Info("2: allCircleRotators.Count: " + std::to_string(registry.size()));
+    // Every planet moves down by the same ten as the active index: each is woken by its own new number.
     for (auto* planet : registry) planet->UpdateIndexNumber(planet->GetIndexNumber() - 10);
     currentActiveCircleRotatorIndex -= 10;
 }

@@ -112,6 +112,8 @@ private:
     void ReportTenScore();
     void KeepHighScore();
     void FadeToScoreBand();
+    // Sets the active index and wakes the planets, whose looks follow from it.
+    void SetActiveIndex(int32_t index);
     void UpdateDistanceLabels();
     void RampUpSpeed();
 

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "planets/GameFixture.hpp"
+#include "planets/LivePlanets.hpp"
 #include "presentation/CameraController.hpp"
 
 namespace qvr {
@@ -223,6 +224,44 @@ TEST_F(Planets, LandingRefillsTheRocketDisarmsAndMovesTheCamera) {
     ASSERT_TRUE(shade.ActiveInHierarchy());
     EXPECT_GT(std::abs(std::remainder(Planet(2).Object().Rotation(), 360.0f)), 5);
     EXPECT_NEAR(std::remainder(shade.Rotation(), 360.0f), 0, 1e-3f);
+}
+
+// Planets other than the active one rest between changes of the chain: their steps leave the per-frame
+// pass, and each change wakes them to show what follows from it.
+TEST_F(Planets, RestingPlanetsLeaveTheFramePassAndWakeForEachChangeOfTheChain) {
+    Step(2);
+    const size_t steps = E().scene.FrameStepCount();
+    for (int i = 0; i < 10; ++i) AddPlanet();
+    Step(2);
+    EXPECT_EQ(E().scene.FrameStepCount(), steps) << "planets ahead cost the pass nothing";
+
+    CircleRotator& ahead = Planet(4);
+    ASSERT_FALSE(ahead.plusRocketHolder->ActiveSelf());
+    LivePlanets::Get().SetContainsPlusRocket(4, true);
+    Step();
+    EXPECT_TRUE(ahead.plusRocketHolder->ActiveSelf()) << "a gift placed on a resting planet shows";
+    Step(5);
+    LivePlanets::Get().SetContainsPlusRocket(4, false);
+    Step();
+    EXPECT_FALSE(ahead.plusRocketHolder->ActiveSelf());
+
+    ahead.UpdateDistanceToActive(2);
+    Step();
+    EXPECT_EQ(ahead.addingScoreText->text, "+5") << "a new score for its distance shows";
+    ahead.UpdateDistanceToActive(4);
+    Step();
+    EXPECT_EQ(ahead.addingScoreText->text, "+15");
+
+    // A landing wakes them all: the old active planet freezes, the new one turns with its shade.
+    Land(2);
+    Step(3);
+    EXPECT_FALSE(Planet(0).ringGFX->drawEnabled);
+    EXPECT_EQ(Planet(0).planetGFXHolder->localScale, Vec3(1, 1, 1));
+    EXPECT_EQ(ahead.addingScoreText->text, "+5");
+    const float before = Planet(2).Object().Rotation();
+    Step(10);
+    EXPECT_NE(Planet(2).Object().Rotation(), before);
+    EXPECT_NEAR(std::remainder(Planet(2).planetShadeGFX->Object().Rotation(), 360.0f), 0, 1e-3f);
 }
 
 // ---- Freezing ---------------------------------------------------------------------------------------

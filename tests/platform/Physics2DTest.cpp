@@ -148,6 +148,38 @@ TEST_F(Physics2DTest, FastBodyThroughTriggerInOneStepContactsOnce) {
     EXPECT_EQ(physics().ContactCount(), 0u);
 }
 
+// Static colliders are looked up near each sweep: short and long sweeps, across many cells or far beyond
+// what the lookup narrows, meet every trigger on their path and none off it.
+TEST_F(Physics2DTest, SweepsMeetEveryTriggerOnTheirPathShortOrLong) {
+    for (int x = -400; x <= 400; x += 10)
+        for (int y : {-10, 0, 10}) Circle("T", {float(x), float(y)}, 1);
+    RigidBody2D& rocket = Body("Rocket", {-405, 0});
+    Frame();
+    struct Leg {
+        Vec2 to;
+        int contacts;
+    };
+    const Leg legs[] = {
+        {{-395, 0}, 1},   // within a cell or two
+        {{-355, 0}, 4},   // across several
+        {{405, 0}, 76},   // far longer than the lookup narrows
+        {{-405, 0}, 81},  // all the way back in one step
+        {{-5, 0}, 40},    // then to the middle
+        {{-5, 5}, 0},     // between the rows
+        {{0, 5}, 0},      // along between them
+        {{0, 25}, 1},     // up the middle column from there
+        {{0, -25}, 3},    // and down all of it
+    };
+    int seen = 0;
+    for (const Leg& leg : legs) {
+        SCOPED_TRACE(::testing::Message() << "to " << leg.to.x << ", " << leg.to.y);
+        rocket.SetPosition(leg.to);
+        Frame();
+        EXPECT_EQ(Count("Rocket<T") - seen, leg.contacts);
+        seen = Count("Rocket<T");
+    }
+}
+
 TEST_F(Physics2DTest, ContactsOfOneStepArriveInPathOrder) {
     // Created out of path order, so creation order cannot pass for path order. Y and X coincide, so they
     // tie on t and go in their creation order.

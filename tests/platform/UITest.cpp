@@ -299,6 +299,8 @@ TEST(UI, WhatIsShownFollowsEveryChangeBetweenStillFrames) {
                   b.center = {540, 960};
               },
               true},
+             {"no longer blocking the pointer", [&] { b.blocksPointer = false; }, false},
+             {"blocking again", [&] { b.blocksPointer = true; }, true},
              {"destroyed", [&] { t.engine.scene.Destroy(b); }, false},
          }) {
         SCOPED_TRACE(c.name);
