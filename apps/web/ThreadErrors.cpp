@@ -1,9 +1,9 @@
 // The thread and mutex error paths of the browser's C++ library. libc++ raises them as std::system_error,
-// whose message is formatted from its table of errno texts with printf, code that only an error which
-// cannot happen on the page (its threads are DeferredThreads) would ever run. The link redirects libc++'s
-// thrower here (apps/web/CMakeLists.txt), and this one raises a std::runtime_error with the same context
-// and the error's number, which the engine's containment catches and logs alike. Nothing in the browser
-// build catches std::system_error by type.
+// whose message text brings printf and the errno texts into the bundle for errors that only a misused lock
+// or a thread that cannot start would raise. The link redirects libc++'s thrower here
+// (apps/web/CMakeLists.txt); this one raises a std::runtime_error with the same context and the error's
+// number, which the engine's containment catches and logs the same way. Nothing in the browser build
+// catches std::system_error by type.
 #include <stdexcept>
 #include <string>
 

@@ -190,7 +190,10 @@ bool Start(WebApp& app, const WebOptions& options, std::string& error) {
 class FailingStep final : public Component {
 public:
     void OnFrame() override {
-        if (failed_) return SleepFrames();
+        if (failed_) {
+            SleepFrames();
+            return;
+        }
         failed_ = true;
         throw std::runtime_error("this step fails on purpose");
     }
