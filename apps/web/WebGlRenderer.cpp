@@ -59,6 +59,9 @@ GLuint Compile(GLenum type, const char* source) {
 
 bool WebGlRenderer::Open(const char* selector) {
     selector_ = selector;
+    // Sized first, so the context's drawing buffer is made once at its real size, not made at the
+    // canvas's default size and then made again (a third of the context's cost in software WebGL).
+    SyncCanvasSize();
     EmscriptenWebGLContextAttributes attrs;
     emscripten_webgl_init_context_attributes(&attrs);
     attrs.alpha = EM_FALSE;  // the page behind never shows through
@@ -80,7 +83,6 @@ bool WebGlRenderer::Open(const char* selector) {
     emscripten_set_webglcontextrestored_callback(selector_, this, EM_FALSE,
                                                  &WebGlRenderer::OnContextRestored);
     vertices_.reserve(1 << 15);
-    SyncCanvasSize();
     return CreateResources();
 }
 

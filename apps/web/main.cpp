@@ -12,6 +12,7 @@
 #include <cstring>
 #include <exception>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -28,6 +29,8 @@
 #include "WebInput.hpp"
 #include "WebRemoteConfig.hpp"
 #include "WebShare.hpp"
+#include "platform/Component.hpp"
+#include "platform/Engine.hpp"
 #include "platform/Log.hpp"
 #include "platform/NumberText.hpp"
 #include "platform/SceneObject.hpp"
@@ -183,6 +186,22 @@ bool Start(WebApp& app, const WebOptions& options, std::string& error) {
     if (code > 0) throw std::runtime_error("contained");
 }
 
+// A per-frame step that fails once, for the test hook: the scene must log it and play on.
+class FailingStep final : public Component {
+public:
+    void OnFrame() override {
+        if (failed_) {
+            SleepFrames();
+            return;
+        }
+        failed_ = true;
+        throw std::runtime_error("this step fails on purpose");
+    }
+
+private:
+    bool failed_ = false;
+};
+
 // ---- The frame --------------------------------------------------------------------------------------
 
 void Frame() {
@@ -316,14 +335,27 @@ EMSCRIPTEN_KEEPALIVE const char* qvr_audio_state() {
 }
 
 // 1 when a C++ exception thrown here is caught here: the engine's containment of failing steps depends on
-// the build's exception mode, and a build without it aborts at the first error instead.
+// the build's exception mode, and a build without it aborts at the first error instead. Code 2 misuses a
+// lock, whose library error must come through ThreadErrors.cpp's thrower.
 EMSCRIPTEN_KEEPALIVE int qvr_exceptions_work(int code) {
+    const std::string_view expected = code == 2 ? "unique_lock::unlock: not locked: error " : "contained";
     try {
+        if (code == 2) {
+            std::unique_lock<std::mutex> unlocked;
+            unlocked.unlock();
+        }
         qvr::web::ThrowIfPositive(code);
     } catch (const std::runtime_error& e) {
-        return std::strcmp(e.what(), "contained") == 0 ? 1 : 0;
+        return std::string_view(e.what()).starts_with(expected) ? 1 : 0;
     }
     return 0;
+}
+
+// Adds an object named "failing step" whose per-frame step throws once.
+EMSCRIPTEN_KEEPALIVE void qvr_add_failing_step() {
+    auto* app = qvr::web::g_app;
+    if (!app || !app->host) return;
+    app->host->GetEngine().scene.CreateObject("failing step").AddComponent<qvr::web::FailingStep>();
 }
 
 // A visible UI widget's rectangle by object name, as JSON in canvas units ({"x","y","w","h"}: centre and

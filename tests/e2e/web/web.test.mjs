@@ -98,6 +98,17 @@ test("the home screen draws at the device's pixel ratio, without errors", async 
   assert.deepEqual(logs.errors, []);
 });
 
+test("an error thrown in a step, the game's or the library's, is caught and logged, and the game plays on", async (t) => {
+  const { page, logs } = await openGame(t);
+  assert.ok(await hook(page, () => window.qvr.libraryErrorsWork()), "a lock's library error is not caught as a runtime_error");
+  await hook(page, () => window.qvr.addFailingStep());
+  const frames = await hook(page, () => window.qvr.frames());
+  await page.waitForFunction((f) => window.qvr.frames() > f + 10, frames, { timeout: 5000 });
+  assert.equal(await hook(page, () => window.qvr.errors()), 1);
+  assert.deepEqual(logs.errors, ['The per-frame step of "failing step" failed: this step fails on purpose']);
+  assert.ok(await hook(page, () => window.qvr.widget("tapToPlayBtn")), "the home screen is gone");
+});
+
 test("without WebAudio, or with the context refused, the first press logs one line and the game plays silent", async (t) => {
   const cases = [
     { name: "no WebAudio", init: () => { window.AudioContext = undefined; window.webkitAudioContext = undefined; },
