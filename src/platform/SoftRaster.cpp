@@ -2,9 +2,20 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 namespace qvr {
 namespace {
+// Four floats worked as one (RGBA): each lane gets exactly the operations a scalar loop would give it.
+using Lanes = float __attribute__((vector_size(16)));
+Lanes LanesOf(const Color& c) { return Lanes{c.r, c.g, c.b, c.a}; }
+Lanes Load(const float* p) {
+    Lanes v;
+    std::memcpy(&v, p, sizeof v);
+    return v;
+}
+void Store(float* p, Lanes v) { std::memcpy(p, &v, sizeof v); }
+
 float Edge(const DrawVertex& p, const DrawVertex& q, float x, float y) {
     return (q.x - p.x) * (y - p.y) - (q.y - p.y) * (x - p.x);
 }
@@ -25,17 +36,20 @@ void ResolveRows(const float* px, int width, int height, int samples, uint8_t* o
     const float n = static_cast<float>(s * s);
     for (int y = 0; y < height; ++y)
         for (int x = 0; x < width; ++x) {
-            float sum[4] = {0, 0, 0, 0};
-            for (int sy = 0; sy < s; ++sy)
-                for (int sx = 0; sx < s; ++sx) {
-                    const float* p = &px[(static_cast<std::size_t>(y * s + sy) * sw +
-                                          static_cast<std::size_t>(x * s + sx)) *
-                                         4];
-                    for (int i = 0; i < 4; ++i) sum[i] += p[i];
-                }
-            float alpha = sum[3] / n;
+            Lanes sum = {0, 0, 0, 0};
+            for (int sy = 0; sy < s; ++sy) {
+                const float* p = &px[(static_cast<std::size_t>(y * s + sy) * sw + static_cast<std::size_t>(x * s)) * 4];
+                for (int sx = 0; sx < s; ++sx) sum += Load(p + sx * 4);
+            }
+            const Lanes mean = sum / n;
+            const float alpha = mean[3];
             uint8_t* o = out + static_cast<std::size_t>(y) * stride + static_cast<std::size_t>(x) * 4;
-            for (int i = 0; i < 3; ++i) o[i] = ToByte(alpha > 0 ? sum[i] / n / alpha : 0);
+            if (alpha > 0) {
+                const Lanes straight = mean / alpha;
+                for (int i = 0; i < 3; ++i) o[i] = ToByte(straight[i]);
+            } else {
+                o[0] = o[1] = o[2] = 0;
+            }
             o[3] = ToByte(alpha);
         }
 }
@@ -150,9 +164,7 @@ void SoftRaster::Paint(const Step& t, int band0, int band1) {
     const DrawVertex &a = t.a, &b = t.b, &c = t.c;
     const float area = t.area;
     const std::size_t sw = static_cast<std::size_t>(SampleWidth());
-    const float ca[4] = {a.color.r, a.color.g, a.color.b, a.color.a};
-    const float cb[4] = {b.color.r, b.color.g, b.color.b, b.color.a};
-    const float cc[4] = {c.color.r, c.color.g, c.color.b, c.color.a};
+    const Lanes ca = LanesOf(a.color), cb = LanesOf(b.color), cc = LanesOf(c.color);
     for (int y = std::max(t.y0, band0); y <= std::min(t.y1, band1 - 1); ++y) {
         const double yd = y;
         double lo = t.x0, hi = t.x1;
@@ -183,12 +195,11 @@ void SoftRaster::Paint(const Step& t, int band0, int band1) {
                 if (wa[k] < 0 || wb[k] < 0 || wc < 0) continue;
                 // "Over" on all four channels at once: the colour's alpha lane is 1, so the sample's
                 // alpha becomes alpha * 1 + old * (1 - alpha), as the colour channels do.
-                float col[4];
-                for (int i = 0; i < 4; ++i) col[i] = wa[k] * ca[i] + wb[k] * cb[i] + wc * cc[i];
-                const float alpha = std::clamp(col[3], 0.0f, 1.0f), keep = 1 - alpha;
+                Lanes col = wa[k] * ca + wb[k] * cb + wc * cc;
+                const float alpha = std::clamp(col[3], 0.0f, 1.0f);
                 col[3] = 1;
                 float* p = row + static_cast<std::size_t>(x0 + k) * 4;
-                for (int i = 0; i < 4; ++i) p[i] = col[i] * alpha + p[i] * keep;
+                Store(p, col * alpha + Load(p) * (1 - alpha));
             }
         }
     }
