@@ -55,8 +55,9 @@ void ResolveRows(const float* px, int width, int height, int samples, uint8_t* o
 }
 }  // namespace
 
-// Samples a band holds at most (unless one row of pixels has more): half a megabyte of floats.
-constexpr std::size_t kBandSamples = 32768;
+// Samples a band holds at most (unless one row of pixels has more): 128 KiB of floats, which stay in the
+// cache while every triangle over them paints.
+constexpr std::size_t kBandSamples = 8192;
 constexpr std::size_t kReservedSteps = 4096;
 
 void SoftRaster::Reset(int width, int height, int samples) {
