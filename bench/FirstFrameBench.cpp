@@ -3,7 +3,9 @@
 // dummy video driver, and at a phone's full size.
 #include <benchmark/benchmark.h>
 
+#include <memory>
 #include <string>
+#include <vector>
 
 #include "GameHost.hpp"
 #include "platform/DrawList.hpp"
@@ -24,16 +26,23 @@ void BM_FirstFrameDrawList(benchmark::State& state) {
     }
     host.Frame(1.0f / 60, InputFrame{});
     const int width = static_cast<int>(state.range(0)), height = static_cast<int>(state.range(1));
-    int atlasRows = 0;
+    // Each list is kept to the end: freeing one would have the allocator hand its atlas to the next
+    // already used, where a new process gets fresh pages.
+    std::vector<std::unique_ptr<DrawList>> lists;
+    lists.reserve(static_cast<std::size_t>(state.max_iterations));
     for (auto _ : state) {
-        DrawList list;
-        list.Build(host.GetEngine(), width, height);
-        benchmark::DoNotOptimize(list.Vertices().data());
-        atlasRows = list.Atlas().TextureRows();
+        lists.push_back(std::make_unique<DrawList>());
+        lists.back()->Build(host.GetEngine(), width, height);
+        benchmark::DoNotOptimize(lists.back()->Vertices().data());
     }
-    state.counters["atlas_rows"] = atlasRows;
+    state.counters["atlas_rows"] = lists.empty() ? 0 : lists.back()->Atlas().TextureRows();
 }
-BENCHMARK(BM_FirstFrameDrawList)->Args({388, 691})->Args({1080, 1920})->Unit(benchmark::kMillisecond);
+// A fixed count keeps the lists held to a few tens of megabytes.
+BENCHMARK(BM_FirstFrameDrawList)
+    ->Args({388, 691})
+    ->Args({1080, 1920})
+    ->Iterations(15)
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace qvr
