@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
 #include <cstring>
 
 namespace qvr {
@@ -38,8 +39,9 @@ void ResolveRows(const float* px, int width, int height, int samples, uint8_t* o
         for (int x = 0; x < width; ++x) {
             Lanes sum = {0, 0, 0, 0};
             for (int sy = 0; sy < s; ++sy) {
-                const float* p = &px[(static_cast<std::size_t>(y * s + sy) * sw + static_cast<std::size_t>(x * s)) * 4];
-                for (int sx = 0; sx < s; ++sx) sum += Load(p + sx * 4);
+                const float* p =
+                    &px[(static_cast<std::size_t>(y * s + sy) * sw + static_cast<std::size_t>(x * s)) * 4];
+                for (int sx = 0; sx < s; ++sx) sum += Load(p + static_cast<std::ptrdiff_t>(sx) * 4);
             }
             const Lanes mean = sum / n;
             const float alpha = mean[3];
@@ -121,8 +123,8 @@ void SoftRaster::Triangle(const DrawVertex& a, const DrawVertex& b, const DrawVe
         if (i < 2) {
             for (double cx : {static_cast<double>(minX), maxX + 1.0})
                 for (double cy : {static_cast<double>(minY), maxY + 1.0})
-                    weightSum = std::max(weightSum,
-                                         std::fabs(dx[i] * (cy - py[i]) - dy[i] * (cx - px[i])) / absArea);
+                    weightSum =
+                        std::max(weightSum, std::fabs(dx[i] * (cy - py[i]) - dy[i] * (cx - px[i])) / absArea);
         }
     }
     slack[2] += 1e-5 * (lengths[0] + lengths[1]) * reach + 1e-6 * (1 + 2 * weightSum) * absArea;
@@ -256,6 +258,5 @@ void SoftRaster::Resolve(uint8_t* out, std::size_t stride) {
         }
     }
 }
-
 
 }  // namespace qvr

@@ -123,7 +123,8 @@ std::vector<uint8_t> LayeredScan(int side, int samples, const std::vector<DrawVe
             for (int sy = 0; sy < samples; ++sy)
                 for (int sx = 0; sx < samples; ++sx)
                     for (int i = 0; i < 4; ++i)
-                        sum[i] += px[static_cast<std::size_t>((y * samples + sy) * n + x * samples + sx) * 4 + i];
+                        sum[i] +=
+                            px[static_cast<std::size_t>((y * samples + sy) * n + x * samples + sx) * 4 + i];
             const float alpha = sum[3] / count;
             uint8_t* o = &out[static_cast<std::size_t>(y * side + x) * 4];
             for (int i = 0; i < 3; ++i) o[i] = byte(alpha > 0 ? sum[i] / count / alpha : 0);
@@ -143,14 +144,18 @@ TEST(SoftRasterTest, TranslucentLayersResolveAsPaintingEachSampleInTurnDoes) {
         // A fan of shaded, half-clear pieces (as the glows are), a wash over all of it, a clockwise sliver
         // crossing both, and one with alpha outside 0..1 at its corners.
         for (int i = 0; i < 12; ++i) {
-            const float t0 = 6.2831853f * static_cast<float>(i) / 12, t1 = 6.2831853f * static_cast<float>(i + 1) / 12;
-            add({12.3f, 11.8f}, Color(1, 0.8f, 0.2f, 0.9f), {12.3f + 10.7f * std::cos(t0), 11.8f + 10.7f * std::sin(t0)},
-                Color(0.2f, 0.4f, 1, 0.05f), {12.3f + 10.7f * std::cos(t1), 11.8f + 10.7f * std::sin(t1)},
-                Color(0.1f, 0.9f, 0.5f, 0.3f));
+            const float t0 = 6.2831853f * static_cast<float>(i) / 12,
+                        t1 = 6.2831853f * static_cast<float>(i + 1) / 12;
+            add({12.3f, 11.8f}, Color(1, 0.8f, 0.2f, 0.9f),
+                {12.3f + 10.7f * std::cos(t0), 11.8f + 10.7f * std::sin(t0)}, Color(0.2f, 0.4f, 1, 0.05f),
+                {12.3f + 10.7f * std::cos(t1), 11.8f + 10.7f * std::sin(t1)}, Color(0.1f, 0.9f, 0.5f, 0.3f));
         }
-        add({-3, -2}, Color(0, 0, 0, 0.4f), {30, 4}, Color(0.3f, 0, 0.6f, 0.25f), {5, 28}, Color(1, 1, 1, 0.6f));
-        add({1.2f, 20.5f}, Color(0, 1, 0, 0.7f), {22.9f, 3.1f}, Color(1, 0, 0, 0.7f), {23.4f, 4.2f}, Color(0, 0, 1, 0.7f));
-        add({4, 4}, Color(1, 0.5f, 0, 1.6f), {20, 6}, Color(0, 0.5f, 1, -0.4f), {9, 19}, Color(0.5f, 0.5f, 0.5f, 0.5f));
+        add({-3, -2}, Color(0, 0, 0, 0.4f), {30, 4}, Color(0.3f, 0, 0.6f, 0.25f), {5, 28},
+            Color(1, 1, 1, 0.6f));
+        add({1.2f, 20.5f}, Color(0, 1, 0, 0.7f), {22.9f, 3.1f}, Color(1, 0, 0, 0.7f), {23.4f, 4.2f},
+            Color(0, 0, 1, 0.7f));
+        add({4, 4}, Color(1, 0.5f, 0, 1.6f), {20, 6}, Color(0, 0.5f, 1, -0.4f), {9, 19},
+            Color(0.5f, 0.5f, 0.5f, 0.5f));
 
         SoftRaster raster;
         raster.Reset(kPixels, kPixels, samples);
