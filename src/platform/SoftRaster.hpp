@@ -38,23 +38,24 @@ public:
     void Resolve(uint8_t* out, std::size_t stride);
 
 private:
-    // A triangle set up for painting, or a KeepRoundedRect.
-    struct Line {
-        double px, py, dx, dy, slack;
+    // One edge's limit on a row's span: the first (or last) sample of row y that may be inside is at
+    // most (or at least) base + perRow * y.
+    struct Bound {
+        double base = 0, perRow = 0;
     };
+    // A triangle set up for painting, or a KeepRoundedRect.
     struct Step {
         DrawVertex a, b, c;
         float area = 0;
-        int x0 = 0, x1 = -1, y0 = 0, y1 = -1;  // its samples' box
-        double sign = 1;
-        Line lines[3];
+        int x0 = 0, x1 = -1, y0 = 0, y1 = -1;  // its samples' box, narrowed by any horizontal edge
+        Bound lower[3], upper[3];
+        int lowerCount = 0, upperCount = 0;
         bool isMask = false;
         float radius = 0;
     };
     // Paints one step into the band of sample rows band0..band1 (exclusive), held in px_.
     void Paint(const Step& t, int band0, int band1);
     void Mask(float radius, int band0, int band1);
-    void Over(float* p, const Color& c);
 
     int width_ = 0, height_ = 0, samples_ = 1;
     std::vector<Step> steps_;

@@ -2,19 +2,31 @@
 
 #include <algorithm>
 #include <cstring>
+#include <new>
 
 namespace qvr {
 
+namespace {
+// A large calloc maps fresh pages that read as zero and take memory only once written, so the texture's
+// rows that no cell reaches cost nothing. The browser's allocator clears a calloc by writing all of it,
+// so there the rows are zeroed as the texture grows to them.
+#if defined(__EMSCRIPTEN__)
+constexpr bool kZeroAsRowsGrow = true;
+#else
+constexpr bool kZeroAsRowsGrow = false;
+#endif
+}  // namespace
+
 TextureAtlas::TextureAtlas() {
-    // The whole square is reserved, not touched: growing then allocates nothing in a running frame, and
-    // memory is only taken for the rows that exist.
-    pixels_.reserve(static_cast<std::size_t>(kSize) * kSize * 4);
-    pixels_.resize(static_cast<std::size_t>(textureRows_) * Stride(), 0);
+    const std::size_t bytes = static_cast<std::size_t>(kSize) * kSize * 4;
+    pixels_.reset(static_cast<uint8_t*>(kZeroAsRowsGrow ? std::malloc(bytes) : std::calloc(bytes, 1)));
+    if (!pixels_) throw std::bad_alloc();
+    if (kZeroAsRowsGrow) std::memset(pixels_.get(), 0, static_cast<std::size_t>(textureRows_) * Stride());
     Clear();
 }
 
 void TextureAtlas::Clear() {
-    std::fill_n(pixels_.begin(), static_cast<std::size_t>(usedRows_) * Stride(), uint8_t{0});
+    std::fill_n(pixels_.get(), static_cast<std::size_t>(usedRows_) * Stride(), uint8_t{0});
     for (int y = 0; y < kWhite; ++y) std::memset(Row(y), 0xFF, static_cast<std::size_t>(kWhite) * 4);
     Touch(0, usedRows_);
     usedRows_ = kWhite;
@@ -43,8 +55,10 @@ void TextureAtlas::StartChanges() {
 
 void TextureAtlas::GrowTo(int rows) {
     if (rows <= textureRows_) return;
+    const int oldRows = textureRows_;
     while (textureRows_ < rows) textureRows_ *= 2;
-    pixels_.resize(static_cast<std::size_t>(textureRows_) * Stride(), 0);  // within the reserve
+    if (kZeroAsRowsGrow)
+        std::memset(Row(oldRows), 0, static_cast<std::size_t>(textureRows_ - oldRows) * Stride());
     ++version_;  // a texture of the old height cannot take these rows: uploaders start again
 }
 

@@ -9,8 +9,10 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdlib>
+#include <memory>
 #include <optional>
-#include <vector>
+#include <span>
 
 namespace qvr {
 
@@ -33,8 +35,10 @@ public:
     // From a texture coordinate v over Size() rows to one over TextureRows() rows.
     float VScale() const { return static_cast<float>(kSize) / static_cast<float>(textureRows_); }
     // TextureRows() rows top to bottom, straight (not premultiplied) alpha.
-    const std::vector<uint8_t>& Pixels() const { return pixels_; }
-    uint8_t* Row(int y) { return pixels_.data() + static_cast<std::size_t>(y) * kSize * 4; }
+    std::span<const uint8_t> Pixels() const {
+        return {pixels_.get(), static_cast<std::size_t>(textureRows_) * Stride()};
+    }
+    uint8_t* Row(int y) { return pixels_.get() + static_cast<std::size_t>(y) * kSize * 4; }
     std::size_t Stride() const { return static_cast<std::size_t>(kSize) * 4; }
     // Moves on every change of the pixels.
     uint64_t Version() const { return version_; }
@@ -59,10 +63,14 @@ public:
 private:
     void GrowTo(int rows);
 
-    std::vector<uint8_t> pixels_;
+    struct Free {
+        void operator()(uint8_t* p) const { std::free(p); }
+    };
+    // The whole square, allocated once: growing allocates nothing in a running frame.
+    std::unique_ptr<uint8_t[], Free> pixels_;
     int textureRows_ = kMinTextureRows;
     int shelfX_ = 0, shelfY_ = 0, shelfHeight_ = 0;
-    int usedRows_ = kMinTextureRows;  // rows that may hold anything but zeros
+    int usedRows_ = 0;  // rows that may hold anything but zeros
     uint64_t version_ = 1, epoch_ = 1;
     uint64_t changesFrom_ = 0;
     int dirtyBegin_ = 0, dirtyEnd_ = kMinTextureRows;

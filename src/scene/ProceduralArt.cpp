@@ -94,13 +94,24 @@ void EmitFan(TriangleSink& sink, const ClipPoly& poly) {
     }
 }
 
-// Keeps the part of every triangle inside all the half-planes (a convex region).
-void ClipTriangles(std::span<const DrawVertex> tris, std::span<const HalfPlane> planes, TriangleSink& out) {
+// Keeps the part of every triangle inside all the half-planes (a convex region). A triangle whose corners
+// all lie within `inside` of the origin is known to pass every plane, and is kept without testing each.
+void ClipTriangles(std::span<const DrawVertex> tris, std::span<const HalfPlane> planes, TriangleSink& out,
+                   float inside = 0) {
     ClipPoly poly, next;
+    const float insideSquared = inside * inside;
     for (std::size_t t = 0; t + 2 < tris.size(); t += 3) {
         poly.clear();
-        for (std::size_t k = 0; k < 3; ++k)
-            poly.push_back({{tris[t + k].x, tris[t + k].y}, tris[t + k].color});
+        bool within = true;
+        for (std::size_t k = 0; k < 3; ++k) {
+            const DrawVertex& v = tris[t + k];
+            poly.push_back({{v.x, v.y}, v.color});
+            within = within && v.x * v.x + v.y * v.y <= insideSquared;
+        }
+        if (within) {
+            EmitFan(out, poly);
+            continue;
+        }
         for (const HalfPlane& h : planes) {
             bool allIn = true;
             for (auto& v : poly) allIn = allIn && Dot(h.n, v.p) >= h.d;
@@ -152,10 +163,14 @@ const std::vector<HalfPlane>& PlanetPlanes() {
     return planes;
 }
 
-// Draws, then keeps only what falls on the planet body.
+// Draws, then keeps only what falls on the planet body. Most of a pattern lies well inside the outline:
+// within the outline's inscribed circle, less a margin far wider than the plane tests' rounding, every
+// plane passes.
 template <class Draw>
 void OnPlanet(TriangleSink& out, Draw&& draw) {
-    ClipTriangles(Scratch(draw), PlanetPlanes(), out);
+    constexpr float kInside = kR * 0.99879546f * (1 - 1e-4f);  // kR * cos(pi / kDiscSegments), less a margin
+    static_assert(kDiscSegments == 64, "kInside is the inscribed radius of a 64-sided outline");
+    ClipTriangles(Scratch(draw), PlanetPlanes(), out, kInside);
 }
 
 // --- Outlines.

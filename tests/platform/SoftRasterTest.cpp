@@ -85,6 +85,92 @@ TEST(SoftRasterTest, EveryTriangleCoversExactlyTheSamplesOfTheFullTest) {
     }
 }
 
+// Translucent triangles over one another, painted sample by sample with the plain "over" in premultiplied
+// colour and averaged pixel by pixel: what the rasteriser must give byte for byte, at each sample count
+// (1, 2 and 4 have loops of their own; 3 takes the general one).
+std::vector<uint8_t> LayeredScan(int side, int samples, const std::vector<DrawVertex>& tris) {
+    auto edge = [](const DrawVertex& p, const DrawVertex& q, float x, float y) {
+        return (q.x - p.x) * (y - p.y) - (q.y - p.y) * (x - p.x);
+    };
+    auto byte = [](float v) { return static_cast<uint8_t>(std::lround(std::clamp(v, 0.0f, 1.0f) * 255.0f)); };
+    const int n = side * samples;
+    std::vector<float> px(static_cast<std::size_t>(n * n) * 4, 0.0f);
+    for (std::size_t t = 0; t + 2 < tris.size(); t += 3) {
+        const DrawVertex &a = tris[t], &b = tris[t + 1], &c = tris[t + 2];
+        const float area = edge(a, b, c.x, c.y);
+        for (int y = 0; y < n; ++y)
+            for (int x = 0; x < n; ++x) {
+                const float sx = static_cast<float>(x) + 0.5f, sy = static_cast<float>(y) + 0.5f;
+                const float wa = edge(b, c, sx, sy) / area, wb = edge(c, a, sx, sy) / area, wc = 1 - wa - wb;
+                if (wa < 0 || wb < 0 || wc < 0) continue;
+                const Color col{wa * a.color.r + wb * b.color.r + wc * c.color.r,
+                                wa * a.color.g + wb * b.color.g + wc * c.color.g,
+                                wa * a.color.b + wb * b.color.b + wc * c.color.b,
+                                wa * a.color.a + wb * b.color.a + wc * c.color.a};
+                const float alpha = std::clamp(col.a, 0.0f, 1.0f);
+                float* p = &px[static_cast<std::size_t>(y * n + x) * 4];
+                p[0] = col.r * alpha + p[0] * (1 - alpha);
+                p[1] = col.g * alpha + p[1] * (1 - alpha);
+                p[2] = col.b * alpha + p[2] * (1 - alpha);
+                p[3] = alpha + p[3] * (1 - alpha);
+            }
+    }
+    std::vector<uint8_t> out(static_cast<std::size_t>(side * side) * 4);
+    const float count = static_cast<float>(samples * samples);
+    for (int y = 0; y < side; ++y)
+        for (int x = 0; x < side; ++x) {
+            float sum[4] = {0, 0, 0, 0};
+            for (int sy = 0; sy < samples; ++sy)
+                for (int sx = 0; sx < samples; ++sx)
+                    for (int i = 0; i < 4; ++i)
+                        sum[i] +=
+                            px[static_cast<std::size_t>((y * samples + sy) * n + x * samples + sx) * 4 + i];
+            const float alpha = sum[3] / count;
+            uint8_t* o = &out[static_cast<std::size_t>(y * side + x) * 4];
+            for (int i = 0; i < 3; ++i) o[i] = byte(alpha > 0 ? sum[i] / count / alpha : 0);
+            o[3] = byte(alpha);
+        }
+    return out;
+}
+
+TEST(SoftRasterTest, TranslucentLayersResolveAsPaintingEachSampleInTurnDoes) {
+    constexpr int kPixels = 24;
+    for (int samples : {1, 2, 3, 4}) {
+        const float s = static_cast<float>(samples);
+        std::vector<DrawVertex> tris;
+        auto add = [&](Vec2 a, Color ca, Vec2 b, Color cb, Vec2 c, Color cc) {
+            tris.insert(tris.end(), {{a.x * s, a.y * s, ca}, {b.x * s, b.y * s, cb}, {c.x * s, c.y * s, cc}});
+        };
+        // A fan of shaded, half-clear pieces (as the glows are), a wash over all of it, a clockwise sliver
+        // crossing both, and one with alpha outside 0..1 at its corners.
+        for (int i = 0; i < 12; ++i) {
+            const float t0 = 6.2831853f * static_cast<float>(i) / 12,
+                        t1 = 6.2831853f * static_cast<float>(i + 1) / 12;
+            add({12.3f, 11.8f}, Color(1, 0.8f, 0.2f, 0.9f),
+                {12.3f + 10.7f * std::cos(t0), 11.8f + 10.7f * std::sin(t0)}, Color(0.2f, 0.4f, 1, 0.05f),
+                {12.3f + 10.7f * std::cos(t1), 11.8f + 10.7f * std::sin(t1)}, Color(0.1f, 0.9f, 0.5f, 0.3f));
+        }
+        add({-3, -2}, Color(0, 0, 0, 0.4f), {30, 4}, Color(0.3f, 0, 0.6f, 0.25f), {5, 28},
+            Color(1, 1, 1, 0.6f));
+        add({1.2f, 20.5f}, Color(0, 1, 0, 0.7f), {22.9f, 3.1f}, Color(1, 0, 0, 0.7f), {23.4f, 4.2f},
+            Color(0, 0, 1, 0.7f));
+        add({4, 4}, Color(1, 0.5f, 0, 1.6f), {20, 6}, Color(0, 0.5f, 1, -0.4f), {9, 19},
+            Color(0.5f, 0.5f, 0.5f, 0.5f));
+
+        SoftRaster raster;
+        raster.Reset(kPixels, kPixels, samples);
+        raster.Triangles(tris);
+        std::vector<uint8_t> got(static_cast<std::size_t>(kPixels * kPixels) * 4, 0);
+        raster.Resolve(got.data(), kPixels * 4);
+        const std::vector<uint8_t> want = LayeredScan(kPixels, samples, tris);
+        int differ = 0, partial = 0;
+        for (std::size_t i = 0; i < got.size(); ++i) differ += got[i] != want[i];
+        for (std::size_t i = 3; i < want.size(); i += 4) partial += want[i] > 0 && want[i] < 255;
+        EXPECT_EQ(differ, 0) << samples << " samples a pixel";
+        EXPECT_GT(partial, kPixels * kPixels / 2) << "the picture is mostly translucent, as meant";
+    }
+}
+
 // An opaque one-sample pixel resolves to its colour rounded as std::lround rounds: halves up, and the
 // floats just either side of each half.
 TEST(SoftRasterTest, ResolvedChannelsRoundAsLroundDoes) {

@@ -31,10 +31,14 @@ TEST(TextureAtlasTest, RowsGrowInPowersOfTwoWithTheCellsAndKeepTheirPixels) {
     EXPECT_EQ(atlas.Pixels().size(), static_cast<std::size_t>(512) * atlas.Stride());
     EXPECT_EQ(atlas.Row(first->y)[first->x * 4], 7) << "baked pixels survive the growth";
     EXPECT_EQ(atlas.Pixels().data(), storage) << "growing stays within the reserve: no allocation";
+    const int lastRow = tall->y + tall->height - 1;
+    EXPECT_EQ(atlas.Row(lastRow)[TextureAtlas::kSize * 4 - 1], 0) << "grown rows start clear";
+    atlas.Row(lastRow)[TextureAtlas::kSize * 4 - 1] = 9;
 
     atlas.Clear();
     EXPECT_EQ(atlas.TextureRows(), 512) << "a cleared atlas keeps its texture";
     EXPECT_EQ(atlas.Row(first->y)[first->x * 4], 0);
+    EXPECT_EQ(atlas.Row(lastRow)[TextureAtlas::kSize * 4 - 1], 0) << "a clear reaches every row written";
 
     // Filling it: never more rows than the square, and a cell that does not fit is refused.
     while (atlas.Place(TextureAtlas::kSize, 300)) {
