@@ -130,7 +130,9 @@ TEST_F(FeedbackFlow, LandingsPopTheirPointsLargerForLongerJumpsAndCountTens) {
         EXPECT_EQ(popup->text, c.text);
         EXPECT_GT(Live(*Fx().landingBurst), 0) << "a burst in the planet's colour";
         EXPECT_TRUE(NearlyEqual(Fx().landingBurst->startColor, Planet(Active()).planetGlowGFX->color));
-        if (c.distance > 1) EXPECT_GE(popup->fontSize, lastSize);
+        if (c.distance > 1) {
+            EXPECT_GE(popup->fontSize, lastSize);
+        }
         lastSize = popup->fontSize;
         StepSeconds(1.0f);
     }
