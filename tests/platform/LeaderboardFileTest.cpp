@@ -203,6 +203,44 @@ TEST(LeaderboardFile, AFailedSaveLeavesTheOldFileAndNoTemporary) {
     EXPECT_EQ(Stored(path).TopScores("top"), (std::vector<int64_t>{30, 20, 10}));
 }
 
+// The start reports the best score it has read: a report that changes nothing writes nothing (the file keeps
+// its own spacing), unless an earlier save failed, whose reports the next save must still store.
+TEST(LeaderboardFile, OnlyAReportThatChangesTheBoardIsWritten) {
+    BoardDir dir;
+    LogCapture log;
+    const std::string path = dir.Path("leaderboard.txt");
+    std::string text = "progress ads  50\n";
+    for (int score = 1; score <= 10; ++score) text += "score  top " + std::to_string(score * 10) + "\n";
+    WriteFile(path, text);
+    LocalSocialInterface social = Social(path);
+    const std::function<void(LocalSocialInterface&, Function<void(bool)>)> unchanged[] = {
+        [](LocalSocialInterface& s, Function<void(bool)> done) { s.ReportScore(40, "top", std::move(done)); },
+        [](LocalSocialInterface& s, Function<void(bool)> done) { s.ReportScore(10, "top", std::move(done)); },
+        [](LocalSocialInterface& s, Function<void(bool)> done) { s.ReportScore(5, "top", std::move(done)); },
+        [](LocalSocialInterface& s, Function<void(bool)> done) { s.ReportScore(5, "no space", std::move(done)); },
+        [](LocalSocialInterface& s, Function<void(bool)> done) { s.ReportProgress("ads", 50, std::move(done)); },
+        [](LocalSocialInterface& s, Function<void(bool)> done) { s.ReportProgress("ads", 20, std::move(done)); },
+    };
+    for (size_t i = 0; i < std::size(unchanged); ++i) {
+        SCOPED_TRACE(i);
+        bool ok = false;
+        unchanged[i](social, [&](bool saved) { ok = saved; });
+        EXPECT_TRUE(ok);
+        EXPECT_EQ(ReadFile(path), text);
+    }
+
+    {
+        DiskFull full;
+        social.ReportScore(11, "top", nullptr);
+    }
+    EXPECT_EQ(ReadFile(path), text);
+    bool ok = false;
+    social.ReportScore(40, "top", [&](bool saved) { ok = saved; });
+    EXPECT_TRUE(ok);
+    EXPECT_EQ(Stored(path).TopScores("top").back(), 11) << "the failed save's score is stored by the next";
+    EXPECT_EQ(log.Errors().size(), 1u) << ::testing::PrintToString(log.Errors());
+}
+
 // Only a missing file is an empty leaderboard: one that is there but cannot be read, or is not a regular
 // file, is never written over; a link planted at an old temporary name is never written through.
 TEST(LeaderboardFile, WhatCannotBeReadIsLeftAloneAndNoLinkIsFollowed) {
