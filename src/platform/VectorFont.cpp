@@ -489,7 +489,8 @@ float MeasureText(std::string_view text, float size) {
 }
 
 TextInkHeight MeasureTextInkHeight(std::string_view text, float size) {
-    // Each glyph's ink from its mesh at the designed weight, measured once per thread.
+    // Each glyph's ink from its mesh at the designed weight (the one drawing keeps), measured once per
+    // thread.
     struct Range {
         bool known = false;
         float top = 0, bottom = 0;
@@ -498,8 +499,7 @@ TextInkHeight MeasureTextInkHeight(std::string_view text, float size) {
     auto range = [](int g) -> const Range& {
         Range& r = ranges[static_cast<std::size_t>(g)];
         if (!r.known) {
-            std::vector<DrawVertex> mesh;
-            BuildGlyphMesh(g, kStroke, mesh);
+            const std::span<const DrawVertex> mesh = GlyphMesh(g);
             r = {true, -1e9f, 1e9f};
             for (const DrawVertex& v : mesh) {
                 r.top = std::max(r.top, v.y);
