@@ -2,8 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstring>
 #include <cstdlib>
+#include <cstring>
 #include <limits>
 #include <new>
 #include <string>
@@ -111,8 +111,8 @@ DrawList::DrawList() {
     raster_.Reserve(kMaxCell + 2 * kCellMargin, kMaxCell + 2 * kCellMargin, 1);
     cells_.resize(1024);
     static_assert(std::is_trivially_copyable_v<Cell> && std::is_trivially_destructible_v<Cell>);
-    fixedCells_.reset(static_cast<Cell*>(
-        std::calloc((static_cast<std::size_t>(GlyphCount()) + 1) * kSteps, sizeof(Cell))));
+    fixedCells_.reset(
+        static_cast<Cell*>(std::calloc((static_cast<std::size_t>(GlyphCount()) + 1) * kSteps, sizeof(Cell))));
     if (!fixedCells_) throw std::bad_alloc();
     fixedBounds_.resize(2 * (static_cast<std::size_t>(GlyphCount()) + 1));
 }

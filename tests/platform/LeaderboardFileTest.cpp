@@ -213,18 +213,26 @@ TEST(LeaderboardFile, OnlyAReportThatChangesTheBoardIsWritten) {
     for (int score = 1; score <= 10; ++score) text += "score  top " + std::to_string(score * 10) + "\n";
     WriteFile(path, text);
     LocalSocialInterface social = Social(path);
-    const std::function<void(LocalSocialInterface&, Function<void(bool)>)> unchanged[] = {
-        [](LocalSocialInterface& s, Function<void(bool)> done) { s.ReportScore(40, "top", std::move(done)); },
-        [](LocalSocialInterface& s, Function<void(bool)> done) { s.ReportScore(10, "top", std::move(done)); },
-        [](LocalSocialInterface& s, Function<void(bool)> done) { s.ReportScore(5, "top", std::move(done)); },
-        [](LocalSocialInterface& s, Function<void(bool)> done) { s.ReportScore(5, "no space", std::move(done)); },
-        [](LocalSocialInterface& s, Function<void(bool)> done) { s.ReportProgress("ads", 50, std::move(done)); },
-        [](LocalSocialInterface& s, Function<void(bool)> done) { s.ReportProgress("ads", 20, std::move(done)); },
+    struct Report {
+        const char* what;
+        const char* id;  // a board, or an achievement when `progress`
+        double value;
+        bool progress;
     };
-    for (size_t i = 0; i < std::size(unchanged); ++i) {
-        SCOPED_TRACE(i);
+    const Report unchanged[] = {
+        {"a score it holds", "top", 40, false},  {"its lowest score", "top", 10, false},
+        {"below a full board", "top", 5, false}, {"an id a line cannot hold", "no space", 5, false},
+        {"the same progress", "ads", 50, true},  {"lower progress", "ads", 20, true},
+    };
+    for (const Report& r : unchanged) {
+        SCOPED_TRACE(r.what);
         bool ok = false;
-        unchanged[i](social, [&](bool saved) { ok = saved; });
+        auto done = [&](bool saved) { ok = saved; };
+        if (r.progress) {
+            social.ReportProgress(r.id, r.value, done);
+        } else {
+            social.ReportScore(static_cast<int64_t>(r.value), r.id, done);
+        }
         EXPECT_TRUE(ok);
         EXPECT_EQ(ReadFile(path), text);
     }
