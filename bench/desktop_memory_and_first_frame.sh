@@ -12,7 +12,8 @@
 # SDL_RENDER_DRIVER=software. It keeps its data in a fresh temporary folder, so the player's own data is
 # never touched.
 #
-# Peak memory: /usr/bin/time -v's maximum resident set size over a run of FRAMES frames (default 300).
+# Peak memory: /usr/bin/time -v's maximum resident set size over a run of FRAMES frames (default 300);
+# the same run's minor page faults are given with it.
 # Time to first frame: from just before the program starts to its first SDL_RenderPresent, taken by a
 # small preloaded library that wraps SDL_RenderPresent, so the game needs no option for it.
 set -euo pipefail
@@ -84,8 +85,8 @@ fi
 
 median() { sort -n | awk '{v[NR] = $1} END {if (NR == 0) exit 1; print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2}'; }
 
-# One run of program $1: its peak memory (kB) and first frame (ms), one line each added to $work/$2.rss
-# and $work/$2.first.
+# One run of program $1: its peak memory (kB), minor page faults and first frame (ms), one line each added
+# to $work/$2.rss, $work/$2.faults and $work/$2.first.
 measure() {
     local program=$1 tag=$2 i=$3
     local data="$work/data-$tag$i"
@@ -94,6 +95,7 @@ measure() {
     XDG_DATA_HOME="$data" "${wrap[@]}" /usr/bin/time -v -o "$work/time$i.txt" "$program" --frames "$frames" \
         --seed 1 >/dev/null 2>"$work/stderr$i.txt" || { cat "$work/stderr$i.txt" >&2; exit 1; }
     awk -F: '/Maximum resident set size/ {gsub(/ /, "", $2); print $2}' "$work/time$i.txt" >>"$work/$tag.rss"
+    awk -F: '/Minor .*page faults/ {gsub(/ /, "", $2); print $2}' "$work/time$i.txt" >>"$work/$tag.faults"
     # Time to first frame: the clock starts in the shell that execs the program.
     rm -f "$work/first$i.txt"
     XDG_DATA_HOME="$data" QVR_FIRST_PRESENT_FILE="$work/first$i.txt" LD_PRELOAD="$work/first_present.so" \
@@ -112,12 +114,13 @@ rss_kb="$(median <"$work/game.rss")"
 first_ms="$(median <"$work/game.first")"
 echo "qvr: $qvr ($display${SDL_RENDER_DRIVER:+, SDL_RENDER_DRIVER=$SDL_RENDER_DRIVER}, $runs runs, median)"
 echo "peak memory (max RSS over $frames frames): $((rss_kb / 1024)) MB ($rss_kb kB)   runs: $(runs_of game.rss) kB"
+echo "minor page faults over the same runs: $(median <"$work/game.faults")   runs: $(runs_of game.faults)"
 echo "time to first frame (start to first SDL_RenderPresent): $first_ms ms   runs: $(runs_of game.first) ms"
 if [ -n "$baseline" ]; then
     base_rss="$(median <"$work/base.rss")"
     base_first="$(median <"$work/base.first")"
     echo "baseline $baseline: peak memory $base_rss kB (runs: $(runs_of base.rss)), first frame $base_first ms" \
-        "(runs: $(runs_of base.first))"
+        "(runs: $(runs_of base.first)), minor page faults $(median <"$work/base.faults")"
     awk -v a="$first_ms" -v b="$base_first" 'BEGIN {printf "desktop first frame, qvr / baseline: %.2fx  (goal <= 2x)\n", a / b}'
     awk -v a="$rss_kb" -v b="$base_rss" 'BEGIN {printf "desktop peak RSS, qvr / baseline:    %.2fx  (goal <= 1.5x)\n", a / b}'
 fi

@@ -116,8 +116,12 @@ void SdlVideo::UploadAtlas(const TextureAtlas& atlas) {
     }
     if (uploaded_ == atlas.Version()) return;
     // Only the rows this frame's bakes wrote, when the texture holds the pixels they were written over.
+    // A new texture needs only the rows cells reached and the padding row below them, which a filtered
+    // edge samples: no vertex reaches further.
     int y0 = 0, y1 = atlas.TextureRows();
-    if (uploaded_ == atlas.ChangesFrom()) {
+    if (uploaded_ == 0) {
+        y1 = std::min(atlas.UsedRows() + TextureAtlas::kPadding, atlas.TextureRows());
+    } else if (uploaded_ == atlas.ChangesFrom()) {
         y0 = atlas.DirtyBegin();
         y1 = atlas.DirtyEnd();
     }

@@ -2,10 +2,13 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <limits>
+#include <new>
 #include <string>
 #include <string_view>
+#include <type_traits>
 
 #include "platform/ClipPolygon.hpp"
 #include "platform/Engine.hpp"
@@ -107,7 +110,10 @@ DrawList::DrawList() {
     // room for many cells. Reserved, not touched, so a list that bakes little uses little.
     raster_.Reserve(kMaxCell + 2 * kCellMargin, kMaxCell + 2 * kCellMargin, 1);
     cells_.resize(1024);
-    fixedCells_.resize((static_cast<std::size_t>(GlyphCount()) + 1) * kSteps);
+    static_assert(std::is_trivially_copyable_v<Cell> && std::is_trivially_destructible_v<Cell>);
+    fixedCells_.reset(
+        static_cast<Cell*>(std::calloc((static_cast<std::size_t>(GlyphCount()) + 1) * kSteps, sizeof(Cell))));
+    if (!fixedCells_) throw std::bad_alloc();
     fixedBounds_.resize(2 * (static_cast<std::size_t>(GlyphCount()) + 1));
 }
 

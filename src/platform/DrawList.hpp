@@ -27,6 +27,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <span>
@@ -250,7 +251,12 @@ private:
     std::size_t cellsUsed_ = 0;
     uint64_t cellsEpoch_ = 0;  // the atlas epoch the cells belong to
     uint64_t nextSpriteId_ = 1;
-    std::vector<Cell> fixedCells_;   // by mesh, then size step
+    struct FreeCells {
+        void operator()(Cell* p) const { std::free(p); }
+    };
+    // By mesh, then size step. From calloc, whose fresh pages read as the zero (unbaked) cell and take
+    // memory only once written: most of the meshes' steps are never baked.
+    std::unique_ptr<Cell[], FreeCells> fixedCells_;
     std::vector<Vec2> fixedBounds_;  // lo, hi of each fixed mesh, measured on its first bake
 };
 

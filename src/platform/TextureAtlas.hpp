@@ -32,6 +32,8 @@ public:
     int Size() const { return kSize; }
     // Rows of the texture; only grows.
     int TextureRows() const { return textureRows_; }
+    // Rows that may hold anything but zeros: those below are zero, as a new texture's are.
+    int UsedRows() const { return usedRows_; }
     // From a texture coordinate v over Size() rows to one over TextureRows() rows.
     float VScale() const { return static_cast<float>(kSize) / static_cast<float>(textureRows_); }
     // TextureRows() rows top to bottom, straight (not premultiplied) alpha.

@@ -271,6 +271,7 @@ struct Edge {
 
 std::vector<Edge> BoundaryEdges(const std::vector<DrawVertex>& tris) {
     std::vector<Edge> edges;
+    edges.reserve(tris.size());
     for (std::size_t i = 0; i + 2 < tris.size(); i += 3) {
         Vec2 p[3] = {{tris[i].x, tris[i].y}, {tris[i + 1].x, tris[i + 1].y}, {tris[i + 2].x, tris[i + 2].y}};
         float area = Cross(p[1] - p[0], p[2] - p[0]);
@@ -288,13 +289,22 @@ std::vector<Edge> BoundaryEdges(const std::vector<DrawVertex>& tris) {
         }
     }
     // Edges shared by two triangles of one stroke cancel; dropping them keeps the sweep small.
-    auto key = [](const Edge& e) { return std::array<float, 4>{e.y0, e.x0, e.y1, e.x1}; };
-    std::sort(edges.begin(), edges.end(), [&](const Edge& a, const Edge& b) { return key(a) < key(b); });
+    // By y0, x0, y1, x1: the sweep relies on the order by y0.
+    std::sort(edges.begin(), edges.end(), [](const Edge& a, const Edge& b) {
+        if (a.y0 != b.y0) return a.y0 < b.y0;
+        if (a.x0 != b.x0) return a.x0 < b.x0;
+        if (a.y1 != b.y1) return a.y1 < b.y1;
+        return a.x1 < b.x1;
+    });
+    auto same = [](const Edge& a, const Edge& b) {
+        return a.y0 == b.y0 && a.x0 == b.x0 && a.y1 == b.y1 && a.x1 == b.x1;
+    };
     std::vector<Edge> kept;
+    kept.reserve(edges.size());
     for (std::size_t i = 0; i < edges.size();) {
         std::size_t j = i;
         int sum = 0;
-        for (; j < edges.size() && key(edges[j]) == key(edges[i]); ++j) sum += edges[j].winding;
+        for (; j < edges.size() && same(edges[j], edges[i]); ++j) sum += edges[j].winding;
         for (int k = 0; k < std::abs(sum); ++k) {
             Edge e = edges[i];
             e.winding = sum > 0 ? 1 : -1;
@@ -312,11 +322,12 @@ void UnionToTrapezoids(const std::vector<DrawVertex>& tris, std::vector<DrawVert
         ys.push_back(e.y0);
         ys.push_back(e.y1);
     }
+    // The edges come sorted by y0, so the later ones that can overlap `a` in y are a run right after it.
     for (std::size_t i = 0; i < edges.size(); ++i) {
         const Edge& a = edges[i];
         for (std::size_t j = i + 1; j < edges.size(); ++j) {
             const Edge& b = edges[j];
-            if (b.y0 >= a.y1 || a.y0 >= b.y1) continue;
+            if (b.y0 >= a.y1) break;
             Vec2 r{a.x1 - a.x0, a.y1 - a.y0}, s{b.x1 - b.x0, b.y1 - b.y0}, q{b.x0 - a.x0, b.y0 - a.y0};
             float den = Cross(r, s);
             if (std::fabs(den) < 1e-12f) continue;
@@ -341,6 +352,9 @@ void UnionToTrapezoids(const std::vector<DrawVertex>& tris, std::vector<DrawVert
     };
     std::vector<Crossing> xs;
     std::vector<Trap> open, next;
+    // The edges spanning the current level, in edge order (which ties in the sort below depend on).
+    std::vector<int> active;
+    std::size_t started = 0;
     auto emit = [&](const Trap& t, float y1) {
         const Edge &l = edges[t.left], &r = edges[t.right];
         Vec2 bl{l.XAt(t.y0), t.y0}, br{r.XAt(t.y0), t.y0}, tr{r.XAt(y1), y1}, tl{l.XAt(y1), y1};
@@ -353,10 +367,9 @@ void UnionToTrapezoids(const std::vector<DrawVertex>& tris, std::vector<DrawVert
     for (std::size_t k = 0; k + 1 < levels.size(); ++k) {
         float ya = levels[k], yb = levels[k + 1], ym = 0.5f * (ya + yb);
         xs.clear();
-        for (std::size_t e = 0; e < edges.size(); ++e) {
-            if (edges[e].y0 < ym && edges[e].y1 > ym)
-                xs.push_back({edges[e].XAt(ym), edges[e].winding, int(e)});
-        }
+        for (; started < edges.size() && edges[started].y0 < ym; ++started) active.push_back(int(started));
+        std::erase_if(active, [&](int e) { return !(edges[e].y1 > ym); });
+        for (int e : active) xs.push_back({edges[e].XAt(ym), edges[e].winding, e});
         // Entering before leaving at equal x keeps touching pieces in one interval.
         std::sort(xs.begin(), xs.end(), [](const Crossing& a, const Crossing& b) {
             return a.x != b.x ? a.x < b.x : a.winding > b.winding;
@@ -392,6 +405,7 @@ void UnionToTrapezoids(const std::vector<DrawVertex>& tris, std::vector<DrawVert
 void BuildGlyphMesh(int index, float stroke, std::vector<DrawVertex>& out) {
     out.clear();
     std::vector<DrawVertex> strokes;
+    strokes.reserve(1024);
     TriangleSink sink(strokes);
     for (const Polyline& line : ParseGlyph(Def(index).path)) {
         StrokePolyline(sink, line.points, stroke, colors::White, line.closed, true, kRoundSegments);
@@ -489,7 +503,8 @@ float MeasureText(std::string_view text, float size) {
 }
 
 TextInkHeight MeasureTextInkHeight(std::string_view text, float size) {
-    // Each glyph's ink from its mesh at the designed weight, measured once per thread.
+    // Each glyph's ink from its mesh at the designed weight (the one drawing keeps), measured once per
+    // thread.
     struct Range {
         bool known = false;
         float top = 0, bottom = 0;
@@ -498,8 +513,7 @@ TextInkHeight MeasureTextInkHeight(std::string_view text, float size) {
     auto range = [](int g) -> const Range& {
         Range& r = ranges[static_cast<std::size_t>(g)];
         if (!r.known) {
-            std::vector<DrawVertex> mesh;
-            BuildGlyphMesh(g, kStroke, mesh);
+            const std::span<const DrawVertex> mesh = GlyphMesh(g);
             r = {true, -1e9f, 1e9f};
             for (const DrawVertex& v : mesh) {
                 r.top = std::max(r.top, v.y);

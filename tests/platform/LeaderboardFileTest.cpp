@@ -203,6 +203,52 @@ TEST(LeaderboardFile, AFailedSaveLeavesTheOldFileAndNoTemporary) {
     EXPECT_EQ(Stored(path).TopScores("top"), (std::vector<int64_t>{30, 20, 10}));
 }
 
+// The start reports the best score it has read: a report that changes nothing writes nothing (the file keeps
+// its own spacing), unless an earlier save failed, whose reports the next save must still store.
+TEST(LeaderboardFile, OnlyAReportThatChangesTheBoardIsWritten) {
+    BoardDir dir;
+    LogCapture log;
+    const std::string path = dir.Path("leaderboard.txt");
+    std::string text = "progress ads  50\n";
+    for (int score = 1; score <= 10; ++score) text += "score  top " + std::to_string(score * 10) + "\n";
+    WriteFile(path, text);
+    LocalSocialInterface social = Social(path);
+    struct Report {
+        const char* what;
+        const char* id;  // a board, or an achievement when `progress`
+        double value;
+        bool progress;
+    };
+    const Report unchanged[] = {
+        {"a score it holds", "top", 40, false},  {"its lowest score", "top", 10, false},
+        {"below a full board", "top", 5, false}, {"an id a line cannot hold", "no space", 5, false},
+        {"the same progress", "ads", 50, true},  {"lower progress", "ads", 20, true},
+    };
+    for (const Report& r : unchanged) {
+        SCOPED_TRACE(r.what);
+        bool ok = false;
+        auto done = [&](bool saved) { ok = saved; };
+        if (r.progress) {
+            social.ReportProgress(r.id, r.value, done);
+        } else {
+            social.ReportScore(static_cast<int64_t>(r.value), r.id, done);
+        }
+        EXPECT_TRUE(ok);
+        EXPECT_EQ(ReadFile(path), text);
+    }
+
+    {
+        DiskFull full;
+        social.ReportScore(11, "top", nullptr);
+    }
+    EXPECT_EQ(ReadFile(path), text);
+    bool ok = false;
+    social.ReportScore(40, "top", [&](bool saved) { ok = saved; });
+    EXPECT_TRUE(ok);
+    EXPECT_EQ(Stored(path).TopScores("top").back(), 11) << "the failed save's score is stored by the next";
+    EXPECT_EQ(log.Errors().size(), 1u) << ::testing::PrintToString(log.Errors());
+}
+
 // Only a missing file is an empty leaderboard: one that is there but cannot be read, or is not a regular
 // file, is never written over; a link planted at an old temporary name is never written through.
 TEST(LeaderboardFile, WhatCannotBeReadIsLeftAloneAndNoLinkIsFollowed) {

@@ -34,20 +34,25 @@ bool ParseScore(const std::string& text, int64_t& out) {
 
 }  // namespace
 
-void Leaderboard::ReportProgress(const std::string& id, double percent) {
+bool Leaderboard::ReportProgress(const std::string& id, double percent) {
     // Only what the file can hold and read back is kept.
-    if (!ValidId(id) || std::isnan(percent)) return;
+    if (!ValidId(id) || std::isnan(percent)) return false;
     percent = std::clamp(percent, 0.0, 100.0);
     auto [it, added] = progress_.emplace(id, percent);
-    if (!added && percent > it->second) it->second = percent;
+    if (added) return true;
+    if (percent <= it->second) return false;
+    it->second = percent;
+    return true;
 }
 
-void Leaderboard::ReportScore(const std::string& board, int64_t score) {
-    if (!ValidId(board)) return;
+bool Leaderboard::ReportScore(const std::string& board, int64_t score) {
+    if (!ValidId(board)) return false;
     auto& list = scores_[board];
-    if (std::find(list.begin(), list.end(), score) != list.end()) return;
+    if (std::find(list.begin(), list.end(), score) != list.end()) return false;
+    if (list.size() >= kTopScores && score <= list.back()) return false;  // not among the best
     list.insert(std::upper_bound(list.begin(), list.end(), score, std::greater<>()), score);
     if (list.size() > kTopScores) list.resize(kTopScores);
+    return true;
 }
 
 void Leaderboard::Merge(const Leaderboard& other) {

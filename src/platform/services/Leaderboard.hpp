@@ -17,9 +17,9 @@ public:
     static constexpr size_t kTopScores = 10;
 
     // Identifiers are printable characters without spaces (what a line can hold); progress is clamped to
-    // 0..100. Anything else is not kept.
-    void ReportProgress(const std::string& id, double percent);
-    void ReportScore(const std::string& board, int64_t score);
+    // 0..100. Anything else is not kept. True when the board changed.
+    bool ReportProgress(const std::string& id, double percent);
+    bool ReportScore(const std::string& board, int64_t score);
     // Takes in everything `other` holds: the higher progress and the best scores of both.
     void Merge(const Leaderboard& other);
 

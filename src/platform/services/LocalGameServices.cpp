@@ -44,21 +44,25 @@ LocalSocialInterface::LocalSocialInterface(std::unique_ptr<LeaderboardStorage> s
     if (storage_) storage_->Load(board_);
 }
 
-bool LocalSocialInterface::Save() { return !storage_ || storage_->Save(board_); }
+// A report that changes nothing needs no write (the start reports the best score it read), unless an
+// earlier save failed and the board still holds what it could not store.
+bool LocalSocialInterface::Save(bool changed) {
+    if (!storage_ || (!changed && !unsaved_)) return true;
+    unsaved_ = !storage_->Save(board_);
+    return !unsaved_;
+}
 
 void LocalSocialInterface::ReportProgress(const std::string& id, double percent,
                                           Function<void(bool)> completion) {
     Call("achievement", JsonObject().Str("id", id).Num("percent", percent));
-    board_.ReportProgress(id, percent);
-    bool ok = Save();
+    bool ok = Save(board_.ReportProgress(id, percent));
     if (completion) completion(ok);
 }
 
 void LocalSocialInterface::ReportScore(int64_t score, const std::string& board,
                                        Function<void(bool)> completion) {
     Call("score", JsonObject().Str("board", board).Int("value", score));
-    board_.ReportScore(board, score);
-    bool ok = Save();
+    bool ok = Save(board_.ReportScore(board, score));
     if (completion) completion(ok);
 }
 

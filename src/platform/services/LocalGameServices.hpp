@@ -39,7 +39,7 @@ class LocalSocialInterface : public SocialInterface {
 public:
     static constexpr size_t kTopScores = Leaderboard::kTopScores;
     // Without storage the leaderboard lasts as long as this object. With it, it is read at construction
-    // and saved after every report.
+    // and saved after every report that changes it.
     explicit LocalSocialInterface(std::unique_ptr<LeaderboardStorage> storage = nullptr);
 
     void ReportProgress(const std::string& id, double percent, Function<void(bool)> completion) override;
@@ -51,9 +51,10 @@ public:
     double Progress(const std::string& id) const { return board_.Progress(id); }
 
 private:
-    bool Save();
+    bool Save(bool changed);
     std::unique_ptr<LeaderboardStorage> storage_;
     Leaderboard board_;
+    bool unsaved_ = false;  // the last save failed
 };
 
 class LocalCrashReporter : public CrashReporter {
