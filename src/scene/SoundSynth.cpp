@@ -138,48 +138,56 @@ public:
 private:
     template <int N>
     int WriteSteps(std::vector<float>& buf, int budget) {
-        // The state lives in locals for the loop, so a slice runs as fast as the whole note would.
-        float re[N][kLanes], im[N][kLanes], decay[kLanes];
+        // The state lives in locals for the loop: stores into the buffer could alias members, which would
+        // then be reloaded on every sample.
+        float re[N][kLanes], im[N][kLanes], decay[kLanes], c[N], s[N], amp[N];
         std::copy(&re_[0][0], &re_[0][0] + N * kLanes, &re[0][0]);
         std::copy(&im_[0][0], &im_[0][0] + N * kLanes, &im[0][0]);
         std::copy(decay_, decay_ + kLanes, decay);
+        std::copy(c_, c_ + N, c);
+        std::copy(s_, s_ + N, s);
+        std::copy(amp_, amp_ + N, amp);
+        const float perStep = perStep_, attackStep = attackStep_, releaseStep = releaseStep_, gain = gain_;
+        const bool wrap = wrap_;
+        int length = length_;
         const int size = static_cast<int>(buf.size());
         float* data = buf.data();
         const int from = done_;
+        int end = std::min(length, from + std::max(budget, kLanes) / kLanes * kLanes);
         int at = at_;
-        int i = done_;
-        for (; i < length_ && i - from + kLanes <= std::max(budget, kLanes); i += kLanes) {
+        int i = from;
+        for (; i < end; i += kLanes) {
             float x[kLanes] = {};
             for (int k = 0; k < N; ++k) {
                 for (int l = 0; l < kLanes; ++l) {
-                    x[l] += amp_[k] * im[k][l];
-                    float r = re[k][l] * c_[k] - im[k][l] * s_[k];
-                    im[k][l] = re[k][l] * s_[k] + im[k][l] * c_[k];
+                    x[l] += amp[k] * im[k][l];
+                    float r = re[k][l] * c[k] - im[k][l] * s[k];
+                    im[k][l] = re[k][l] * s[k] + im[k][l] * c[k];
                     re[k][l] = r;
                 }
             }
-            for (int l = 0; l < kLanes && i + l < length_; ++l) {
+            for (int l = 0; l < kLanes && i + l < length; ++l) {
                 const int n = i + l;
-                float e = std::min(1.0f, static_cast<float>(n) * attackStep_) *
-                          std::min(1.0f, static_cast<float>(length_ - n) * releaseStep_) * decay[l];
-                decay[l] *= perStep_;
-                data[at] += gain_ * e * x[l];
+                float e = std::min(1.0f, static_cast<float>(n) * attackStep) *
+                          std::min(1.0f, static_cast<float>(length - n) * releaseStep) * decay[l];
+                decay[l] *= perStep;
+                data[at] += gain * e * x[l];
                 if (++at == size) {
-                    if (!wrap_) {
-                        length_ = n + 1;  // the rest falls past the end
+                    if (!wrap) {
+                        length = end = n + 1;  // the rest falls past the end
                         break;
                     }
                     at = 0;  // a loop rendered this way has no seam: its last notes ring on into its start
                 }
             }
         }
-        const int made = std::min(i, length_) - from;
-        done_ = std::min(i, length_);
+        done_ = std::min(i, length);
+        length_ = length;
         at_ = at;
         std::copy(&re[0][0], &re[0][0] + N * kLanes, &re_[0][0]);
         std::copy(&im[0][0], &im[0][0] + N * kLanes, &im_[0][0]);
         std::copy(decay, decay + kLanes, decay_);
-        return made;
+        return done_ - from;
     }
 
     float re_[kMaxPartials][kLanes] = {}, im_[kMaxPartials][kLanes] = {};
@@ -216,22 +224,39 @@ public:
     // Runs at most `budget` samples of `dry`, calling `out(i, wet)` for each one of the second lap.
     template <typename Out>
     int Run(const std::vector<float>& dry, int budget, Out&& out) {
+        // Locals for the loop, as `out` stores into a buffer the compiler cannot tell from the members.
         const int size = static_cast<int>(dry.size());
         const int delay = static_cast<int>(ring_.size());
+        const float feedback = feedback_, damping = damping_;
+        float* ring = ring_.data();
+        float lp = lp_;
+        int slot = slot_, lap = lap_, i = i_;
+        auto echo = [&](float back) {
+            lp += damping * (back - lp);
+            const float wet = dry[i] + feedback * lp;
+            ring[slot] = wet;
+            if (++slot == delay) slot = 0;
+            return wet;
+        };
         int made = 0;
-        for (; lap_ < 2 && made < budget; ++made) {
-            // Early in the first lap, what lies a delay back is the loop's end, not yet echoed.
-            const float back = lap_ == 0 && i_ < delay ? dry[i_ - delay + size] : ring_[slot_];
-            lp_ += damping_ * (back - lp_);
-            const float wet = dry[i_] + feedback_ * lp_;
-            ring_[slot_] = wet;
-            if (++slot_ == delay) slot_ = 0;
-            if (lap_ == 1) out(i_, wet);
-            if (++i_ == size) {
-                i_ = 0;
-                ++lap_;
+        while (lap < 2 && made < budget) {
+            const int stop = std::min(size, i + (budget - made));
+            made += stop - i;
+            if (lap == 0) {
+                // Early in the first lap, what lies a delay back is the loop's end, not yet echoed.
+                for (; i < stop; ++i) echo(i < delay ? dry[i - delay + size] : ring[slot]);
+            } else {
+                for (; i < stop; ++i) out(i, echo(ring[slot]));
+            }
+            if (i == size) {
+                i = 0;
+                ++lap;
             }
         }
+        lp_ = lp;
+        slot_ = slot;
+        lap_ = lap;
+        i_ = i;
         return made;
     }
 
@@ -257,11 +282,16 @@ public:
         while (pass_ < 2 && made < budget) {
             const int from = i_;
             const int end = std::min(size, i_ + (budget - made));
+            float* data = s.data();
             if (pass_ == 0) {
-                for (; i_ < end; ++i_) loudest_ = std::max(loudest_, std::fabs(s[i_]));
+                float loudest = loudest_;
+                for (int i = from; i < end; ++i) loudest = std::max(loudest, std::fabs(data[i]));
+                loudest_ = loudest;
             } else {
-                for (; i_ < end; ++i_) s[i_] *= scale_;
+                const float scale = scale_;
+                for (int i = from; i < end; ++i) data[i] *= scale;
             }
+            i_ = end;
             made += end - from;
             if (i_ == size) NextPass();
         }
