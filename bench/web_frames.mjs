@@ -24,8 +24,10 @@ async function load(url) {
     const page = browser.context.pages()[0] || (await browser.context.newPage());
     await page.addInitScript(() => {
       window.__frameTimes = [];
+      window.__gameFrames = [];
       const tick = (t) => {
         window.__frameTimes.push(t);
+        window.__gameFrames.push(window.qvr ? window.qvr.frames() : 0);
         requestAnimationFrame(tick);
       };
       requestAnimationFrame(tick);
@@ -33,12 +35,19 @@ async function load(url) {
     await page.goto(url);
     await page.waitForFunction(() => window.qvr && window.qvr.firstFrameMs() > 0, null, { timeout: 30000 });
     await page.waitForTimeout(seconds * 1000);
-    const [first, times] = await page.evaluate(() => [window.qvr.firstFrameMs(), window.__frameTimes]);
+    const [first, times, games] = await page.evaluate(() => [
+      window.qvr.firstFrameMs(), window.__frameTimes, window.__gameFrames]);
     const gaps = [];
-    for (let i = 1; i < times.length; i++) if (times[i - 1] >= first) gaps.push(times[i] - times[i - 1]);
+    const ends = [];  // the game's frame count when each gap ended
+    for (let i = 1; i < times.length; i++) {
+      if (times[i - 1] < first) continue;
+      gaps.push(times[i] - times[i - 1]);
+      ends.push(games[i]);
+    }
     const sorted = [...gaps].sort((a, b) => a - b);
     const longest = Math.max(...gaps);
-    return { longest, at: gaps.indexOf(longest) + 1, median: sorted[sorted.length >> 1], frames: gaps.length };
+    const at = ends[gaps.indexOf(longest)];
+    return { longest, at, median: sorted[sorted.length >> 1], frames: gaps.length };
   } finally {
     await browser.close();
   }
@@ -52,7 +61,7 @@ for (let r = 0; r < runs; r++) {
     await server.close();
     results[d].push(m);
     console.log(
-      `  load ${r + 1} ${dirs[d]}: longest gap ${m.longest.toFixed(1)} ms (gap ${m.at} after the first frame), ` +
+      `  load ${r + 1} ${dirs[d]}: longest gap ${m.longest.toFixed(1)} ms (ending at game frame ${m.at}), ` +
         `median ${m.median.toFixed(1)} ms, ${m.frames} frames`,
     );
   }

@@ -141,8 +141,10 @@ private:
         // The state lives in locals for the loop: stores into the buffer could alias members, which would
         // then be reloaded on every sample.
         float re[N][kLanes], im[N][kLanes], decay[kLanes], c[N], s[N], amp[N];
-        std::copy(&re_[0][0], &re_[0][0] + N * kLanes, &re[0][0]);
-        std::copy(&im_[0][0], &im_[0][0] + N * kLanes, &im[0][0]);
+        for (int k = 0; k < N; ++k) {
+            std::copy_n(re_[k], kLanes, re[k]);
+            std::copy_n(im_[k], kLanes, im[k]);
+        }
         std::copy(decay_, decay_ + kLanes, decay);
         std::copy(c_, c_ + N, c);
         std::copy(s_, s_ + N, s);
@@ -184,8 +186,10 @@ private:
         done_ = std::min(i, length);
         length_ = length;
         at_ = at;
-        std::copy(&re[0][0], &re[0][0] + N * kLanes, &re_[0][0]);
-        std::copy(&im[0][0], &im[0][0] + N * kLanes, &im_[0][0]);
+        for (int k = 0; k < N; ++k) {
+            std::copy_n(re[k], kLanes, re_[k]);
+            std::copy_n(im[k], kLanes, im_[k]);
+        }
         std::copy(decay, decay + kLanes, decay_);
         return done_ - from;
     }
@@ -379,6 +383,15 @@ struct ThemeEvent {
     float rate;
 };
 
+ThemeEvent Hat(int start, int length) {
+    ThemeEvent e{};
+    e.into = ThemeEvent::Into::Mix;
+    e.hat = true;
+    e.start = start;
+    e.length = length;
+    return e;
+}
+
 // The score in the order its events are added: the sums are then the same, bit for bit, however the
 // synthesis is sliced.
 std::vector<ThemeEvent> ThemeScore() {
@@ -419,8 +432,7 @@ std::vector<ThemeEvent> ThemeScore() {
 
         // Off-beat hats: a whisper of high-passed noise.
         for (int step = 2; step < kStepsPerBar; step += 4)
-            score.push_back({ThemeEvent::Into::Mix, true, barStart + step * kStep, Samples(0.05f), 0, 0, {}, {},
-                             0, kRate});
+            score.push_back(Hat(barStart + step * kStep, Samples(0.05f)));
     }
     return score;
 }

@@ -38,9 +38,9 @@ TEST(SoundBakery, ClipsAreTheSamplesTheWholeClipSynthesisMade) {
         std::uint64_t hash;
     };
     const Case cases[] = {
-        {MakeThemeClip, 220480, 0x7a74a4d4c4c5c6b1ull},      {MakeLooseClip, 17640, 0x9e0f8038f7b701bfull},
-        {MakeHit1Clip, 3308, 0x4e4e6fd5231debdfull},         {MakeHit2Clip, 5292, 0xb7587f775c9eff04ull},
-        {MakeHit3Clip, 7497, 0xc6d822fa46c446e9ull},         {MakeGainRocketClip, 13230, 0x0d6f6eef02bbea65ull},
+        {MakeThemeClip, 220480, 0x7a74a4d4c4c5c6b1ull},  {MakeLooseClip, 17640, 0x9e0f8038f7b701bfull},
+        {MakeHit1Clip, 3308, 0x4e4e6fd5231debdfull},     {MakeHit2Clip, 5292, 0xb7587f775c9eff04ull},
+        {MakeHit3Clip, 7497, 0xc6d822fa46c446e9ull},     {MakeGainRocketClip, 13230, 0x0d6f6eef02bbea65ull},
         {MakeTakeOffClip, 13230, 0x6665bbb50da15c0dull},
     };
     for (const Case& c : cases) {
@@ -80,7 +80,8 @@ TEST(SoundBakery, ThemeSlicedAnyWayIsTheWholeThemeAndNoSliceOverruns) {
 }
 
 TEST(SoundBakery, MakesOneShortClipPerStepThenTheThemeInSlices) {
-    const std::vector<ClipBakery::Maker> order = {MakeTakeOffClip, MakeHit1Clip, MakeLooseClip, MakeThemeClip};
+    const std::vector<ClipBakery::Maker> order = {MakeTakeOffClip, MakeHit1Clip, MakeLooseClip,
+                                                  MakeThemeClip};
     constexpr int kSlice = 20000;
     ClipBakery bakery(order, kSlice);
     ASSERT_EQ(bakery.Size(), order.size());
