@@ -98,6 +98,12 @@ bool Rocket::IsTowardsTarget() {
     return hit && hit.collider->Object().Name() == "Planet";
 }
 
+void Rocket::HandOverTakeOffClip(const std::shared_ptr<const AudioClip>& clip) {
+    if (takeOffSound.clip) return;
+    takeOffSound.clip = clip;
+    if (takeOffSound.source) takeOffSound.source->HandOverClip(clip);
+}
+
 void Rocket::PlayTakeOffAudio() {
     Log::Info("Rocket.PlayTakeOffAudio()");
     if (!takeOffSound.source) return;

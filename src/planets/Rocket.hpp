@@ -2,6 +2,7 @@
 // later planet or reports a loss (an older planet, or flying longer than looseAfter).
 #pragma once
 
+#include <memory>
 #include <optional>
 
 #include "audio/Sound.hpp"
@@ -37,6 +38,8 @@ public:
     void OnDestroy() override;
 
     void Fire();
+    // For a take-off clip made after the rocket was built; a rocket that has one keeps it.
+    void HandOverTakeOffClip(const std::shared_ptr<const AudioClip>& clip);
     bool IsFired() const { return isFired; }
 
 private:

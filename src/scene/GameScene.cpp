@@ -1,8 +1,9 @@
 #include "scene/GameScene.hpp"
 
-#include <array>
 #include <cstddef>
 #include <memory>
+#include <utility>
+#include <vector>
 
 #include "audio/AudioManager.hpp"
 #include "generation/PlanetGenerator.hpp"
@@ -52,7 +53,6 @@ constexpr SoundEntry kSounds[] = {
     {SoundName::Hit1, MakeHit1Clip, 0.8f},          {SoundName::Hit2, MakeHit2Clip, 0.85f},
     {SoundName::Hit3, MakeHit3Clip, 0.9f},          {SoundName::GainRocket, MakeGainRocketClip, 0.9f},
 };
-constexpr std::size_t kSoundCount = sizeof(kSounds) / sizeof(kSounds[0]);
 
 // The sounds without their clips: those come later (see SoundBaker).
 const std::vector<Sound>& SoundTable() {
@@ -70,28 +70,50 @@ const std::vector<Sound>& SoundTable() {
     return table;
 }
 
-// Synthesising the clips (the theme above all) takes longer than the rest of the start, so they are made
-// on the second frame, and only once an audio output pulls the mix: the first frame shows sooner and a
-// headless run never makes them. Until then a play of the theme is silent; it sounds from its start once
-// the clip is there. Made once per program; a reload's baker hands over the same clips.
+// Every clip, made once per program: the rockets' take-off first (a run can start at once), the theme last
+// (it takes many frames).
+ClipBakery& Bakery() {
+    static ClipBakery bakery = [] {
+        std::vector<ClipBakery::Maker> order = {MakeTakeOffClip};
+        for (const SoundEntry& entry : kSounds)
+            if (entry.make != MakeThemeClip) order.push_back(entry.make);
+        order.push_back(MakeThemeClip);
+        return ClipBakery(std::move(order));
+    }();
+    return bakery;
+}
+
+// Synthesising the clips takes longer than the rest of the start, so they are made from the second frame
+// on, a bounded piece per frame, and only once an audio output pulls the mix: no frame stalls and a headless
+// run never makes them. Each clip is handed over once made; until then a play of its sound is silent, and the
+// theme sounds from its start once its clip is there. A reload's baker goes on where the last one stopped
+// and hands over the same clips.
 class SoundBaker : public Component {
 public:
     void OnFrame() override {
         if (frames_ < 2) ++frames_;
         if (frames_ < 2 || !GetEngine().audio.HasMixed()) return;
-        static const auto clips = [] {
-            std::array<std::shared_ptr<const AudioClip>, kSoundCount> made;
-            for (std::size_t i = 0; i < kSoundCount; ++i)
-                made[i] = std::make_shared<const AudioClip>(kSounds[i].make());
-            return made;
-        }();
-        if (auto audio = AudioManager::Instance())
-            for (std::size_t i = 0; i < kSoundCount; ++i) audio->HandOverClip(kSounds[i].name, clips[i]);
-        GetScene().Destroy(Object());
+        ClipBakery& bakery = Bakery();
+        bakery.Step();
+        for (; handed_ < bakery.Size() && bakery.Clip(handed_); ++handed_) HandOver(bakery, handed_);
+        if (handed_ == bakery.Size()) GetScene().Destroy(Object());
     }
 
 private:
+    void HandOver(const ClipBakery& bakery, std::size_t i) {
+        const ClipBakery::Maker make = bakery.MakerOf(i);
+        if (make == MakeTakeOffClip) {
+            HandOverTakeOffClip(GetScene(), bakery.Clip(i));
+            return;
+        }
+        auto audio = AudioManager::Instance();
+        if (!audio) return;
+        for (const SoundEntry& entry : kSounds)
+            if (entry.make == make) audio->HandOverClip(entry.name, bakery.Clip(i));
+    }
+
     int frames_ = 0;
+    std::size_t handed_ = 0;
 };
 
 // A square of night sky with scattered twinkles and dots, repeated across the screen.

@@ -12,7 +12,6 @@
 #include "platform/VectorFont.hpp"
 #include "scene/GameScene.hpp"
 #include "scene/ProceduralArt.hpp"
-#include "scene/SoundSynth.hpp"
 
 namespace qvr {
 namespace {
@@ -55,8 +54,9 @@ CircleCollider& Trigger(SceneObject& o, float radius) {
     return c;
 }
 
-std::shared_ptr<const AudioClip> TakeOffClip() {
-    static const auto clip = std::make_shared<const AudioClip>(MakeTakeOffClip());
+// None until the sound baker hands it over; made once per program.
+std::shared_ptr<const AudioClip>& TakeOffClip() {
+    static std::shared_ptr<const AudioClip> clip;
     return clip;
 }
 }  // namespace
@@ -64,6 +64,11 @@ std::shared_ptr<const AudioClip> TakeOffClip() {
 float PlanetSideReach() {
     constexpr float kGap = 0.25f;  // a few pixels between the glow's rim and the screen's side
     return std::max(PlanetSizes::kGlowRadius, 0.5f * MeasureText("+10", PlanetSizes::kLabelSize)) + kGap;
+}
+
+void HandOverTakeOffClip(Scene& scene, const std::shared_ptr<const AudioClip>& clip) {
+    TakeOffClip() = clip;
+    scene.ForEach<Rocket>([&](Rocket& rocket) { rocket.HandOverTakeOffClip(clip); });
 }
 
 SceneObject& BuildPlanet(Scene& scene) {

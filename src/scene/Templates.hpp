@@ -1,6 +1,9 @@
 // The planet and rocket templates, built in code, and the sizes they share.
 #pragma once
 
+#include <memory>
+
+#include "platform/AudioClip.hpp"
 #include "platform/Scene.hpp"
 
 namespace qvr {
@@ -36,6 +39,8 @@ struct RocketSizes {
 float PlanetSideReach();
 
 SceneObject& BuildPlanet(Scene& scene);
+// Gives the take-off clip to the rockets built from now on and to those already in `scene`.
+void HandOverTakeOffClip(Scene& scene, const std::shared_ptr<const AudioClip>& clip);
 SceneObject& BuildRocket(Scene& scene);
 
 }  // namespace qvr

@@ -6,6 +6,7 @@
 #include <fstream>
 #include <iomanip>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -19,6 +20,9 @@ namespace {
 using test::FlowOptions;
 using test::ojson;
 using Strings = std::vector<std::string>;
+
+// The clips take a few seconds of frames to make once something mixes; ten seconds is plenty.
+constexpr int kFramesToMakeEveryClip = 600;
 
 class AudioManagerFlow : public test::FlowFixture {
 protected:
@@ -226,8 +230,7 @@ TEST_F(AudioManagerFlow, ThemePlayedBeforeItsClipIsMadeSoundsFromItsStartOnceItI
     EXPECT_TRUE(source->IsPlaying()) << "a loop without its clip yet waits";
     EXPECT_EQ(source->Voice().position, 0);
 
-    Step();
-    ASSERT_TRUE(theme.clip);
+    ASSERT_GE(StepUntil([&] { return theme.clip != nullptr; }, kFramesToMakeEveryClip), 0);
     EXPECT_EQ(source->Clip(), theme.clip);
     EXPECT_TRUE(source->IsPlaying());
     EXPECT_EQ(source->Voice().position, 0);
@@ -250,9 +253,49 @@ TEST_F(AudioManagerFlow, TheThemeIsOnlyMadeOnceSomethingMixes) {
     std::vector<float> mix(2 * 512);
     E().audio.Mix(mix.data(), 512, 48000, 2);
     EXPECT_FALSE(theme.clip);
-    Step();
-    ASSERT_TRUE(theme.clip);
+    ASSERT_GE(StepUntil([&] { return theme.clip != nullptr; }, kFramesToMakeEveryClip), 0);
     EXPECT_EQ(theme.source->Clip(), theme.clip);
+}
+
+// The clips come a piece per frame (the take-off among them, for the rocket already waiting when the run
+// started); a reload keeps every one, and its rockets are built with the same take-off clip.
+TEST_F(AudioManagerFlow, EveryClipArrivesOverFramesAndAReloadHandsOverTheSame) {
+    Start();
+    ASSERT_FALSE(SoundOf(SoundName::Hit1).clip) << "nothing mixed yet";
+    Rocket* waiting = WaitingRocket();
+    ASSERT_NE(waiting, nullptr);
+    std::vector<float> mix(2 * 512);
+    E().audio.Mix(mix.data(), 512, 48000, 2);
+    auto allMade = [&] {
+        for (const Sound& s : Audio().sounds)
+            if (!s.clip) return false;
+        return waiting->takeOffSound.clip != nullptr;
+    };
+    ASSERT_GE(StepUntil(allMade, kFramesToMakeEveryClip), 0);
+    const std::shared_ptr<const AudioClip> takeOff = waiting->takeOffSound.clip;
+    EXPECT_EQ(takeOff->name, "TakeOff");
+    EXPECT_EQ(waiting->takeOffSound.source->Clip(), takeOff) << "handed to the rocket's source too";
+    std::vector<std::shared_ptr<const AudioClip>> made;
+    for (const Sound& s : Audio().sounds) {
+        made.push_back(s.clip);
+        EXPECT_EQ(s.source->Clip(), s.clip);
+    }
+
+    Click("pauseBtn");
+    Click("pauseBackToHomeBtn");
+    ASSERT_TRUE(StepUntilReloaded());
+    Step(FlowOptions{}.warmUpFrames);
+    Click("tapToPlayBtn");
+    Rocket* next = WaitingRocket();
+    ASSERT_NE(next, nullptr);
+    EXPECT_EQ(next->takeOffSound.clip, takeOff);
+    EXPECT_EQ(next->takeOffSound.source->Clip(), takeOff);
+    for (std::size_t i = 0; i < made.size(); ++i) {
+        const Sound& s = Audio().sounds[i];
+        SCOPED_TRACE(s.clip ? s.clip->name : "none");
+        EXPECT_EQ(s.clip, made[i]);
+        EXPECT_EQ(s.source->Clip(), made[i]);
+    }
 }
 
 }  // namespace
