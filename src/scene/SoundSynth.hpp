@@ -46,7 +46,9 @@ AudioClip MakeTakeOffClip();  // 0.6 s noise whoosh with a rising filter; silent
 class ClipBakery {
 public:
     using Maker = AudioClip (*)();
-    static constexpr int kThemeSlice = 16384;  // about three quarters of a second of samples
+    // A slice costs no more than the largest short clip (some 4M instructions), and the theme is ready
+    // about a second after the first mix.
+    static constexpr int kThemeSlice = 32768;
 
     // Made in the order given; MakeThemeClip is run in slices of `themeSlice` samples of work.
     explicit ClipBakery(std::vector<Maker> order, int themeSlice = kThemeSlice);
