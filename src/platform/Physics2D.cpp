@@ -51,6 +51,8 @@ Physics2D::Physics2D() {
     movedColliders_.reserve(64);
     settling_.reserve(16);
     remeasured_.reserve(64);
+    movers_.reserve(8);
+    statics_.reserve(64);
     contacts_.reserve(16);
     inContact_.reserve(16);
     touched_.reserve(16);
