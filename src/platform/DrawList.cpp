@@ -106,8 +106,8 @@ DrawList::DrawList() {
     items_.reserve(512);
     TriangleSink disc(disc_);
     FillCircle(disc, {0, 0}, 0.5f, colors::White, kDiscSegments);
-    // A bake in a running frame allocates nothing: the largest cell's samples (taken one a pixel) and
-    // room for many cells. Reserved, not touched, so a list that bakes little uses little.
+    // A bake in a running frame allocates nothing: room for a band of the widest cell's samples and for
+    // many triangles. Reserved, not touched, so a list that bakes little uses little.
     raster_.Reserve(kMaxCell + 2 * kCellMargin, kMaxCell + 2 * kCellMargin, 1);
     cells_.resize(1024);
     static_assert(std::is_trivially_copyable_v<Cell> && std::is_trivially_destructible_v<Cell>);

@@ -18,8 +18,8 @@ public:
     // The buffers are kept, so a smaller picture after a larger one allocates nothing.
     void Reset(int width, int height, int samples);
 
-    // Room for a picture of width x height x samples squared, so that none up to it (of up to a few
-    // thousand triangles) allocates.
+    // Room for a band of a picture up to `width` pixels wide at `samples` (Resolve holds a band of rows, not
+    // the picture) and for a few thousand triangles, so that no picture up to it allocates.
     void Reserve(int width, int height, int samples);
 
     int SampleWidth() const { return width_ * samples_; }
