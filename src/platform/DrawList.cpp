@@ -5,10 +5,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <limits>
-#include <new>
 #include <string>
 #include <string_view>
-#include <type_traits>
 
 #include "platform/ClipPolygon.hpp"
 #include "platform/Engine.hpp"
@@ -110,10 +108,7 @@ DrawList::DrawList() {
     // many triangles. Reserved, not touched, so a list that bakes little uses little.
     raster_.Reserve(kMaxCell + 2 * kCellMargin, kMaxCell + 2 * kCellMargin, 1);
     cells_.resize(1024);
-    static_assert(std::is_trivially_copyable_v<Cell> && std::is_trivially_destructible_v<Cell>);
-    fixedCells_.reset(
-        static_cast<Cell*>(std::calloc((static_cast<std::size_t>(GlyphCount()) + 1) * kSteps, sizeof(Cell))));
-    if (!fixedCells_) throw std::bad_alloc();
+    fixedCells_ = MakeFreshArray<Cell>((static_cast<std::size_t>(GlyphCount()) + 1) * kSteps);
     fixedBounds_.resize(2 * (static_cast<std::size_t>(GlyphCount()) + 1));
 }
 

@@ -35,6 +35,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/FreshArray.hpp"
 #include "platform/Graphics.hpp"
 #include "platform/Math.hpp"
 #include "platform/SoftRaster.hpp"
@@ -251,12 +252,9 @@ private:
     std::size_t cellsUsed_ = 0;
     uint64_t cellsEpoch_ = 0;  // the atlas epoch the cells belong to
     uint64_t nextSpriteId_ = 1;
-    struct FreeCells {
-        void operator()(Cell* p) const { std::free(p); }
-    };
-    // By mesh, then size step. From calloc, whose fresh pages read as the zero (unbaked) cell and take
-    // memory only once written: most of the meshes' steps are never baked.
-    std::unique_ptr<Cell[], FreeCells> fixedCells_;
+    // By mesh, then size step. Fresh pages read as the zero (unbaked) cell and take memory only once
+    // written: most of the meshes' steps are never baked.
+    FreshArray<Cell> fixedCells_;
     std::vector<Vec2> fixedBounds_;  // lo, hi of each fixed mesh, measured on its first bake
 };
 

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cstring>
-#include <new>
 
 namespace qvr {
 
@@ -18,9 +17,7 @@ constexpr bool kZeroAsRowsGrow = false;
 }  // namespace
 
 TextureAtlas::TextureAtlas() {
-    const std::size_t bytes = static_cast<std::size_t>(kSize) * kSize * 4;
-    pixels_.reset(static_cast<uint8_t*>(kZeroAsRowsGrow ? std::malloc(bytes) : std::calloc(bytes, 1)));
-    if (!pixels_) throw std::bad_alloc();
+    pixels_ = MakeFreshArray<uint8_t>(static_cast<std::size_t>(kSize) * kSize * 4, !kZeroAsRowsGrow);
     if (kZeroAsRowsGrow) std::memset(pixels_.get(), 0, static_cast<std::size_t>(textureRows_) * Stride());
     Clear();
 }

@@ -9,10 +9,11 @@
 #pragma once
 
 #include <cstdint>
-#include <cstdlib>
 #include <memory>
 #include <optional>
 #include <span>
+
+#include "platform/FreshArray.hpp"
 
 namespace qvr {
 
@@ -65,11 +66,8 @@ public:
 private:
     void GrowTo(int rows);
 
-    struct Free {
-        void operator()(uint8_t* p) const { std::free(p); }
-    };
     // The whole square, allocated once: growing allocates nothing in a running frame.
-    std::unique_ptr<uint8_t[], Free> pixels_;
+    FreshArray<uint8_t> pixels_;
     int textureRows_ = kMinTextureRows;
     int shelfX_ = 0, shelfY_ = 0, shelfHeight_ = 0;
     int usedRows_ = 0;  // rows that may hold anything but zeros
