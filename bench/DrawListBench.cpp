@@ -7,11 +7,11 @@
 #include <vector>
 
 #include "AllocCounter.hpp"
-#include "platform/DrawList.hpp"
-#include "platform/Engine.hpp"
-#include "platform/Graphics.hpp"
-#include "platform/ParticleEmitter.hpp"
-#include "platform/SceneObject.hpp"
+#include "engine/Engine.hpp"
+#include "engine/render/DrawList.hpp"
+#include "engine/render/Graphics.hpp"
+#include "engine/render/ParticleEmitter.hpp"
+#include "engine/scene/SceneObject.hpp"
 
 namespace qvr {
 namespace {
@@ -81,7 +81,7 @@ void BM_DrawListBuild(benchmark::State& state) {
     BuildScene(engine);
     DrawList list;
     // The first builds size the buffers and the font's glyph cache.
-    for (int i = 0; i < 3; ++i) list.Build(engine, 1080, 1920);
+    for (int i = 0; i < 3; ++i) list.Build(engine.graphics, engine.scene, 1080, 1920);
 
     // The replacement must be in effect for a zero to mean anything.
     if (!bench::AllocationCountingWorks()) {
@@ -91,7 +91,7 @@ void BM_DrawListBuild(benchmark::State& state) {
     long long before = bench::Allocations();
     long long builds = 0;
     for (auto _ : state) {
-        list.Build(engine, 1080, 1920);
+        list.Build(engine.graphics, engine.scene, 1080, 1920);
         benchmark::DoNotOptimize(list.Vertices().data());
         ++builds;
     }

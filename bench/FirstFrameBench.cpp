@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "GameHost.hpp"
-#include "platform/DrawList.hpp"
-#include "platform/Log.hpp"
+#include "engine/core/Log.hpp"
+#include "engine/render/DrawList.hpp"
 
 namespace qvr {
 namespace {
@@ -29,10 +29,11 @@ void BM_FirstFrameDrawList(benchmark::State& state) {
     // Each list is kept to the end: freeing one would have the allocator hand its atlas to the next
     // already used, where a new process gets fresh pages.
     std::vector<std::unique_ptr<DrawList>> lists;
+    Engine& engine = host.GetEngine();
     lists.reserve(static_cast<std::size_t>(state.max_iterations));
     for (auto _ : state) {
         lists.push_back(std::make_unique<DrawList>());
-        lists.back()->Build(host.GetEngine(), width, height);
+        lists.back()->Build(engine.graphics, engine.scene, width, height);
         benchmark::DoNotOptimize(lists.back()->Vertices().data());
     }
     state.counters["atlas_rows"] = lists.empty() ? 0 : lists.back()->Atlas().TextureRows();

@@ -24,9 +24,9 @@
 #include "GameHost.hpp"
 #include "PosixFiles.hpp"
 #include "SimRunner.hpp"
+#include "engine/core/Log.hpp"
+#include "engine/render/DrawList.hpp"
 #include "planets/CircleRotator.hpp"
-#include "platform/DrawList.hpp"
-#include "platform/Log.hpp"
 #include "scene/Bot.hpp"
 #include "scene/Templates.hpp"
 #include "session/GameManager.hpp"
@@ -124,7 +124,7 @@ public:
         else
             host_->Frame(kDt, input);
         auto drawStart = Clock::now();
-        if (draw_) list_.Build(e, kCanvasW, kCanvasH);
+        if (draw_) list_.Build(e.graphics, e.scene, kCanvasW, kCanvasH);
         auto end = Clock::now();
         info.drawSeconds = Seconds(drawStart, end);
         info.allocations = bench::Allocations() - allocsBefore;
@@ -314,11 +314,12 @@ void GameDrawList(benchmark::State& state, bool keepItems) {
     }
     DrawList list;
     list.keepItems = keepItems;
-    list.Build(game.GetEngine(), kCanvasW, kCanvasH);
+    Engine& engine = game.GetEngine();
+    list.Build(engine.graphics, engine.scene, kCanvasW, kCanvasH);
     long long before = bench::Allocations(), builds = 0, drawCalls = 0, kept = 0;
     uint64_t atlasVersion = list.Atlas().Version();
     for (auto _ : state) {
-        list.Build(game.GetEngine(), kCanvasW, kCanvasH);
+        list.Build(engine.graphics, engine.scene, kCanvasW, kCanvasH);
         benchmark::DoNotOptimize(list.Vertices().data());
         drawCalls += list.Batches() + (list.Atlas().Version() != atlasVersion);
         atlasVersion = list.Atlas().Version();

@@ -8,7 +8,7 @@
 
 #include "../tests/support/LibcNumberText.hpp"
 #include "FuzzCheck.hpp"
-#include "platform/NumberText.hpp"
+#include "engine/text/NumberText.hpp"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     using namespace qvr;

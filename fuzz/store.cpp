@@ -6,7 +6,7 @@
 #include <string>
 
 #include "FuzzCheck.hpp"
-#include "platform/FileKeyValueStore.hpp"
+#include "engine/storage/FileKeyValueStore.hpp"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     using qvr::FileKeyValueStore;

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <memory>
 
-#include "platform/Input.hpp"
+#include "engine/ui/Input.hpp"
 
 namespace qvr {
 

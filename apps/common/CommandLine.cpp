@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "platform/NumberText.hpp"
+#include "engine/text/NumberText.hpp"
 
 namespace qvr {
 

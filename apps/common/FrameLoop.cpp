@@ -39,7 +39,7 @@ bool FrameLoop::Step(double nowSeconds) {
     if (pending_.focusLost) engine.platform.NotifyFocusLost();
     host_.Frame(static_cast<float>(dt), input);
 
-    list_.Build(engine, width, height);
+    list_.Build(engine.graphics, engine.scene, width, height);
     video_.Present(list_);
     if (audio_) audio_->Pump(engine.audio);
 

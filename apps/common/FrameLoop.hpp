@@ -6,8 +6,8 @@
 #include <cstdint>
 
 #include "GameHost.hpp"
-#include "platform/DrawList.hpp"
-#include "platform/Math.hpp"
+#include "engine/core/Math.hpp"
+#include "engine/render/DrawList.hpp"
 
 namespace qvr {
 

@@ -1,7 +1,7 @@
 #include "GameHost.hpp"
 
-#include "platform/Log.hpp"
-#include "platform/MainThread.hpp"
+#include "engine/core/Log.hpp"
+#include "engine/core/MainThread.hpp"
 #include "scene/GameScene.hpp"
 #include "scene/GameStatics.hpp"
 #include "scene/SessionProbe.hpp"

@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
-#include "platform/AudioMixer.hpp"
-#include "platform/Log.hpp"
+#include "engine/core/Log.hpp"
+#include "engine/sound/AudioMixer.hpp"
 
 namespace qvr {
 

@@ -1,6 +1,6 @@
 #include "PosixFiles.hpp"
 
-#include "platform/FileKeyValueStore.hpp"
+#include "engine/storage/FileKeyValueStore.hpp"
 #include "platform/services/JsonLinesFile.hpp"
 #include "platform/services/LeaderboardFile.hpp"
 #include "platform/services/LocalRemoteConfig.hpp"

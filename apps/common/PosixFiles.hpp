@@ -3,7 +3,7 @@
 #pragma once
 
 #include "GameHost.hpp"
-#include "platform/FileKeyValueStore.hpp"
+#include "engine/storage/FileKeyValueStore.hpp"
 
 namespace qvr {
 

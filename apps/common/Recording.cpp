@@ -6,10 +6,10 @@
 
 #include "CommandLine.hpp"
 #include "LineFile.hpp"
-#include "platform/Log.hpp"
-#include "platform/NumberText.hpp"
-#include "platform/Text.hpp"
-#include "platform/Time.hpp"
+#include "engine/core/Log.hpp"
+#include "engine/core/Time.hpp"
+#include "engine/text/NumberText.hpp"
+#include "engine/text/Text.hpp"
 
 namespace qvr {
 namespace {

@@ -21,7 +21,7 @@
 
 #include "SessionSettings.hpp"
 #include "WidgetNames.hpp"
-#include "platform/Input.hpp"
+#include "engine/ui/Input.hpp"
 #include "platform/Platform.hpp"
 
 namespace qvr {

@@ -2,8 +2,8 @@
 
 #include <cmath>
 
-#include "platform/Engine.hpp"
-#include "platform/Trace.hpp"
+#include "engine/Engine.hpp"
+#include "engine/core/Trace.hpp"
 #include "scene/SessionProbe.hpp"
 
 namespace qvr {

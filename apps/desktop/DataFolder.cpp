@@ -5,8 +5,8 @@
 
 #include "PosixFiles.hpp"
 #include "UserDataFolder.hpp"
-#include "platform/Log.hpp"
-#include "platform/Text.hpp"
+#include "engine/core/Log.hpp"
+#include "engine/text/Text.hpp"
 #include "platform/services/RemoteConfigHttp.hpp"
 
 namespace qvr::desktop {

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "platform/Log.hpp"
+#include "engine/core/Log.hpp"
 
 namespace qvr::desktop {
 namespace {

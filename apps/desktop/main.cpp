@@ -21,7 +21,7 @@
 #include "PosixFiles.hpp"
 #include "SdlInput.hpp"
 #include "SdlVideo.hpp"
-#include "platform/Log.hpp"
+#include "engine/core/Log.hpp"
 
 namespace {
 

@@ -7,8 +7,8 @@
 #define STB_IMAGE_WRITE_IMPLEMENTATION
 #include <stb_image_write.h>
 
-#include "platform/SoftRaster.hpp"
-#include "platform/Tessellate.hpp"
+#include "engine/render/SoftRaster.hpp"
+#include "engine/render/Tessellate.hpp"
 #include "scene/ProceduralArt.hpp"
 
 namespace qvr::icons {

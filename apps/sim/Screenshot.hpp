@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/DrawList.hpp"
+#include "engine/render/DrawList.hpp"
 
 namespace qvr::sim {
 

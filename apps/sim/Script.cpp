@@ -7,7 +7,7 @@
 #include <limits>
 
 #include "LineFile.hpp"
-#include "platform/Text.hpp"
+#include "engine/text/Text.hpp"
 
 namespace qvr::sim {
 

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "WidgetNames.hpp"
-#include "platform/Input.hpp"
+#include "engine/ui/Input.hpp"
 
 namespace qvr::sim {
 

@@ -9,8 +9,8 @@
 #include "PosixFiles.hpp"
 #include "Screenshot.hpp"
 #include "UserDataFolder.hpp"
-#include "platform/DrawList.hpp"
-#include "platform/Log.hpp"
+#include "engine/core/Log.hpp"
+#include "engine/render/DrawList.hpp"
 #include "platform/services/RemoteConfigHttp.hpp"
 
 namespace qvr::sim {
@@ -90,7 +90,7 @@ void SimRunner::Step() {
     for (auto& shot : options_.screenshots) {
         if (shot.frame != frame) continue;
         DrawList list;
-        list.Build(e, options_.shotWidth, options_.shotHeight);
+        list.Build(e.graphics, e.scene, options_.shotWidth, options_.shotHeight);
         std::string error;
         if (!SaveScreenshotPng(list, options_.shotWidth, options_.shotHeight, shot.path, error)) {
             Log::Error("Screenshot of frame " + std::to_string(frame) + " failed: " + error);

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "SimRunner.hpp"
-#include "platform/Log.hpp"
+#include "engine/core/Log.hpp"
 
 namespace {
 int Refuse(const std::string& error, int code) {

@@ -5,8 +5,8 @@
 #include <cstdint>
 #include <memory>
 
-#include "platform/Log.hpp"
-#include "platform/NumberText.hpp"
+#include "engine/core/Log.hpp"
+#include "engine/text/NumberText.hpp"
 
 namespace qvr::web {
 namespace {

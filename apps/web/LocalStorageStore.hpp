@@ -8,7 +8,7 @@
 #include <map>
 #include <string>
 
-#include "platform/KeyValueStore.hpp"
+#include "engine/storage/KeyValueStore.hpp"
 
 namespace qvr::web {
 

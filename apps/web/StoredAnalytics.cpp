@@ -2,8 +2,8 @@
 
 #include <emscripten.h>
 
-#include "platform/Log.hpp"
-#include "platform/Trace.hpp"
+#include "engine/core/Log.hpp"
+#include "engine/core/Trace.hpp"
 #include "platform/services/LocalAnalytics.hpp"
 
 namespace qvr::web {

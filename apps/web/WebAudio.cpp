@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <string>
 
-#include "platform/Log.hpp"
+#include "engine/core/Log.hpp"
 
 namespace qvr::web {
 namespace {

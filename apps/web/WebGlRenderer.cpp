@@ -7,7 +7,7 @@
 #include <cmath>
 #include <string>
 
-#include "platform/Log.hpp"
+#include "engine/core/Log.hpp"
 
 namespace qvr::web {
 namespace {

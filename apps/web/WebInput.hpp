@@ -7,7 +7,7 @@
 #include <emscripten/html5.h>
 
 #include "FrameLoop.hpp"
-#include "platform/Function.hpp"
+#include "engine/core/Function.hpp"
 
 namespace qvr::web {
 

@@ -6,7 +6,7 @@
 #include <utility>
 #include <vector>
 
-#include "platform/Log.hpp"
+#include "engine/core/Log.hpp"
 
 namespace qvr::web {
 namespace {

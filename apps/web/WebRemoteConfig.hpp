@@ -9,7 +9,7 @@
 #include <optional>
 #include <string>
 
-#include "platform/Function.hpp"
+#include "engine/core/Function.hpp"
 #include "platform/services/RemoteConfig.hpp"
 #include "platform/services/RemoteConfigHttp.hpp"
 

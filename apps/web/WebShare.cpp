@@ -2,7 +2,7 @@
 
 #include <emscripten.h>
 
-#include "platform/Log.hpp"
+#include "engine/core/Log.hpp"
 
 namespace qvr::web {
 namespace {

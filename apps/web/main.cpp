@@ -29,13 +29,13 @@
 #include "WebInput.hpp"
 #include "WebRemoteConfig.hpp"
 #include "WebShare.hpp"
-#include "platform/Component.hpp"
-#include "platform/Engine.hpp"
-#include "platform/Log.hpp"
-#include "platform/NumberText.hpp"
-#include "platform/SceneObject.hpp"
-#include "platform/Trace.hpp"
-#include "platform/UI.hpp"
+#include "engine/Engine.hpp"
+#include "engine/core/Log.hpp"
+#include "engine/core/Trace.hpp"
+#include "engine/scene/Component.hpp"
+#include "engine/scene/SceneObject.hpp"
+#include "engine/text/NumberText.hpp"
+#include "engine/ui/UI.hpp"
 
 namespace qvr::web {
 namespace {

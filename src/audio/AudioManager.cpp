@@ -1,8 +1,8 @@
 #include "audio/AudioManager.hpp"
 
-#include "platform/Engine.hpp"
-#include "platform/LinearFade.hpp"
-#include "platform/Log.hpp"
+#include "engine/Engine.hpp"
+#include "engine/core/Log.hpp"
+#include "engine/scene/LinearFade.hpp"
 #include "services/AnalyticsManager.hpp"
 
 namespace qvr {

@@ -7,8 +7,8 @@
 
 #include "audio/Singleton.hpp"
 #include "audio/Sound.hpp"
-#include "platform/Function.hpp"
-#include "platform/Task.hpp"
+#include "engine/core/Function.hpp"
+#include "engine/scene/Task.hpp"
 
 namespace qvr {
 

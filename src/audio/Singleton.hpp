@@ -2,9 +2,9 @@
 // its whole object. (The audio manager replaces this creation step with its own.)
 #pragma once
 
-#include "platform/Component.hpp"
-#include "platform/Scene.hpp"
-#include "platform/SceneObject.hpp"
+#include "engine/scene/Component.hpp"
+#include "engine/scene/Scene.hpp"
+#include "engine/scene/SceneObject.hpp"
 
 namespace qvr {
 

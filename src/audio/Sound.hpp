@@ -4,8 +4,8 @@
 #include <memory>
 
 #include "audio/SoundName.hpp"
-#include "platform/AudioClip.hpp"
-#include "platform/AudioSource.hpp"
+#include "engine/sound/AudioClip.hpp"
+#include "engine/sound/AudioSource.hpp"
 
 namespace qvr {
 

@@ -3,7 +3,7 @@
 
 #include <cstdint>
 
-#include "platform/Math.hpp"
+#include "engine/core/Math.hpp"
 
 namespace qvr {
 

@@ -5,8 +5,8 @@
 #include <stdexcept>
 #include <string>
 
-#include "platform/Engine.hpp"
-#include "platform/Log.hpp"
+#include "engine/Engine.hpp"
+#include "engine/core/Log.hpp"
 
 namespace qvr {
 namespace {

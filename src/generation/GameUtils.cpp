@@ -4,8 +4,8 @@
 #include <optional>
 #include <stdexcept>
 
-#include "platform/Engine.hpp"
-#include "platform/Text.hpp"
+#include "engine/Engine.hpp"
+#include "engine/text/Text.hpp"
 
 namespace qvr {
 

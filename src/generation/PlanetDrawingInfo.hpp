@@ -1,7 +1,7 @@
 // The look of one planet: its pattern image and its colour.
 #pragma once
 
-#include "platform/Graphics.hpp"
+#include "engine/render/Graphics.hpp"
 
 namespace qvr {
 

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <optional>
 
-#include "platform/Component.hpp"
+#include "engine/scene/Component.hpp"
 
 namespace qvr {
 

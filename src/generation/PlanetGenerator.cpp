@@ -6,11 +6,11 @@
 #include <stdexcept>
 #include <vector>
 
+#include "engine/Engine.hpp"
+#include "engine/core/Log.hpp"
+#include "engine/physics/Physics2D.hpp"
+#include "engine/scene/LinearFade.hpp"
 #include "generation/GameUtils.hpp"
-#include "platform/Engine.hpp"
-#include "platform/LinearFade.hpp"
-#include "platform/Log.hpp"
-#include "platform/Physics2D.hpp"
 #include "presentation/CameraController.hpp"
 #include "services/RemoteConfigManager.hpp"
 

@@ -4,11 +4,11 @@
 
 #include <cstdint>
 
+#include "engine/core/Math.hpp"
+#include "engine/scene/Component.hpp"
+#include "engine/scene/Scene.hpp"
+#include "engine/scene/Task.hpp"
 #include "generation/PlanetField.hpp"
-#include "platform/Component.hpp"
-#include "platform/Math.hpp"
-#include "platform/Scene.hpp"
-#include "platform/Task.hpp"
 
 namespace qvr {
 

@@ -5,11 +5,11 @@
 #include <cstdio>
 #include <string>
 
+#include "engine/Engine.hpp"
+#include "engine/core/Log.hpp"
 #include "generation/GameColors.hpp"
 #include "generation/PlanetGenerator.hpp"
 #include "planets/Rocket.hpp"
-#include "platform/Engine.hpp"
-#include "platform/Log.hpp"
 #include "presentation/CameraController.hpp"
 #include "services/AnalyticsManager.hpp"
 #include "session/GameManager.hpp"

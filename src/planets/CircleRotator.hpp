@@ -7,12 +7,12 @@
 #include <optional>
 #include <vector>
 
+#include "engine/physics/Physics2D.hpp"
+#include "engine/render/Graphics.hpp"
+#include "engine/scene/Animator.hpp"
+#include "engine/scene/Component.hpp"
+#include "engine/scene/Scene.hpp"
 #include "generation/PlanetDrawingInfo.hpp"
-#include "platform/Animator.hpp"
-#include "platform/Component.hpp"
-#include "platform/Graphics.hpp"
-#include "platform/Physics2D.hpp"
-#include "platform/Scene.hpp"
 
 namespace qvr {
 

@@ -3,8 +3,8 @@
 
 #include <vector>
 
-#include "platform/Animator.hpp"
-#include "platform/Component.hpp"
+#include "engine/scene/Animator.hpp"
+#include "engine/scene/Component.hpp"
 
 namespace qvr {
 

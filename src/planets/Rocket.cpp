@@ -5,9 +5,9 @@
 #include <string>
 
 #include "audio/AudioManager.hpp"
+#include "engine/Engine.hpp"
+#include "engine/core/Log.hpp"
 #include "planets/CircleRotator.hpp"
-#include "platform/Engine.hpp"
-#include "platform/Log.hpp"
 #include "presentation/FeedbackStyle.hpp"
 #include "session/GameManager.hpp"
 

@@ -6,11 +6,11 @@
 #include <optional>
 
 #include "audio/Sound.hpp"
-#include "platform/CallbackList.hpp"
-#include "platform/Component.hpp"
-#include "platform/ParticleEmitter.hpp"
-#include "platform/Physics2D.hpp"
-#include "platform/Task.hpp"
+#include "engine/core/CallbackList.hpp"
+#include "engine/physics/Physics2D.hpp"
+#include "engine/render/ParticleEmitter.hpp"
+#include "engine/scene/Component.hpp"
+#include "engine/scene/Task.hpp"
 
 namespace qvr {
 

@@ -1,6 +1,6 @@
 #include "platform/Platform.hpp"
 
-#include "platform/Trace.hpp"
+#include "engine/core/Trace.hpp"
 
 namespace qvr {
 

@@ -3,8 +3,8 @@
 
 #include <string>
 
-#include "platform/CallbackList.hpp"
-#include "platform/Function.hpp"
+#include "engine/core/CallbackList.hpp"
+#include "engine/core/Function.hpp"
 
 namespace qvr {
 

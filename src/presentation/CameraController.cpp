@@ -1,7 +1,7 @@
 #include "presentation/CameraController.hpp"
 
-#include "platform/Engine.hpp"
-#include "platform/LinearFade.hpp"
+#include "engine/Engine.hpp"
+#include "engine/scene/LinearFade.hpp"
 
 namespace qvr {
 

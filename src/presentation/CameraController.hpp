@@ -1,10 +1,10 @@
 // Moves and zooms the orthographic camera with linear glides, and measures the 9:16 playfield box.
 #pragma once
 
-#include "platform/Component.hpp"
-#include "platform/Graphics.hpp"
-#include "platform/Math.hpp"
-#include "platform/Task.hpp"
+#include "engine/core/Math.hpp"
+#include "engine/render/Graphics.hpp"
+#include "engine/scene/Component.hpp"
+#include "engine/scene/Task.hpp"
 
 namespace qvr {
 

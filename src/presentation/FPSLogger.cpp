@@ -1,7 +1,7 @@
 #include "presentation/FPSLogger.hpp"
 
-#include "platform/Engine.hpp"
-#include "platform/NumberText.hpp"
+#include "engine/Engine.hpp"
+#include "engine/text/NumberText.hpp"
 #include "presentation/PlaySession.hpp"
 #include "services/SessionGate.hpp"
 

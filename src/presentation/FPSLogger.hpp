@@ -1,9 +1,9 @@
 // Test builds only: the current frame rate (five times a second) and the session's average.
 #pragma once
 
-#include "platform/Component.hpp"
-#include "platform/Graphics.hpp"
-#include "platform/Task.hpp"
+#include "engine/render/Graphics.hpp"
+#include "engine/scene/Component.hpp"
+#include "engine/scene/Task.hpp"
 
 namespace qvr {
 

@@ -6,7 +6,7 @@
 #include <array>
 #include <cstdint>
 
-#include "platform/Math.hpp"
+#include "engine/core/Math.hpp"
 
 namespace qvr::feedback {
 

@@ -1,7 +1,7 @@
 #include "presentation/FirstSteps.hpp"
 
-#include "platform/Engine.hpp"
-#include "platform/SceneObject.hpp"
+#include "engine/Engine.hpp"
+#include "engine/scene/SceneObject.hpp"
 
 namespace qvr {
 namespace fb = feedback;

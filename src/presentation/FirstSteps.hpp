@@ -5,10 +5,10 @@
 
 #include <array>
 
-#include "platform/CallbackList.hpp"
-#include "platform/Component.hpp"
-#include "platform/Graphics.hpp"
-#include "platform/Task.hpp"
+#include "engine/core/CallbackList.hpp"
+#include "engine/render/Graphics.hpp"
+#include "engine/scene/Component.hpp"
+#include "engine/scene/Task.hpp"
 #include "presentation/FeedbackStyle.hpp"
 #include "presentation/PlaySession.hpp"
 

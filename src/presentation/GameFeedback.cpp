@@ -4,8 +4,8 @@
 #include <cmath>
 
 #include "audio/AudioManager.hpp"
-#include "platform/Engine.hpp"
-#include "platform/SceneObject.hpp"
+#include "engine/Engine.hpp"
+#include "engine/scene/SceneObject.hpp"
 
 namespace qvr {
 namespace fb = feedback;

@@ -11,11 +11,11 @@
 #include <array>
 #include <cstdint>
 
-#include "platform/CallbackList.hpp"
-#include "platform/Component.hpp"
-#include "platform/Graphics.hpp"
-#include "platform/ParticleEmitter.hpp"
-#include "platform/Random.hpp"
+#include "engine/core/CallbackList.hpp"
+#include "engine/core/Random.hpp"
+#include "engine/render/Graphics.hpp"
+#include "engine/render/ParticleEmitter.hpp"
+#include "engine/scene/Component.hpp"
 #include "presentation/FeedbackStyle.hpp"
 #include "presentation/PlaySession.hpp"
 

@@ -1,10 +1,10 @@
 #include "presentation/Menu.hpp"
 
 #include "audio/AudioManager.hpp"
-#include "platform/Engine.hpp"
-#include "platform/LinearFade.hpp"
-#include "platform/NumberText.hpp"
-#include "platform/SceneObject.hpp"
+#include "engine/Engine.hpp"
+#include "engine/scene/LinearFade.hpp"
+#include "engine/scene/SceneObject.hpp"
+#include "engine/text/NumberText.hpp"
 #include "services/AnalyticsManager.hpp"
 #include "services/GameServicesManager.hpp"
 

@@ -4,11 +4,11 @@
 
 #include <string>
 
-#include "platform/CallbackList.hpp"
-#include "platform/Component.hpp"
-#include "platform/Graphics.hpp"
-#include "platform/Task.hpp"
-#include "platform/UI.hpp"
+#include "engine/core/CallbackList.hpp"
+#include "engine/render/Graphics.hpp"
+#include "engine/scene/Component.hpp"
+#include "engine/scene/Task.hpp"
+#include "engine/ui/UI.hpp"
 #include "presentation/PlaySession.hpp"
 
 namespace qvr {

@@ -4,10 +4,10 @@
 
 #include <cstdint>
 
-#include "platform/CallbackList.hpp"
-#include "platform/Component.hpp"
-#include "platform/Math.hpp"
-#include "platform/Task.hpp"
+#include "engine/core/CallbackList.hpp"
+#include "engine/core/Math.hpp"
+#include "engine/scene/Component.hpp"
+#include "engine/scene/Task.hpp"
 
 namespace qvr {
 

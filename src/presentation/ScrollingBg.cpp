@@ -1,6 +1,6 @@
 #include "presentation/ScrollingBg.hpp"
 
-#include "platform/Engine.hpp"
+#include "engine/Engine.hpp"
 #include "presentation/PlaySession.hpp"
 
 namespace qvr {

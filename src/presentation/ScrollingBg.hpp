@@ -1,9 +1,9 @@
 // The parallax background: its texture drifts on its own and shifts a little with every camera move.
 #pragma once
 
-#include "platform/Component.hpp"
-#include "platform/Graphics.hpp"
-#include "platform/Math.hpp"
+#include "engine/core/Math.hpp"
+#include "engine/render/Graphics.hpp"
+#include "engine/scene/Component.hpp"
 
 namespace qvr {
 

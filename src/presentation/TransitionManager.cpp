@@ -1,6 +1,6 @@
 #include "presentation/TransitionManager.hpp"
 
-#include "platform/SceneObject.hpp"
+#include "engine/scene/SceneObject.hpp"
 
 namespace qvr {
 

@@ -1,9 +1,9 @@
 // Covers the screen before a scene reload and uncovers it after the new scene starts.
 #pragma once
 
-#include "platform/Animator.hpp"
-#include "platform/Component.hpp"
-#include "platform/Task.hpp"
+#include "engine/scene/Animator.hpp"
+#include "engine/scene/Component.hpp"
+#include "engine/scene/Task.hpp"
 
 namespace qvr {
 

@@ -2,8 +2,8 @@
 
 #include <cmath>
 
-#include "platform/Engine.hpp"
-#include "platform/NumberText.hpp"
+#include "engine/Engine.hpp"
+#include "engine/text/NumberText.hpp"
 #include "scene/CanvasLabel.hpp"
 
 namespace qvr {

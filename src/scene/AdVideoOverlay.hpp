@@ -1,8 +1,8 @@
 // Draws the rewarded video an ad network is playing: a full-screen card, a countdown and a close button.
 #pragma once
 
-#include "platform/Component.hpp"
-#include "platform/Graphics.hpp"
+#include "engine/render/Graphics.hpp"
+#include "engine/scene/Component.hpp"
 
 namespace qvr {
 

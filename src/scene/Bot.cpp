@@ -4,9 +4,9 @@
 #include <cmath>
 #include <limits>
 
+#include "engine/Engine.hpp"
 #include "planets/CircleRotator.hpp"
 #include "planets/Rocket.hpp"
-#include "platform/Engine.hpp"
 #include "presentation/Menu.hpp"
 #include "scene/Templates.hpp"
 #include "session/GameManager.hpp"

@@ -11,10 +11,10 @@
 #include <optional>
 #include <string>
 
-#include "platform/Input.hpp"
-#include "platform/Math.hpp"
-#include "platform/Random.hpp"
-#include "platform/UI.hpp"
+#include "engine/core/Math.hpp"
+#include "engine/core/Random.hpp"
+#include "engine/ui/Input.hpp"
+#include "engine/ui/UI.hpp"
 
 namespace qvr {
 

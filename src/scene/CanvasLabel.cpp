@@ -2,7 +2,7 @@
 
 #include <utility>
 
-#include "platform/SceneObject.hpp"
+#include "engine/scene/SceneObject.hpp"
 
 namespace qvr {
 

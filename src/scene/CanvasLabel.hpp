@@ -4,9 +4,9 @@
 
 #include <string>
 
-#include "platform/Graphics.hpp"
-#include "platform/Scene.hpp"
-#include "platform/UI.hpp"
+#include "engine/render/Graphics.hpp"
+#include "engine/scene/Scene.hpp"
+#include "engine/ui/UI.hpp"
 
 namespace qvr {
 

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <string>
 
-#include "platform/Engine.hpp"
+#include "engine/Engine.hpp"
 #include "presentation/PlaySession.hpp"
 #include "scene/CanvasLabel.hpp"
 #include "services/GameServiceIds.hpp"

@@ -5,11 +5,11 @@
 
 #include <vector>
 
-#include "platform/CallbackList.hpp"
-#include "platform/Component.hpp"
-#include "platform/Graphics.hpp"
-#include "platform/SceneObject.hpp"
-#include "platform/UI.hpp"
+#include "engine/core/CallbackList.hpp"
+#include "engine/render/Graphics.hpp"
+#include "engine/scene/Component.hpp"
+#include "engine/scene/SceneObject.hpp"
+#include "engine/ui/UI.hpp"
 
 namespace qvr {
 

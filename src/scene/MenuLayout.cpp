@@ -3,7 +3,7 @@
 #include <cmath>
 #include <string>
 
-#include "platform/SceneObject.hpp"
+#include "engine/scene/SceneObject.hpp"
 #include "presentation/Menu.hpp"
 #include "scene/CanvasLabel.hpp"
 #include "scene/ProceduralArt.hpp"

@@ -2,9 +2,9 @@
 // 1080 x 1920 canvas and wired into a Menu.
 #pragma once
 
-#include "platform/Animator.hpp"
-#include "platform/Graphics.hpp"
-#include "platform/Scene.hpp"
+#include "engine/render/Graphics.hpp"
+#include "engine/scene/Animator.hpp"
+#include "engine/scene/Scene.hpp"
 
 namespace qvr {
 

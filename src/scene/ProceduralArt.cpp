@@ -17,10 +17,10 @@
 #include <span>
 #include <utility>
 
+#include "engine/render/ClipPolygon.hpp"
+#include "engine/render/Tessellate.hpp"
+#include "engine/scene/Ref.hpp"
 #include "generation/GameColors.hpp"
-#include "platform/ClipPolygon.hpp"
-#include "platform/Ref.hpp"
-#include "platform/Tessellate.hpp"
 
 namespace qvr::art {
 namespace {

@@ -9,9 +9,9 @@
 
 #include <vector>
 
-#include "platform/Animator.hpp"
-#include "platform/Graphics.hpp"
-#include "platform/SceneObject.hpp"
+#include "engine/render/Graphics.hpp"
+#include "engine/scene/Animator.hpp"
+#include "engine/scene/SceneObject.hpp"
 
 namespace qvr::art {
 

@@ -12,7 +12,7 @@
 #include <utility>
 #include <vector>
 
-#include "platform/Math.hpp"
+#include "engine/core/Math.hpp"
 
 namespace qvr {
 

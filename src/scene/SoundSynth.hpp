@@ -7,7 +7,7 @@
 #include <optional>
 #include <vector>
 
-#include "platform/AudioClip.hpp"
+#include "engine/sound/AudioClip.hpp"
 
 namespace qvr {
 

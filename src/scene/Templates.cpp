@@ -3,13 +3,13 @@
 #include <algorithm>
 #include <memory>
 
+#include "engine/physics/Physics2D.hpp"
+#include "engine/render/Graphics.hpp"
+#include "engine/render/ParticleEmitter.hpp"
+#include "engine/render/VectorFont.hpp"
 #include "planets/CircleRotator.hpp"
 #include "planets/Disabler.hpp"
 #include "planets/Rocket.hpp"
-#include "platform/Graphics.hpp"
-#include "platform/ParticleEmitter.hpp"
-#include "platform/Physics2D.hpp"
-#include "platform/VectorFont.hpp"
 #include "scene/GameScene.hpp"
 #include "scene/ProceduralArt.hpp"
 

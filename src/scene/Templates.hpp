@@ -3,8 +3,8 @@
 
 #include <memory>
 
-#include "platform/AudioClip.hpp"
-#include "platform/Scene.hpp"
+#include "engine/scene/Scene.hpp"
+#include "engine/sound/AudioClip.hpp"
 
 namespace qvr {
 

@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "platform/Engine.hpp"
-#include "platform/VectorFont.hpp"
+#include "engine/Engine.hpp"
+#include "engine/render/VectorFont.hpp"
 #include "scene/CanvasLabel.hpp"
 
 namespace qvr {

@@ -3,9 +3,9 @@
 
 #include <string>
 
-#include "platform/CallbackList.hpp"
-#include "platform/Component.hpp"
-#include "platform/Graphics.hpp"
+#include "engine/core/CallbackList.hpp"
+#include "engine/render/Graphics.hpp"
+#include "engine/scene/Component.hpp"
 
 namespace qvr {
 

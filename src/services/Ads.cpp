@@ -3,10 +3,10 @@
 #include <tuple>
 #include <type_traits>
 
-#include "platform/Engine.hpp"
-#include "platform/Log.hpp"
-#include "platform/MainThread.hpp"
-#include "platform/Text.hpp"
+#include "engine/Engine.hpp"
+#include "engine/core/Log.hpp"
+#include "engine/core/MainThread.hpp"
+#include "engine/text/Text.hpp"
 #include "services/AdIds.hpp"
 #include "services/AnalyticsManager.hpp"
 #include "services/Flavor.hpp"

@@ -10,8 +10,8 @@
 #include <memory>
 #include <string>
 
-#include "platform/Component.hpp"
-#include "platform/Function.hpp"
+#include "engine/core/Function.hpp"
+#include "engine/scene/Component.hpp"
 #include "platform/services/AdNetworks.hpp"
 #include "services/SessionGate.hpp"
 

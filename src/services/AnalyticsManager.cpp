@@ -1,6 +1,6 @@
 #include "services/AnalyticsManager.hpp"
 
-#include "platform/Engine.hpp"
+#include "engine/Engine.hpp"
 #include "services/SessionGate.hpp"
 
 namespace qvr {

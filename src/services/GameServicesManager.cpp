@@ -3,8 +3,8 @@
 #include <exception>
 #include <stdexcept>
 
-#include "platform/Engine.hpp"
-#include "platform/Log.hpp"
+#include "engine/Engine.hpp"
+#include "engine/core/Log.hpp"
 #include "services/GameServiceIds.hpp"
 #include "services/SessionGate.hpp"
 

@@ -1,6 +1,6 @@
 #include "services/RemoteConfigManager.hpp"
 
-#include "platform/Engine.hpp"
+#include "engine/Engine.hpp"
 
 namespace qvr {
 

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <memory>
 
-#include "platform/Component.hpp"
+#include "engine/scene/Component.hpp"
 #include "platform/services/RemoteConfig.hpp"
 
 namespace qvr {

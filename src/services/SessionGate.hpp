@@ -7,7 +7,7 @@
 #include <memory>
 #include <utility>
 
-#include "platform/Component.hpp"
+#include "engine/scene/Component.hpp"
 
 namespace qvr {
 

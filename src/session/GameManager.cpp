@@ -7,12 +7,12 @@
 #include <string>
 
 #include "audio/AudioManager.hpp"
+#include "engine/Engine.hpp"
+#include "engine/core/Log.hpp"
+#include "engine/core/Random.hpp"
+#include "engine/scene/LinearFade.hpp"
 #include "generation/GameColors.hpp"
 #include "planets/CircleRotator.hpp"
-#include "platform/Engine.hpp"
-#include "platform/LinearFade.hpp"
-#include "platform/Log.hpp"
-#include "platform/Random.hpp"
 #include "presentation/CameraController.hpp"
 #include "presentation/Menu.hpp"
 #include "presentation/TransitionManager.hpp"

@@ -11,13 +11,13 @@
 #include <optional>
 #include <vector>
 
-#include "platform/Animator.hpp"
-#include "platform/CallbackList.hpp"
-#include "platform/Component.hpp"
-#include "platform/Graphics.hpp"
-#include "platform/Math.hpp"
+#include "engine/core/CallbackList.hpp"
+#include "engine/core/Math.hpp"
+#include "engine/render/Graphics.hpp"
+#include "engine/scene/Animator.hpp"
+#include "engine/scene/Component.hpp"
+#include "engine/scene/Task.hpp"
 #include "platform/Platform.hpp"
-#include "platform/Task.hpp"
 #include "platform/services/Analytics.hpp"
 #include "presentation/PlaySession.hpp"
 #include "services/SessionGate.hpp"

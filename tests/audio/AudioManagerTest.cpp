@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/FileKeyValueStore.hpp"
+#include "engine/storage/FileKeyValueStore.hpp"
 #include "session/FlowFixture.hpp"
 #include "support/StoreFile.hpp"
 

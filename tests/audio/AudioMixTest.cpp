@@ -13,10 +13,10 @@
 #include "GameHost.hpp"
 #include "PosixFiles.hpp"
 #include "audio/AudioManager.hpp"
-#include "platform/EngineFixture.hpp"
-#include "platform/FileKeyValueStore.hpp"
+#include "engine/storage/FileKeyValueStore.hpp"
 #include "scene/Bot.hpp"
 #include "session/GameManager.hpp"
+#include "support/EngineFixture.hpp"
 
 namespace qvr {
 namespace {

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "FrameLoop.hpp"
-#include "platform/EngineFixture.hpp"
+#include "support/EngineFixture.hpp"
 
 namespace qvr {
 namespace {

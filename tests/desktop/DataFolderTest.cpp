@@ -7,7 +7,7 @@
 #include <string>
 
 #include "DataFolder.hpp"
-#include "platform/EngineFixture.hpp"
+#include "support/EngineFixture.hpp"
 
 namespace qvr::desktop {
 namespace {

@@ -9,8 +9,8 @@
 
 #include "FrameLoop.hpp"
 #include "GameHost.hpp"
-#include "platform/EngineFixture.hpp"
-#include "platform/Graphics.hpp"
+#include "engine/render/Graphics.hpp"
+#include "support/EngineFixture.hpp"
 
 #ifdef QVR_DESKTOP_SDL
 #include "OpenAlAudio.hpp"

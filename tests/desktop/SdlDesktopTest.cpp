@@ -27,7 +27,7 @@
 #include "Screenshot.hpp"
 #include "SdlInput.hpp"
 #include "SdlVideo.hpp"
-#include "platform/EngineFixture.hpp"
+#include "support/EngineFixture.hpp"
 #include "support/LoopbackHttpServer.hpp"
 
 namespace qvr::desktop {

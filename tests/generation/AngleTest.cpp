@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "generation/GameUtils.hpp"
-#include "platform/EngineFixture.hpp"
+#include "support/EngineFixture.hpp"
 
 namespace qvr::test {
 namespace {

@@ -15,17 +15,17 @@
 #include <string>
 #include <vector>
 
+#include "engine/core/Random.hpp"
+#include "engine/physics/Physics2D.hpp"
 #include "generation/GameColors.hpp"
 #include "generation/PlanetGenerator.hpp"
 #include "planets/CircleRotator.hpp"
 #include "planets/LivePlanets.hpp"
-#include "platform/EngineFixture.hpp"
-#include "platform/Physics2D.hpp"
-#include "platform/Random.hpp"
 #include "presentation/CameraController.hpp"
 #include "scene/GameStatics.hpp"
 #include "services/RemoteConfigManager.hpp"
 #include "session/GameManager.hpp"
+#include "support/EngineFixture.hpp"
 #include "support/InstantRemoteConfig.hpp"
 
 namespace qvr::test {

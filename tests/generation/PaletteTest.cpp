@@ -10,10 +10,10 @@
 #include <string>
 #include <vector>
 
+#include "engine/core/Random.hpp"
 #include "generation/GameColors.hpp"
-#include "platform/EngineFixture.hpp"
-#include "platform/Random.hpp"
 #include "scene/GameStatics.hpp"
+#include "support/EngineFixture.hpp"
 
 namespace qvr::test {
 namespace {

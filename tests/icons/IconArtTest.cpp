@@ -12,8 +12,8 @@
 #include <string>
 
 #include "IconArt.hpp"
+#include "engine/text/Text.hpp"
 #include "generation/GameColors.hpp"
-#include "platform/Text.hpp"
 
 namespace qvr::icons {
 namespace {

@@ -5,9 +5,9 @@
 #include <cstdint>
 #include <string>
 
+#include "engine/render/Graphics.hpp"
+#include "engine/ui/UI.hpp"
 #include "planets/GameFixture.hpp"
-#include "platform/Graphics.hpp"
-#include "platform/UI.hpp"
 
 namespace qvr {
 namespace {

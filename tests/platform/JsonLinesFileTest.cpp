@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "EngineFixture.hpp"
 #include "platform/services/JsonLinesFile.hpp"
+#include "support/EngineFixture.hpp"
 #include "support/TempFolder.hpp"
 
 namespace qvr::test {

@@ -15,9 +15,9 @@
 #include <string>
 #include <vector>
 
-#include "EngineFixture.hpp"
 #include "platform/services/LeaderboardFile.hpp"
 #include "support/DiskFull.hpp"
+#include "support/EngineFixture.hpp"
 #include "support/TempFolder.hpp"
 
 namespace qvr::test {

@@ -8,9 +8,9 @@
 #include <thread>
 #include <vector>
 
-#include "platform/EngineFixture.hpp"
-#include "platform/Trace.hpp"
+#include "engine/core/Trace.hpp"
 #include "platform/services/LocalAds.hpp"
+#include "support/EngineFixture.hpp"
 
 namespace qvr {
 namespace {

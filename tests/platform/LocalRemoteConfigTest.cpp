@@ -15,9 +15,9 @@
 #include <thread>
 #include <vector>
 
-#include "EngineFixture.hpp"
-#include "platform/Trace.hpp"
+#include "engine/core/Trace.hpp"
 #include "platform/services/LocalRemoteConfig.hpp"
+#include "support/EngineFixture.hpp"
 
 namespace qvr::test {
 namespace {

@@ -12,11 +12,11 @@
 #include <thread>
 #include <vector>
 
-#include "EngineFixture.hpp"
-#include "platform/Text.hpp"
-#include "platform/Trace.hpp"
+#include "engine/core/Trace.hpp"
+#include "engine/text/Text.hpp"
 #include "platform/services/LocalRemoteConfig.hpp"
 #include "platform/services/RemoteConfigHttp.hpp"
+#include "support/EngineFixture.hpp"
 #include "support/LoopbackHttpServer.hpp"
 
 namespace qvr::test {

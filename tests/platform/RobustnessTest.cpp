@@ -9,11 +9,11 @@
 #include <string>
 #include <vector>
 
-#include "EngineFixture.hpp"
-#include "platform/FileKeyValueStore.hpp"
+#include "engine/storage/FileKeyValueStore.hpp"
 #include "platform/services/LocalRemoteConfig.hpp"
 #include "platform/services/RemoteConfigText.hpp"
 #include "support/DiskFull.hpp"
+#include "support/EngineFixture.hpp"
 
 namespace qvr::test {
 namespace {

@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/EngineFixture.hpp"
-#include "platform/Graphics.hpp"
+#include "engine/render/Graphics.hpp"
 #include "presentation/CameraController.hpp"
+#include "support/EngineFixture.hpp"
 
 namespace qvr::test {
 namespace {

@@ -7,10 +7,10 @@
 #include <fstream>
 #include <string>
 
-#include "platform/FileKeyValueStore.hpp"
-#include "platform/Graphics.hpp"
-#include "platform/ParticleEmitter.hpp"
-#include "platform/SceneObject.hpp"
+#include "engine/render/Graphics.hpp"
+#include "engine/render/ParticleEmitter.hpp"
+#include "engine/scene/SceneObject.hpp"
+#include "engine/storage/FileKeyValueStore.hpp"
 #include "presentation/FirstSteps.hpp"
 #include "presentation/GameFeedback.hpp"
 #include "session/FlowFixture.hpp"

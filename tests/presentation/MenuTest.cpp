@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/Engine.hpp"
+#include "engine/Engine.hpp"
 #include "scene/LeaderboardScreen.hpp"
 #include "session/FlowFixture.hpp"
 

@@ -10,9 +10,9 @@
 #include <nlohmann/json.hpp>
 #include <string>
 
-#include "platform/Graphics.hpp"
-#include "platform/SceneObject.hpp"
-#include "platform/VectorFont.hpp"
+#include "engine/render/Graphics.hpp"
+#include "engine/render/VectorFont.hpp"
+#include "engine/scene/SceneObject.hpp"
 #include "presentation/CameraController.hpp"
 #include "scene/Bot.hpp"
 #include "support/GameHostFixture.hpp"

@@ -5,7 +5,7 @@
 #include <cstddef>
 #include <nlohmann/json.hpp>
 
-#include "platform/DrawList.hpp"
+#include "engine/render/DrawList.hpp"
 #include "scene/Bot.hpp"
 #include "support/GameHostFixture.hpp"
 
@@ -28,8 +28,8 @@ TEST_F(KeptDrawing, DrawsEveryFrameOfAGameAsAFreshListDoes) {
         Host().Frame(kDt, bot.Decide(E()));
         // Now and then another window, as a screenshot of another size would be.
         const int width = frame % 500 == 250 ? 960 : 540, height = frame % 500 == 250 ? 540 : 960;
-        kept.Build(E(), width, height);
-        fresh.Build(E(), width, height);
+        kept.Build(E().graphics, E().scene, width, height);
+        fresh.Build(E().graphics, E().scene, width, height);
         ASSERT_EQ(kept.Vertices().size(), fresh.Vertices().size()) << "frame " << frame;
         for (std::size_t i = 0; i < kept.Vertices().size(); ++i) {
             const DrawVertex &a = kept.Vertices()[i], &b = fresh.Vertices()[i];

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/KeyValueStore.hpp"
+#include "engine/storage/KeyValueStore.hpp"
 #include "scene/LeaderboardScreen.hpp"
 #include "services/GameServiceIds.hpp"
 #include "support/GameHostFixture.hpp"

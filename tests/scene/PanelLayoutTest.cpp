@@ -14,10 +14,10 @@
 #include <vector>
 
 #include "Screenshot.hpp"
-#include "platform/DrawList.hpp"
-#include "platform/Graphics.hpp"
-#include "platform/SceneObject.hpp"
-#include "platform/VectorFont.hpp"
+#include "engine/render/DrawList.hpp"
+#include "engine/render/Graphics.hpp"
+#include "engine/render/VectorFont.hpp"
+#include "engine/scene/SceneObject.hpp"
 #include "services/Ads.hpp"
 #include "services/GameServiceIds.hpp"
 #include "support/GameHostFixture.hpp"
@@ -77,7 +77,7 @@ protected:
         for (Size size : kSizes) {
             SCOPED_TRACE(name + " at " + std::to_string(size.width) + "x" + std::to_string(size.height));
             DrawList list;
-            list.Build(E(), size.width, size.height);
+            list.Build(E().graphics, E().scene, size.width, size.height);
             CheckLabels(list.canvas, size);
             CheckButtons(list.canvas, size);
             if (const char* dir = std::getenv("QVR_LAYOUT_SHOTS")) {

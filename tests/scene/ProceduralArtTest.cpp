@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/Engine.hpp"
-#include "platform/Graphics.hpp"
+#include "engine/Engine.hpp"
+#include "engine/render/Graphics.hpp"
 #include "scene/ProceduralArt.hpp"
 
 namespace qvr {

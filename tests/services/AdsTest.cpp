@@ -15,11 +15,10 @@
 #include <thread>
 #include <vector>
 
-#include "platform/Engine.hpp"
-#include "platform/EngineFixture.hpp"
-#include "platform/Log.hpp"
-#include "platform/MainThread.hpp"
-#include "platform/Trace.hpp"
+#include "engine/Engine.hpp"
+#include "engine/core/Log.hpp"
+#include "engine/core/MainThread.hpp"
+#include "engine/core/Trace.hpp"
 #include "platform/services/LocalAds.hpp"
 #include "platform/services/LocalAnalytics.hpp"
 #include "scene/GameStatics.hpp"
@@ -27,6 +26,7 @@
 #include "services/Ads.hpp"
 #include "services/Flavor.hpp"
 #include "session/GameManager.hpp"
+#include "support/EngineFixture.hpp"
 
 namespace qvr {
 namespace {

@@ -13,9 +13,9 @@
 #include <thread>
 #include <vector>
 
-#include "platform/EngineFixture.hpp"
 #include "platform/services/LocalRemoteConfig.hpp"
 #include "services/RemoteConfigManager.hpp"
+#include "support/EngineFixture.hpp"
 
 namespace qvr::test {
 namespace {

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/CallbackList.hpp"
+#include "engine/core/CallbackList.hpp"
 #include "session/GameManager.hpp"
 #include "support/SessionFakes.hpp"
 

@@ -13,8 +13,8 @@
 #include <string>
 #include <vector>
 
+#include "engine/storage/FileKeyValueStore.hpp"
 #include "planets/GameFixture.hpp"
-#include "platform/FileKeyValueStore.hpp"
 #include "services/GameServiceIds.hpp"
 #include "support/StoreFile.hpp"
 

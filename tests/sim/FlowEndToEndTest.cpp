@@ -17,7 +17,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/FileKeyValueStore.hpp"
+#include "engine/storage/FileKeyValueStore.hpp"
 
 namespace qvr {
 namespace {

@@ -16,12 +16,12 @@
 #include <vector>
 
 #include "SimRunner.hpp"
+#include "engine/Engine.hpp"
+#include "engine/core/Log.hpp"
+#include "engine/scene/SceneObject.hpp"
+#include "engine/storage/FileKeyValueStore.hpp"
+#include "engine/ui/UI.hpp"
 #include "planets/Rocket.hpp"
-#include "platform/Engine.hpp"
-#include "platform/FileKeyValueStore.hpp"
-#include "platform/Log.hpp"
-#include "platform/SceneObject.hpp"
-#include "platform/UI.hpp"
 #include "platform/services/LocalRemoteConfig.hpp"
 #include "services/RemoteConfigManager.hpp"
 #include "session/GameManager.hpp"

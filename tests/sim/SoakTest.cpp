@@ -11,9 +11,9 @@
 #include <vector>
 
 #include "SimRunner.hpp"
-#include "platform/Engine.hpp"
-#include "platform/FileKeyValueStore.hpp"
-#include "platform/Log.hpp"
+#include "engine/Engine.hpp"
+#include "engine/core/Log.hpp"
+#include "engine/storage/FileKeyValueStore.hpp"
 
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
 // ASan holds freed memory in quarantine and TSan's shadow state grows as it runs: RSS says nothing there.

@@ -14,9 +14,9 @@
 
 #include "GameHost.hpp"
 #include "PosixFiles.hpp"
+#include "engine/core/Log.hpp"
 #include "planets/CircleRotator.hpp"
 #include "planets/Rocket.hpp"
-#include "platform/Log.hpp"
 #include "presentation/Menu.hpp"
 #include "scene/GameStatics.hpp"
 #include "session/GameManager.hpp"

@@ -12,7 +12,7 @@
 #include <sstream>
 #include <string>
 
-#include "platform/NumberText.hpp"
+#include "engine/text/NumberText.hpp"
 
 namespace qvr::test {
 

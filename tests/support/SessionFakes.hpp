@@ -19,11 +19,11 @@
 #include <variant>
 #include <vector>
 
+#include "engine/Engine.hpp"
+#include "engine/core/Log.hpp"
+#include "engine/core/MainThread.hpp"
+#include "engine/core/Trace.hpp"
 #include "generation/GameColors.hpp"
-#include "platform/Engine.hpp"
-#include "platform/Log.hpp"
-#include "platform/MainThread.hpp"
-#include "platform/Trace.hpp"
 #include "scene/GameStatics.hpp"
 #include "services/AnalyticsManager.hpp"
 #include "services/Flavor.hpp"

@@ -9,7 +9,7 @@
 #include <sstream>
 #include <string>
 
-#include "platform/FileKeyValueStore.hpp"
+#include "engine/storage/FileKeyValueStore.hpp"
 
 namespace qvr::test {
 

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/Trace.hpp"
+#include "engine/core/Trace.hpp"
 
 namespace qvr::test {
 

@@ -6,7 +6,7 @@
 #include <variant>
 #include <vector>
 
-#include "platform/Function.hpp"
+#include "engine/core/Function.hpp"
 
 namespace qvr {
 

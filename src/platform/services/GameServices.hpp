@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/CallbackList.hpp"
-#include "platform/Function.hpp"
+#include "engine/core/CallbackList.hpp"
+#include "engine/core/Function.hpp"
 
 namespace qvr {
 

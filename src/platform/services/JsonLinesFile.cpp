@@ -1,6 +1,6 @@
 #include "platform/services/JsonLinesFile.hpp"
 
-#include "platform/Log.hpp"
+#include "engine/core/Log.hpp"
 
 namespace qvr {
 

@@ -6,7 +6,7 @@
 #include <mutex>
 #include <string>
 
-#include "platform/DataFile.hpp"
+#include "engine/storage/DataFile.hpp"
 #include "platform/services/LineSink.hpp"
 
 namespace qvr {

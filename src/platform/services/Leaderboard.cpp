@@ -4,8 +4,8 @@
 #include <cmath>
 #include <functional>
 
-#include "platform/NumberText.hpp"
-#include "platform/Text.hpp"
+#include "engine/text/NumberText.hpp"
+#include "engine/text/Text.hpp"
 
 namespace qvr {
 namespace {

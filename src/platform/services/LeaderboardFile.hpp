@@ -7,7 +7,7 @@
 #include <cstddef>
 #include <string>
 
-#include "platform/MergingFile.hpp"
+#include "engine/storage/MergingFile.hpp"
 #include "platform/services/LocalGameServices.hpp"
 
 namespace qvr {

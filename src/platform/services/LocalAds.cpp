@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <exception>
 
-#include "platform/Log.hpp"
-#include "platform/Trace.hpp"
+#include "engine/core/Log.hpp"
+#include "engine/core/Trace.hpp"
 
 namespace qvr {
 

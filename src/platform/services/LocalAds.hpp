@@ -19,7 +19,7 @@
 #include <thread>
 #include <vector>
 
-#include "platform/Function.hpp"
+#include "engine/core/Function.hpp"
 #include "platform/services/AdNetworks.hpp"
 
 namespace qvr {

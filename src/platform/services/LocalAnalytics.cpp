@@ -1,7 +1,7 @@
 #include "platform/services/LocalAnalytics.hpp"
 
-#include "platform/Text.hpp"
-#include "platform/Trace.hpp"
+#include "engine/core/Trace.hpp"
+#include "engine/text/Text.hpp"
 
 namespace qvr {
 

@@ -8,7 +8,7 @@
 #include <string>
 #include <thread>
 
-#include "platform/Function.hpp"
+#include "engine/core/Function.hpp"
 #include "platform/services/Analytics.hpp"
 #include "platform/services/LineSink.hpp"
 

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/Function.hpp"
+#include "engine/core/Function.hpp"
 #include "platform/services/GameServices.hpp"
 #include "platform/services/Leaderboard.hpp"
 #include "platform/services/LineSink.hpp"

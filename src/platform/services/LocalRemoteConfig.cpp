@@ -9,8 +9,8 @@
 #include <utility>
 #include <vector>
 
-#include "platform/Log.hpp"
-#include "platform/Text.hpp"
+#include "engine/core/Log.hpp"
+#include "engine/text/Text.hpp"
 #include "platform/services/HttpFetcher.hpp"
 #include "platform/services/RemoteConfigHttp.hpp"
 

@@ -13,7 +13,7 @@
 #include <string>
 #include <thread>
 
-#include "platform/Function.hpp"
+#include "engine/core/Function.hpp"
 #include "platform/services/RemoteConfig.hpp"
 #include "platform/services/RemoteConfigText.hpp"
 

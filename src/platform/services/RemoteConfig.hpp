@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "platform/Function.hpp"
+#include "engine/core/Function.hpp"
 
 namespace qvr {
 

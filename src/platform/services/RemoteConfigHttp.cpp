@@ -3,9 +3,9 @@
 #include <cctype>
 #include <utility>
 
-#include "platform/JsonReader.hpp"
-#include "platform/Log.hpp"
-#include "platform/Text.hpp"
+#include "engine/core/Log.hpp"
+#include "engine/text/JsonReader.hpp"
+#include "engine/text/Text.hpp"
 
 namespace qvr {
 namespace {

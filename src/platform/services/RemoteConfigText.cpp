@@ -7,11 +7,11 @@
 #include <limits>
 #include <optional>
 
-#include "platform/JsonReader.hpp"
-#include "platform/Log.hpp"
-#include "platform/NumberText.hpp"
-#include "platform/Text.hpp"
-#include "platform/Trace.hpp"
+#include "engine/core/Log.hpp"
+#include "engine/core/Trace.hpp"
+#include "engine/text/JsonReader.hpp"
+#include "engine/text/NumberText.hpp"
+#include "engine/text/Text.hpp"
 
 namespace qvr {
 namespace {

@@ -8,7 +8,7 @@
 #include <utility>
 #include <vector>
 
-#include "platform/Function.hpp"
+#include "engine/core/Function.hpp"
 
 namespace qvr {
 

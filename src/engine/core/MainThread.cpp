@@ -1,0 +1,48 @@
+#include "engine/core/MainThread.hpp"
+
+#include <exception>
+#include <string>
+
+#include "engine/core/Log.hpp"
+
+namespace qvr {
+namespace {
+std::mutex g_mutex;
+std::vector<Function<void()>> g_queue;
+std::vector<Function<void()>> g_running;  // kept to reuse its capacity
+}  // namespace
+
+void MainThread::Post(Function<void()> fn) {
+    std::lock_guard lock(g_mutex);
+    g_queue.push_back(std::move(fn));
+}
+
+void MainThread::RunPending() {
+    {
+        std::lock_guard lock(g_mutex);
+        if (g_queue.empty()) return;
+        g_running.swap(g_queue);
+    }
+    for (auto& fn : g_running) {
+        try {
+            fn();
+        } catch (const std::exception& e) {
+            Log::Error(std::string("Posted main-thread work failed: ") + e.what());
+        } catch (...) {
+            Log::Error("Posted main-thread work failed with an unknown error");
+        }
+    }
+    g_running.clear();
+}
+
+size_t MainThread::PendingCount() {
+    std::lock_guard lock(g_mutex);
+    return g_queue.size();
+}
+
+void MainThread::Clear() {
+    std::lock_guard lock(g_mutex);
+    g_queue.clear();
+}
+
+}  // namespace qvr
