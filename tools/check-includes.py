@@ -67,13 +67,15 @@ def main():
     every_path = [p for paths in owned.values() for p in paths]
     layer_of = {p: name for name, paths in owned.items() for p in paths}
     engine_and_platform = {p for p in every_path if p == "platform" or p.startswith("engine")}
-    # Source prefix -> the owned paths its files may include.
-    rules = {"src/" + p: sees[layer_of[p]] for p in every_path if not p.endswith(".hpp")}
-    rules["src/engine"] = sees[layer_of["engine/Engine.hpp"]] if "engine/Engine.hpp" in layer_of else set()
-    rules["apps/common"] = engine_and_platform | {"scene"}
-    rules["apps/icons"] = engine_and_platform | {"scene"}
+    # Source folder -> (who its files are, the owned paths they may include).
+    rules = {"src/" + p: (layer_of[p], sees[layer_of[p]]) for p in every_path if not p.endswith(".hpp")}
+    for p in every_path:
+        if p.endswith(".hpp"):  # a layer of single files (the aggregate Engine): their folder is theirs
+            rules.setdefault("src/" + p.rsplit("/", 1)[0], (layer_of[p], sees[layer_of[p]]))
+    rules["apps/common"] = ("the host", engine_and_platform | {"scene"})
+    rules["apps/icons"] = ("the icon tool", engine_and_platform | {"scene"})
     for front_end in ("desktop", "web", "sim"):
-        rules["apps/" + front_end] = engine_and_platform
+        rules["apps/" + front_end] = ("a front-end", engine_and_platform)
 
     bad = 0
     files = sorted(p for prefix in ("src", "apps") for p in (root / prefix).rglob("*") if p.suffix in SOURCE_SUFFIXES)
@@ -82,7 +84,7 @@ def main():
         rule = owner(rel.rsplit("/", 1)[0], rules)
         if rule is None:
             continue
-        allowed, home = rules[rule], rel.rsplit("/", 1)[0]
+        (who, allowed), home = rules[rule], rel.rsplit("/", 1)[0]
         for number, line in enumerate(path.read_text(errors="replace").splitlines(), 1):
             m = INCLUDE.match(line)
             if not m:
@@ -94,7 +96,7 @@ def main():
             if ".." in parts:
                 why = "a relative path past its own folder"
             elif target_owner is not None and target_owner not in allowed:
-                why = "src/%s, which this file's layer (%s) does not see" % (target_owner, layer_of[target_owner])
+                why = "src/%s (%s), which %s does not see" % (target_owner, layer_of[target_owner], who)
             elif "detail" in parts:
                 internals = "/".join(parts[: parts.index("detail")])
                 if not (home == "src/" + internals or home.startswith("src/" + internals + "/")):
