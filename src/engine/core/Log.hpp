@@ -27,8 +27,9 @@ public:
     static const char* LevelName(LogLevel level);
     // `text` made safe for a terminal: control characters (line breaks and escape sequences included,
     // and the C1 controls in UTF-8 or as raw bytes) become visible escapes such as "\n" and "\x1b", so
-    // text from a file can neither drive the terminal nor forge a line of its own. The echo and every
-    // front-end's message on stderr go through it.
+    // text from a file can neither drive the terminal nor forge a line of its own; bytes that are not
+    // UTF-8 (read as Utf8.hpp reads them) show as "\xNN" each. The echo and every front-end's message on
+    // stderr go through it.
     static std::string Printable(std::string_view text);
 };
 
