@@ -72,6 +72,7 @@ public:
         Log::SetEcho(false);  // as qvr-sim runs: the game's log lines would swamp the results
         HostConfig config;
         config.session.seed = seed;
+        config.runtime = PosixRuntime();
         if (!storePath.empty()) {
             config.files = &PosixFiles();
             config.storePath = std::move(storePath);

@@ -95,7 +95,7 @@ CanvasTransform CanvasTransform::Fit(int pixelWidth, int pixelHeight) {
     return t;
 }
 
-DrawList::DrawList() {
+DrawList::DrawList(CallocPages pages) : atlas_(pages) {
     // Roomy enough for a busy frame, so the first frames do not grow the buffers step by step.
     vertices_.reserve(1 << 15);
     previous_.reserve(1 << 15);

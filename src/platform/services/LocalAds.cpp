@@ -10,21 +10,12 @@ namespace qvr {
 
 // ---- Worker -----------------------------------------------------------------------------------------
 
-AdWorker::AdWorker(bool ownThread) {
+AdWorker::AdWorker(HandOffThreadMaker makeThread) {
     jobs_.reserve(16);
-    if (!ownThread) return;
-    thread_ = std::thread([this] { Loop(); });
-    threadId_ = thread_.get_id();
+    if (makeThread) thread_ = makeThread();
 }
 
-AdWorker::~AdWorker() {
-    {
-        std::lock_guard lock(mutex_);
-        stop_ = true;
-    }
-    cv_.notify_all();
-    if (thread_.joinable()) thread_.join();
-}
+AdWorker::~AdWorker() = default;
 
 void AdWorker::Schedule(float due, Function<void()> job, uint64_t tag) {
     std::lock_guard lock(mutex_);
@@ -40,7 +31,7 @@ void AdWorker::Cancel(uint64_t tag) {
 
 void AdWorker::Advance(float now) {
     std::unique_lock lock(mutex_);
-    if (OnWorkerThread() || runningInline_) {
+    if (running_) {
         // The worker would wait for itself.
         lock.unlock();
         Log::Error("AdWorker::Advance was called from one of its own jobs; call it from the host's frame");
@@ -56,22 +47,16 @@ void AdWorker::Advance(float now) {
                 next = it;
         }
         if (next == jobs_.end()) return;
-        handed_ = std::move(next->run);
+        Function<void()> job = std::move(next->run);
         jobs_.erase(next);
-        if (!thread_.joinable()) {
-            Function<void()> job = std::move(handed_);
-            handed_ = nullptr;
-            runningInline_ = true;
-            lock.unlock();
+        running_ = true;
+        lock.unlock();
+        if (thread_)
+            thread_->Run([&job] { Run(job); });
+        else
             Run(job);
-            lock.lock();
-            runningInline_ = false;
-            continue;
-        }
-        hasHanded_ = true;
-        handedDone_ = false;
-        cv_.notify_all();
-        cv_.wait(lock, [this] { return handedDone_; });
+        lock.lock();
+        running_ = false;
     }
 }
 
@@ -83,22 +68,6 @@ float AdWorker::Now() const {
 size_t AdWorker::PendingCount() const {
     std::lock_guard lock(mutex_);
     return jobs_.size();
-}
-
-void AdWorker::Loop() {
-    std::unique_lock lock(mutex_);
-    for (;;) {
-        cv_.wait(lock, [this] { return stop_ || hasHanded_; });
-        if (!hasHanded_) return;  // stopped between jobs
-        Function<void()> job = std::move(handed_);
-        handed_ = nullptr;
-        hasHanded_ = false;
-        lock.unlock();
-        Run(job);
-        lock.lock();
-        handedDone_ = true;
-        cv_.notify_all();
-    }
 }
 
 void AdWorker::Run(Function<void()>& job) {
@@ -115,7 +84,7 @@ void AdWorker::Run(Function<void()>& job) {
 // ---- Shared network behaviour -----------------------------------------------------------------------
 
 LocalAdNetworkBase::LocalAdNetworkBase(AdNetworkKind kind, LocalAdOptions opts)
-    : options(opts), kind_(kind) {}
+    : options(opts), kind_(kind), worker_(opts.workerThread) {}
 
 void LocalAdNetworkBase::TraceAd(const char* event, const std::string& id, const char* extraKey,
                                  const std::string& extraValue) const {
