@@ -106,9 +106,7 @@ protected:
         CircleRotator& from = Planet(Active());
         if (from.rocketHolder)
             for (auto* child : from.rocketHolder->Children()) E().scene.Destroy(*child);
-        int32_t before = Gm().getScore();
-        Gm().OnCollision(target);
-        int32_t gained = Gm().getScore() - before;
+        const int32_t gained = Gm().OnCollision(target);
         Planet(target).OnRocketLanded(nullptr, gained);
         return gained;
     }
