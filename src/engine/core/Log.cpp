@@ -1,6 +1,7 @@
 #include "engine/core/Log.hpp"
 
 #include <cstdio>
+#include <exception>
 #include <mutex>
 #include <vector>
 
@@ -83,6 +84,16 @@ std::string Log::Printable(std::string_view text) {
         i += ch.length;
     }
     return out;
+}
+
+void Log::Contained(std::string_view what, FunctionRef<void()> fn) {
+    try {
+        fn();
+    } catch (const std::exception& e) {
+        Error(std::string(what) + " failed: " + e.what());
+    } catch (...) {
+        Error(std::string(what) + " failed with an unknown error");
+    }
 }
 
 const char* Log::LevelName(LogLevel level) {

@@ -1,7 +1,6 @@
 #include "platform/services/LocalAds.hpp"
 
 #include <algorithm>
-#include <exception>
 
 #include "engine/core/Log.hpp"
 #include "engine/core/Trace.hpp"
@@ -71,13 +70,7 @@ size_t AdWorker::PendingCount() const {
 }
 
 void AdWorker::Run(Function<void()>& job) {
-    try {
-        job();
-    } catch (const std::exception& e) {
-        Log::Error(std::string("An ad network callback failed: ") + e.what());
-    } catch (...) {
-        Log::Error("An ad network callback failed with an unknown error");
-    }
+    Log::Contained("An ad network callback", job);
     job = nullptr;  // what the job holds goes on the thread that ran it, before the caller carries on
 }
 
