@@ -131,35 +131,28 @@ bool LocalAdNetworkBase::StartVideo(const std::string& id, Function<void()> open
                 }
                 TraceAd("reward", id, "type", "coins");
                 if (reward) reward();
-                if (auto onClosed = EndVideo(videoId)) {
-                    TraceAd("closed", id);
-                    onClosed();
-                }
+                EndVideo(id, videoId);
             },
             videoId);
     } else {
         worker_.Schedule(
-            now + options.closeAfter,
-            [this, id, videoId] {
-                if (auto onClosed = EndVideo(videoId)) {
-                    TraceAd("closed", id);
-                    onClosed();
-                }
-            },
-            videoId);
+            now + options.closeAfter, [this, id, videoId] { EndVideo(id, videoId); }, videoId);
     }
     return true;
 }
 
-Function<void()> LocalAdNetworkBase::EndVideo(uint64_t videoId) {
-    std::lock_guard lock(videoMutex_);
-    if (!video_.showing || video_.id != videoId) return {};
-    video_.showing = false;
-    showing_.store(false, std::memory_order_release);
-    Function<void()> onClosed = std::move(video_.closed);
-    video_.closed = nullptr;
-    if (!onClosed) onClosed = [] {};  // still reports the close
-    return onClosed;
+void LocalAdNetworkBase::EndVideo(const std::string& id, uint64_t videoId) {
+    Function<void()> onClosed;
+    {
+        std::lock_guard lock(videoMutex_);
+        if (!video_.showing || video_.id != videoId) return;
+        video_.showing = false;
+        showing_.store(false, std::memory_order_release);
+        onClosed = std::move(video_.closed);
+        video_.closed = nullptr;
+    }
+    TraceAd("closed", id);
+    if (onClosed) onClosed();
 }
 
 void LocalAdNetworkBase::Close() {
@@ -172,12 +165,7 @@ void LocalAdNetworkBase::Close() {
         id = video_.adId;
     }
     worker_.Cancel(videoId);  // no reward any more
-    worker_.Schedule(worker_.Now(), [this, id, videoId] {
-        if (auto onClosed = EndVideo(videoId)) {
-            TraceAd("closed", id);
-            onClosed();
-        }
-    });
+    worker_.Schedule(worker_.Now(), [this, id, videoId] { EndVideo(id, videoId); });
 }
 
 // ---- First network ----------------------------------------------------------------------------------

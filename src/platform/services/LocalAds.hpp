@@ -117,8 +117,9 @@ private:
         std::string adId;
         Function<void()> closed;
     };
-    // Ends video `videoId` if it is still the one showing; returns its close callback (empty otherwise).
-    Function<void()> EndVideo(uint64_t videoId);
+    // Ends video `videoId` if it is still the one showing: traces the close, then runs its close callback
+    // (outside the lock).
+    void EndVideo(const std::string& id, uint64_t videoId);
 
     AdNetworkKind kind_;
     mutable std::mutex videoMutex_;
