@@ -6,12 +6,12 @@
 #include <string>
 #include <vector>
 
-#include "AllocCounter.hpp"
 #include "engine/Engine.hpp"
 #include "engine/render/DrawList.hpp"
 #include "engine/render/Graphics.hpp"
 #include "engine/render/ParticleEmitter.hpp"
 #include "engine/scene/SceneObject.hpp"
+#include "support/AllocationCount.hpp"
 
 namespace qvr {
 namespace {
@@ -84,18 +84,18 @@ void BM_DrawListBuild(benchmark::State& state) {
     for (int i = 0; i < 3; ++i) list.Build(engine.graphics, engine.scene, 1080, 1920);
 
     // The replacement must be in effect for a zero to mean anything.
-    if (!bench::AllocationCountingWorks()) {
+    if (!AllocationCountingWorks()) {
         state.SkipWithError("The counting operator new is not in effect");
         return;
     }
-    long long before = bench::Allocations();
+    long long before = AllocationCount();
     long long builds = 0;
     for (auto _ : state) {
         list.Build(engine.graphics, engine.scene, 1080, 1920);
         benchmark::DoNotOptimize(list.Vertices().data());
         ++builds;
     }
-    long long allocations = bench::Allocations() - before;
+    long long allocations = AllocationCount() - before;
     state.counters["allocs_per_build"] = builds ? double(allocations) / double(builds) : 0.0;
     state.counters["vertices"] = double(list.Vertices().size());
     if (allocations != 0) state.SkipWithError("Build allocated in steady state");

@@ -20,7 +20,6 @@
 #include <string>
 #include <vector>
 
-#include "AllocCounter.hpp"
 #include "GameHost.hpp"
 #include "PosixFiles.hpp"
 #include "SimRunner.hpp"
@@ -30,6 +29,7 @@
 #include "scene/Bot.hpp"
 #include "scene/Templates.hpp"
 #include "session/GameManager.hpp"
+#include "support/AllocationCount.hpp"
 
 namespace qvr {
 namespace {
@@ -72,6 +72,7 @@ public:
         Log::SetEcho(false);  // as qvr-sim runs: the game's log lines would swamp the results
         HostConfig config;
         config.session.seed = seed;
+        config.runtime = PosixRuntime();
         if (!storePath.empty()) {
             config.files = &PosixFiles();
             config.storePath = std::move(storePath);
@@ -117,7 +118,7 @@ public:
         const int32_t bestBefore = e.Store().GetInt("high_score");
 
         FrameInfo info;
-        long long allocsBefore = bench::Allocations();
+        long long allocsBefore = AllocationCount();
         auto start = Clock::now();
         if (countIdle_)
             PlayIdleFrame(*host_, input);
@@ -127,7 +128,7 @@ public:
         if (draw_) list_.Build(e.graphics, e.scene, kCanvasW, kCanvasH);
         auto end = Clock::now();
         info.drawSeconds = Seconds(drawStart, end);
-        info.allocations = bench::Allocations() - allocsBefore;
+        info.allocations = AllocationCount() - allocsBefore;
         info.seconds = Seconds(start, end);
         benchmark::DoNotOptimize(list_.Vertices().data());
 
@@ -195,7 +196,7 @@ bool Prepare(benchmark::State& state, BotGame& game, int landings = 5) {
         state.SkipWithError(game.Error().c_str());
         return false;
     }
-    if (!bench::AllocationCountingWorks()) {
+    if (!AllocationCountingWorks()) {
         state.SkipWithError("The counting operator new is not in effect");
         return false;
     }
@@ -316,7 +317,7 @@ void GameDrawList(benchmark::State& state, bool keepItems) {
     list.keepItems = keepItems;
     Engine& engine = game.GetEngine();
     list.Build(engine.graphics, engine.scene, kCanvasW, kCanvasH);
-    long long before = bench::Allocations(), builds = 0, drawCalls = 0, kept = 0;
+    long long before = AllocationCount(), builds = 0, drawCalls = 0, kept = 0;
     uint64_t atlasVersion = list.Atlas().Version();
     for (auto _ : state) {
         list.Build(engine.graphics, engine.scene, kCanvasW, kCanvasH);
@@ -327,7 +328,7 @@ void GameDrawList(benchmark::State& state, bool keepItems) {
         ++builds;
     }
     const double n = builds ? double(builds) : 1.0;
-    state.counters["allocs_per_build"] = double(bench::Allocations() - before) / n;
+    state.counters["allocs_per_build"] = double(AllocationCount() - before) / n;
     state.counters["draw_calls"] = double(drawCalls) / n;
     state.counters["kept_items"] = double(kept) / n;
     state.counters["vertices"] = double(list.Vertices().size());

@@ -4,7 +4,12 @@ namespace qvr {
 
 FrameLoop::FrameLoop(GameHost& host, EventSource& events, VideoOutput& video, AudioOutput* audio,
                      int64_t frameLimit)
-    : host_(host), events_(events), video_(video), audio_(audio), frameLimit_(frameLimit) {
+    : host_(host),
+      events_(events),
+      video_(video),
+      audio_(audio),
+      frameLimit_(frameLimit),
+      list_(host.Config().runtime.callocPages) {
     if (frameLimit_ == 0) running_ = false;
 }
 

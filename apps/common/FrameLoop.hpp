@@ -49,7 +49,8 @@ public:
     // The first frame counts as this long: there is no earlier frame to measure from.
     static constexpr double kFirstFrameSeconds = 1.0 / 60.0;
 
-    // `audio` may be null (no device). `frameLimit` < 0 runs until a close or the platform's quit.
+    // `audio` may be null (no device). `frameLimit` < 0 runs until a close or the platform's quit. The draw
+    // list's atlas suits the host's runtime (HostRuntime::callocPages).
     FrameLoop(GameHost& host, EventSource& events, VideoOutput& video, AudioOutput* audio,
               int64_t frameLimit = -1);
 

@@ -71,6 +71,7 @@ bool GameHost::Init(std::string& error) {
     LocalAdOptions adOptions;
     adOptions.fill = session.adFill;
     adOptions.watch = session.adWatch;
+    adOptions.workerThread = config_.runtime.threads;
     adNetwork1_ = std::make_unique<LocalFirstAdNetwork>(adOptions);
     adNetwork2_ = std::make_unique<LocalSecondAdNetwork>(adOptions);
     std::unique_ptr<LeaderboardStorage> leaderboard;

@@ -11,7 +11,9 @@
 #include "RunStats.hpp"
 #include "SessionSettings.hpp"
 #include "engine/Engine.hpp"
+#include "engine/core/FreshArray.hpp"
 #include "engine/core/Function.hpp"
+#include "engine/core/HandOffThread.hpp"
 #include "engine/core/Trace.hpp"
 #include "platform/services/LineSink.hpp"
 #include "platform/services/LocalAds.hpp"
@@ -36,8 +38,20 @@ public:
                                                                   bool waitForNetwork) const = 0;
 };
 
+// What the runtime under a front-end offers, handed in as it hands in its files. The defaults are the
+// least a runtime offers (a browser page: no threads, an allocator that writes every calloc); the desktop
+// game and the headless runner hand in PosixRuntime().
+struct HostRuntime {
+    // Threads beside the frame: the local ad networks answer on one of their own. None: their answers run
+    // inside the host's frame, on its thread, at the same frames.
+    HandOffThreadMaker threads = nullptr;
+    // What a large calloc costs before it is written (the draw list's atlas saves memory on lazy pages).
+    CallocPages callocPages = CallocPages::Written;
+};
+
 struct HostConfig {
     SessionSettings session;
+    HostRuntime runtime;
     bool analyticsReady = true;
     // Where storePath, dataDir and remoteConfigPath are read and written; none: they must stay empty.
     const HostFiles* files = nullptr;

@@ -1,10 +1,14 @@
-// A text file read a line at a time, so that a large script or recording is never held in memory whole.
+// A text file read a line at a time, so that a large script or recording is never held in memory whole, and
+// the skeleton its parsers share (LineParser, ParseText, ParseFile).
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <cstdio>
 #include <string>
 #include <vector>
+
+#include "engine/text/Text.hpp"  // LineReader
 
 namespace qvr {
 
@@ -37,6 +41,25 @@ private:
     bool eof_ = false;
 };
 
+// What the line parsers share: the number of the line in hand and a refusal that names it
+// ("<what> line N: <why>"). A parser adds Line(line), which counts each line, and Finish(), an optional
+// result; its kWhat names what it reads ("script").
+class LineParser {
+public:
+    std::string error;  // the refusal, once Line or Finish has refused
+
+protected:
+    explicit LineParser(const char* what) : what_(what) {}
+    bool Fail(const std::string& why) {
+        error = std::string(what_) + " line " + std::to_string(lineNo_) + ": " + why;
+        return false;
+    }
+    uint64_t lineNo_ = 0;
+
+private:
+    const char* what_;
+};
+
 // Feeds every line of `lines` (a LineFile, or a LineReader over a text) to `parser.Line` and ends with
 // `parser.Finish()`, an optional result. The parser's first refusal, or the file's own failure, ends it
 // with nothing and the reason in `error`.
@@ -59,6 +82,22 @@ auto ParseLines(Lines& lines, Parser& parser, std::string& error) {
     Result result = parser.Finish();
     if (!result) error = parser.error;
     return result;
+}
+
+// A fresh Parser over the text, or over the file at `path` read a line at a time (one that cannot be read
+// is named in `error`).
+template <class Parser>
+auto ParseText(const std::string& text, std::string& error) {
+    LineReader lines(text);
+    Parser parser;
+    return ParseLines(lines, parser, error);
+}
+template <class Parser>
+auto ParseFile(const std::string& path, std::string& error) {
+    LineFile file;
+    Parser parser;
+    if (!file.Open(Parser::kWhat, path, error)) return decltype(parser.Finish()){};
+    return ParseLines(file, parser, error);
 }
 
 }  // namespace qvr

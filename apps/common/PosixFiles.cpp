@@ -41,4 +41,6 @@ const HostFiles& PosixFiles(FileKeyValueStore::Saving saving) {
     return saving == FileKeyValueStore::Saving::Waited ? waited : inBackground;
 }
 
+HostRuntime PosixRuntime() { return {&MakeHandOffThread, CallocPages::Lazy}; }
+
 }  // namespace qvr

@@ -1,5 +1,6 @@
 // The host's files on a POSIX file system (the desktop game, the headless runner and the tests): the
-// file-backed store, JSON-lines event files, the leaderboard file and remote settings from a file or URL.
+// file-backed store, JSON-lines event files, the leaderboard file and remote settings from a file or URL;
+// and the runtime such a process offers.
 #pragma once
 
 #include "GameHost.hpp"
@@ -9,5 +10,8 @@ namespace qvr {
 
 // `saving`: how the store's saves meet the disk (see FileKeyValueStore).
 const HostFiles& PosixFiles(FileKeyValueStore::Saving saving = FileKeyValueStore::Saving::InBackground);
+
+// What a POSIX process offers the host: threads, and a calloc whose fresh pages cost nothing until written.
+HostRuntime PosixRuntime();
 
 }  // namespace qvr

@@ -23,22 +23,18 @@ bool ParseFloat(const std::string& s, float& out) {
 }
 
 // Takes a recording one line at a time, from a text or a file alike.
-class RecordingParser {
+class RecordingParser : public LineParser {
 public:
+    static constexpr const char* kWhat = "recording";
+    RecordingParser() : LineParser(kWhat) {}
     bool Line(const std::string& line);
     std::optional<Recording> Finish();
-    std::string error;
 
 private:
-    bool Fail(const std::string& why) {
-        error = "recording line " + std::to_string(lineNo_) + ": " + why;
-        return false;
-    }
     bool Frame(const std::vector<std::string>& w);
     bool Setting(const std::vector<std::string>& w);
 
     Recording r_;
-    int64_t lineNo_ = 0;
     bool ended_ = false;
 };
 
@@ -131,16 +127,11 @@ std::optional<Recording> RecordingParser::Finish() {
 }  // namespace
 
 std::optional<Recording> Recording::Load(const std::string& path, std::string& error) {
-    LineFile file;
-    if (!file.Open("recording", path, error)) return std::nullopt;
-    RecordingParser parser;
-    return ParseLines(file, parser, error);
+    return ParseFile<RecordingParser>(path, error);
 }
 
 std::optional<Recording> Recording::Parse(const std::string& text, std::string& error) {
-    LineReader in(text);
-    RecordingParser parser;
-    return ParseLines(in, parser, error);
+    return ParseText<RecordingParser>(text, error);
 }
 
 InputFrame Recording::Input(size_t index) const {

@@ -83,6 +83,7 @@ int Run(const DesktopOptions& options) {
     config.session = options.session;
     config.session.seed = options.seed ? *options.seed : ClockSeed();
     config.files = &PosixFiles();
+    config.runtime = PosixRuntime();
     config.recordPath = options.recordPath;
     if (width > 0 && height > 0) config.viewAspect = static_cast<float>(width) / static_cast<float>(height);
     DataFolder::Prepare(std::getenv("XDG_DATA_HOME"), std::getenv("HOME")).Apply(config);

@@ -12,20 +12,15 @@
 namespace qvr::sim {
 
 // Takes a script one line at a time, from a text or a file alike.
-class ScriptParser {
+class ScriptParser : public LineParser {
 public:
+    static constexpr const char* kWhat = "script";
+    ScriptParser() : LineParser(kWhat) {}
     bool Line(const std::string& line);
     std::optional<Script> Finish();
-    std::string error;
 
 private:
-    bool Fail(const std::string& why) {
-        error = "script line " + std::to_string(lineNo_) + ": " + why;
-        return false;
-    }
-
     Script script_;
-    uint32_t lineNo_ = 0;
 };
 
 bool ScriptParser::Line(const std::string& line) {
@@ -37,7 +32,8 @@ bool ScriptParser::Line(const std::string& line) {
     char* end = nullptr;
     const long long frame = std::strtoll(w[0].c_str(), &end, 10);
     if (*end != '\0' || errno != 0 || frame < 1) return Fail("a line starts with a frame number (1 or more)");
-    Script::Entry e{frame, {540, 960}, lineNo_, 0, ScriptEvent::Kind::Tap};
+    const auto line32 = static_cast<uint32_t>(lineNo_);
+    Script::Entry e{frame, {540, 960}, line32, 0, ScriptEvent::Kind::Tap};
     const std::string& kind = w.size() > 1 ? w[1] : std::string();
     if (kind == "tap") {
         if (w.size() == 4) {
@@ -63,7 +59,7 @@ bool ScriptParser::Line(const std::string& line) {
         return Fail("unknown event '" + kind + "' (tap, space, escape or click)");
     }
     script_.entries_.push_back(e);
-    script_.lastLine_ = lineNo_;
+    script_.lastLine_ = line32;
     return true;
 }
 
@@ -92,16 +88,11 @@ bool Script::Finish(std::string& error) {
 }
 
 std::optional<Script> Script::Parse(const std::string& text, std::string& error) {
-    LineReader in(text);
-    ScriptParser parser;
-    return ParseLines(in, parser, error);
+    return ParseText<ScriptParser>(text, error);
 }
 
 std::optional<Script> Script::Load(const std::string& path, std::string& error) {
-    LineFile file;
-    if (!file.Open("script", path, error)) return std::nullopt;
-    ScriptParser parser;
-    return ParseLines(file, parser, error);
+    return ParseFile<ScriptParser>(path, error);
 }
 
 void Script::Add(const ScriptEvent& e) {

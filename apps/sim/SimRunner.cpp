@@ -47,6 +47,7 @@ bool SimRunner::Init(std::string& error) {
     // Each save waits for its write: a failed one then logs at the same frame in every run, and a
     // headless run has no frame to keep smooth.
     config.files = &PosixFiles(FileKeyValueStore::Saving::Waited);
+    config.runtime = PosixRuntime();
     config.analyticsReady = options_.analyticsReady;
     config.storePath = options_.storePath;
     config.remoteConfigPath = options_.remoteConfigPath;

@@ -154,6 +154,9 @@ bool Start(WebApp& app, const WebOptions& options, std::string& error) {
     // The test hook reads it; it grows only with outside calls and log lines, not per frame.
     config.keepTrace = true;
     if (width > 0 && height > 0) config.viewAspect = static_cast<float>(width) / static_cast<float>(height);
+    // The runtime stays the least one: the page has no threads (DeferredThreads.cpp runs one where it is
+    // joined) and emmalloc writes every calloc.
+    config.runtime = {};
     // The best score and the mute switch live in the page's localStorage.
     config.makeStore = [] { return std::make_unique<LocalStorageStore>(); };
     if (!options.remoteConfig.empty())

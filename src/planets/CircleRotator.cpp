@@ -169,14 +169,8 @@ void CircleRotator::OnRocketLanded(Rocket* /*rocket*/, int32_t gainedScore) {
     }
 
     if (hitScoreAnimator) {
-        const char* trigger = "Hit3";
-        if (gainedScore == 1) {
-            trigger = "Hit1";
-        } else {
-            int32_t q = gainedScore / 5;
-            trigger = q == 0 ? "Hit1" : q == 1 ? "Hit2" : "Hit3";
-        }
-        hitScoreAnimator->SetTrigger(trigger);
+        static const char* const kTriggers[] = {"Hit1", "Hit2", "Hit3"};
+        hitScoreAnimator->SetTrigger(kTriggers[GameManager::HitOf(gainedScore) - 1]);
     }
 }
 

@@ -150,9 +150,8 @@ void Rocket::OnTriggerEnter(Collider& other) {
     const auto& gm = GameManager::Instance();
     if (u > parentUniversalIndexNumber) {
         OnLand();
-        int32_t s = gm ? gm->getScore() : 0;
-        if (gm) gm->OnCollision(i);
-        planet->OnRocketLanded(this, (gm ? gm->getScore() : 0) - s);
+        const int32_t gained = gm ? gm->OnCollision(i) : 0;
+        planet->OnRocketLanded(this, gained);
     } else {
         if (gm) {
             gm->feedback.OnRocketLost.Raise(Object().Position().xy());

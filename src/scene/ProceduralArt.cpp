@@ -17,6 +17,7 @@
 #include <span>
 #include <utility>
 
+#include "engine/core/Random.hpp"
 #include "engine/render/ClipPolygon.hpp"
 #include "engine/render/Tessellate.hpp"
 #include "engine/scene/Ref.hpp"
@@ -266,31 +267,14 @@ void FillEllipseRing(TriangleSink& sink, Vec2 center, Vec2 inner, Vec2 outer, fl
     }
 }
 
-// --- Repeatable noise (xorshift): the art is the same on every build and every machine.
-
-class Dice {
-public:
-    explicit Dice(uint32_t seed) : s_(seed ? seed : 1) {}
-    float Next() {
-        s_ ^= s_ << 13;
-        s_ ^= s_ >> 17;
-        s_ ^= s_ << 5;
-        return float(s_ >> 8) * (1.0f / 16777216.0f);
-    }
-    float Range(float a, float b) { return a + (b - a) * Next(); }
-
-private:
-    uint32_t s_;
-};
-
 // An irregular, star-shaped blob around `center` (a continent, a sea), fanned from its centre.
 void Blob(TriangleSink& sink, Vec2 center, float radius, float roughness, uint32_t seed, Color color,
           Vec2 stretch = {1, 1}, float rotationDeg = 0, int segments = 30) {
-    Dice dice(seed);
+    XorShift32 dice(seed);  // the same outline on every build and every machine
     float amp[4], phase[4];
     for (int k = 0; k < 4; ++k) {
-        amp[k] = roughness * dice.Range(0.4f, 1.0f) / float(k + 1);
-        phase[k] = dice.Range(0, 2 * kPi);
+        amp[k] = roughness * dice.Uniform(0.4f, 1.0f) / float(k + 1);
+        phase[k] = dice.Uniform(0, 2 * kPi);
     }
     Affine2 xf = Affine2::FromTRS(center, rotationDeg, stretch);
     std::vector<Vec2> outline;
@@ -475,12 +459,12 @@ SpritePtr MakeSpots() {
             float r;
         };
         std::vector<Spot> spots;
-        Dice dice(7);
+        XorShift32 dice(7);
         // Scattered without touching, largest first, so the big ones find room.
         for (float target : {0.11f, 0.095f, 0.085f, 0.07f, 0.065f, 0.055f, 0.05f, 0.045f, 0.04f, 0.035f,
                              0.035f, 0.03f, 0.03f, 0.025f, 0.025f, 0.02f}) {
             for (int attempt = 0; attempt < 200; ++attempt) {
-                Vec2 c{dice.Range(-0.45f, 0.45f), dice.Range(-0.45f, 0.45f)};
+                Vec2 c{dice.Uniform(-0.45f, 0.45f), dice.Uniform(-0.45f, 0.45f)};
                 if (c.Length() > kR - target * 0.5f) continue;
                 bool free = true;
                 for (const Spot& o : spots) free = free && (c - o.c).Length() > o.r + target + 0.035f;

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "engine/core/Math.hpp"
+#include "engine/core/Random.hpp"
 
 namespace qvr {
 
@@ -50,20 +51,8 @@ inline float Sine(const float* table, float phase) {
 
 inline float Wrap01(float phase) { return phase - std::floor(phase); }
 
-// xorshift32: tiny, fixed-seed, and the same on every platform.
-class Noise {
-public:
-    explicit Noise(std::uint32_t seed) : state_(seed) {}
-    float Next() {  // -1..1
-        state_ ^= state_ << 13;
-        state_ ^= state_ >> 17;
-        state_ ^= state_ << 5;
-        return static_cast<float>(state_ >> 8) * (2.0f / 16777216.0f) - 1.0f;
-    }
-
-private:
-    std::uint32_t state_;
-};
+// White noise in -1..1 from a fixed seed: the same on every platform.
+float NextNoise(XorShift32& noise) { return noise.Uniform(-1.0f, 1.0f); }
 
 struct Partial {
     float ratio;  // of the note's frequency
@@ -443,11 +432,11 @@ struct HatWriter {
     int i = 0;
     float level = 0.05f, lp = 0;
 
-    int Write(std::vector<float>& mix, Noise& noise, int budget) {
+    int Write(std::vector<float>& mix, XorShift32& noise, int budget) {
         const float decay = std::exp(-1.0f / (0.012f * kRate));
         const int from = i;
         for (; i < length && i - from < budget; ++i, level *= decay) {
-            float x = noise.Next();
+            float x = NextNoise(noise);
             lp += 0.35f * (x - lp);
             mix[(start + i) % kTotal] += level * (x - lp);
         }
@@ -462,7 +451,7 @@ struct ThemeSynth::State {
     std::vector<float> mix = std::vector<float>(kTotal, 0.0f);
     std::vector<float> arp = std::vector<float>(kTotal, 0.0f);
     std::vector<float> padLow = std::vector<float>(kTotal / kPadDivider, 0.0f);
-    Noise noise{0x51A7C0DEu};
+    XorShift32 noise{0x51A7C0DEu};
     std::vector<ThemeEvent> score = ThemeScore();
     std::size_t next = 0;  // the score's next event to start
     std::optional<NoteWriter> note;
@@ -621,7 +610,7 @@ AudioClip MakeTakeOffClip() {
     const int n = Samples(0.6f);
     std::vector<float> s(n, 0.0f);
     const float* table = SineTable();
-    Noise noise(0x7A4E0F1Bu);
+    XorShift32 noise(0x7A4E0F1Bu);
     // Chamberlin state-variable filter swept from 250 Hz to 3.5 kHz (it stays stable well below a quarter of
     // the sample rate), plus a low rumble that rises an octave.
     const float kQ = 0.6f;  // damping: lower rings more
@@ -631,7 +620,7 @@ AudioClip MakeTakeOffClip() {
         float cutoff = 250.0f * std::pow(14.0f, u);
         float f = 2.0f * Sine(table, cutoff / (2.0f * kRate));  // 2 sin(pi fc / rate)
         low += f * band;
-        float high = noise.Next() - low - kQ * band;
+        float high = NextNoise(noise) - low - kQ * band;
         band += f * high;
         float rumble = Sine(table, rumblePhase);
         rumblePhase = Wrap01(rumblePhase + 70.0f * (1.0f + u) / kRate);

@@ -131,7 +131,12 @@ int32_t GameManager::GetIncreasingScoreStep(int32_t increasingScore) {
     return increasingScore / INCREASE_PER_STEP + 1;
 }
 
-void GameManager::OnCollision(int32_t targetCircleIndex) {
+int32_t GameManager::HitOf(int32_t gainedScore) {
+    const int32_t step = GetIncreasingScoreStep(gainedScore);
+    return step == 1 ? 1 : step == 2 ? 2 : 3;
+}
+
+int32_t GameManager::OnCollision(int32_t targetCircleIndex) {
     auto& registry = CircleRotator::AllLiveCircleRotators;
     if (targetCircleIndex < 0 || static_cast<size_t>(targetCircleIndex) >= registry.size())
         throw std::out_of_range("No planet at registry index " + std::to_string(targetCircleIndex));
@@ -154,6 +159,7 @@ void GameManager::OnCollision(int32_t targetCircleIndex) {
     landing.previousScore = previous;
     landing.score = Score;
     feedback.OnLanded.Raise(landing);
+    return landing.gained;
 }
 
 void GameManager::TakeGiftRocket(CircleRotator& target) {
@@ -167,26 +173,22 @@ void GameManager::TakeGiftRocket(CircleRotator& target) {
 
 int32_t GameManager::ScoreLanding(int32_t gained, int32_t targetCircleIndex) {
     const int32_t previous = Score;
-    auto audio = AudioManager::Instance();
     if (gained == 10) {
         TenScoreInRow += 1;
         ReportTenScore();
         SetActiveIndex(targetCircleIndex);
         Score += 10;
-        if (audio) audio->PlayHit3();
-        return previous;
+    } else {
+        TenScoreInRow = 0;
+        Score += gained;
+        SetActiveIndex(targetCircleIndex);
     }
-    TenScoreInRow = 0;
-    Score += gained;
-    SetActiveIndex(targetCircleIndex);
-    int32_t step = GetIncreasingScoreStep(gained);
-    if (audio) {
-        if (step == 1)
-            audio->PlayHit1();
-        else if (step == 2)
-            audio->PlayHit2();
-        else
-            audio->PlayHit3();
+    if (auto audio = AudioManager::Instance()) {
+        switch (HitOf(gained)) {
+            case 1: audio->PlayHit1(); break;
+            case 2: audio->PlayHit2(); break;
+            default: audio->PlayHit3(); break;
+        }
     }
     return previous;
 }

@@ -69,10 +69,13 @@ public:
     void ExitGame();
     bool chance(int32_t percent);
 
-    // Landing and scoring.
-    void OnCollision(int32_t targetCircleIndex);
+    // Landing and scoring. OnCollision returns the points the landing gained.
+    int32_t OnCollision(int32_t targetCircleIndex);
     static int32_t CalculateIncreasingScore(int32_t distance);
     static int32_t GetIncreasingScoreStep(int32_t increasingScore);
+    // Which of the three hits a landing that gained `gainedScore` points shows and sounds (the planet's
+    // animation trigger and the sound "Hit1", "Hit2", "Hit3"): 1 below 5 points, 2 from 5 to 9, 3 from 10.
+    static int32_t HitOf(int32_t gainedScore);
 
     // Loss, continue and reset.
     void OnLoose();

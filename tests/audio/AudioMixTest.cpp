@@ -54,6 +54,7 @@ protected:
         config.keepTrace = true;
         config.storePath = storePath;
         config.files = &PosixFiles();
+        config.runtime = PosixRuntime();
         host_ = std::make_unique<GameHost>(config);
         std::string error;
         ASSERT_TRUE(host_->Init(error)) << error;

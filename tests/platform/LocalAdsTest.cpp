@@ -57,6 +57,14 @@ std::vector<std::string> AdLines(const Trace& trace) {
     return out;
 }
 
+// A worker thread of its own, as on the desktop, or (false) none, as on a browser page without threads.
+HandOffThreadMaker ThreadIf(bool ownThread) { return ownThread ? &MakeHandOffThread : nullptr; }
+LocalAdOptions Threaded() {
+    LocalAdOptions options;
+    options.workerThread = &MakeHandOffThread;
+    return options;
+}
+
 // Advances the network's clock to exactly `to` in steps of about `dt`, like a host's frames.
 void AdvanceTo(LocalAdNetworkBase& network, float to, float dt = 0.1f) {
     for (float t = network.Worker().Now() + dt; t < to; t += dt) network.Advance(t);
@@ -70,7 +78,7 @@ class LocalAdsWorkerModes : public ::testing::TestWithParam<bool> {};
 
 TEST_P(LocalAdsWorkerModes, RunsDueJobsInDueOrderAndWaitsForThem) {
     const bool ownThread = GetParam();
-    AdWorker worker(ownThread);
+    AdWorker worker(ThreadIf(ownThread));
     std::vector<std::string> ran;  // written by the worker, read here: Advance's wait orders the two
     std::thread::id jobThread;
     worker.Schedule(2.0f, [&] { ran.push_back("b@2"); });
@@ -91,7 +99,7 @@ TEST_P(LocalAdsWorkerModes, RunsDueJobsInDueOrderAndWaitsForThem) {
 }
 
 TEST_P(LocalAdsWorkerModes, JobsScheduledByAJobForNowRunInTheSameAdvance) {
-    AdWorker worker(GetParam());
+    AdWorker worker(ThreadIf(GetParam()));
     std::vector<std::string> ran;
     worker.Schedule(1.0f, [&] {
         ran.push_back("first");
@@ -106,7 +114,7 @@ TEST_P(LocalAdsWorkerModes, JobsScheduledByAJobForNowRunInTheSameAdvance) {
 
 TEST_P(LocalAdsWorkerModes, AdvanceFromAJobIsRefusedInsteadOfDeadlocking) {
     test::LogCapture log;
-    AdWorker worker(GetParam());
+    AdWorker worker(ThreadIf(GetParam()));
     bool after = false;
     worker.Schedule(0.0f, [&] {
         worker.Advance(10.0f);
@@ -125,7 +133,7 @@ INSTANTIATE_TEST_SUITE_P(, LocalAdsWorkerModes, ::testing::Values(true, false),
                          });
 
 TEST(LocalAdsWorker, CancelDropsATaggedGroupOnly) {
-    AdWorker worker;
+    AdWorker worker(&MakeHandOffThread);
     std::vector<std::string> ran;
     worker.Schedule(
         1.0f, [&] { ran.push_back("tag 7"); }, 7);
@@ -140,7 +148,7 @@ TEST(LocalAdsWorker, CancelDropsATaggedGroupOnly) {
 
 TEST(LocalAdsWorker, AFailingJobIsLoggedAndTheWorkerGoesOn) {
     test::LogCapture log;
-    AdWorker worker;
+    AdWorker worker(&MakeHandOffThread);
     bool second = false;
     worker.Schedule(0.0f, [] { throw std::runtime_error("boom"); });
     worker.Schedule(0.0f, [&] { second = true; });
@@ -152,7 +160,7 @@ TEST(LocalAdsWorker, AFailingJobIsLoggedAndTheWorkerGoesOn) {
 TEST(LocalAdsWorker, DestructionJoinsWithoutRunningJobsThatAreNotDue) {
     auto ran = std::make_shared<bool>(false);
     {
-        AdWorker worker;
+        AdWorker worker(&MakeHandOffThread);
         worker.Schedule(100.0f, [ran] { *ran = true; });
         worker.Advance(1.0f);
     }
@@ -204,7 +212,7 @@ TEST_F(LocalAds, FirstNetworkAnswersALoadAfterTheDelay) {
     };
     for (const Case& c : {Case{AdFill::Always, "loaded", true, "loaded first unit-A"},
                           Case{AdFill::Never, "failed to load: ", false, "failed first unit-A"}}) {
-        LocalAdOptions options;
+        LocalAdOptions options = Threaded();
         options.fill = c.fill;
         LocalFirstAdNetwork network(options);
         calls.Clear();
@@ -231,7 +239,7 @@ TEST_F(LocalAds, FirstNetworkAnswersALoadAfterTheDelay) {
 }
 
 TEST_F(LocalAds, FirstNetworkInitialisesOnItsWorkerAfterAMoment) {
-    LocalFirstAdNetwork network;
+    LocalFirstAdNetwork network(Threaded());
     network.Initialize([this] { calls.Add("initialised"); });
     network.Advance(0.0f);
     EXPECT_TRUE(calls.All().empty());
@@ -241,7 +249,7 @@ TEST_F(LocalAds, FirstNetworkInitialisesOnItsWorkerAfterAMoment) {
 }
 
 TEST_F(LocalAds, WatchedVideoOpensCountsDownThenRewardsAndCloses) {
-    LocalFirstAdNetwork network;
+    LocalFirstAdNetwork network(Threaded());
     auto ad = LoadedAd(network);
     ad->Show();
     EXPECT_FALSE(ad->IsLoaded()) << "an ad plays once";
@@ -271,7 +279,7 @@ TEST_F(LocalAds, WatchedVideoOpensCountsDownThenRewardsAndCloses) {
 TEST_F(LocalAds, ClosingEarlyGivesNoReward) {
     // The simulated player who closes after a second, and a player pressing the close button.
     for (bool pressClose : {false, true}) {
-        LocalAdOptions options;
+        LocalAdOptions options = Threaded();
         options.watch = pressClose ? AdWatch::Full : AdWatch::Close;
         LocalFirstAdNetwork network(options);
         calls.Clear();
@@ -299,7 +307,7 @@ TEST_F(LocalAds, ClosingEarlyGivesNoReward) {
 }
 
 TEST_F(LocalAds, FirstNetworkRefusesToShowWhatIsNotReady) {
-    LocalFirstAdNetwork network;
+    LocalFirstAdNetwork network(Threaded());
     auto unloaded = network.CreateRewardedAd("unit-B");
     Watch(*unloaded);
     unloaded->Show();
@@ -338,7 +346,7 @@ TEST_F(LocalAds, FirstNetworkRefusesToShowWhatIsNotReady) {
 }
 
 TEST_F(LocalAds, ADroppedAdStillAnswersItsLoad) {
-    LocalFirstAdNetwork network;
+    LocalFirstAdNetwork network(Threaded());
     {
         auto ad = network.CreateRewardedAd("unit-A");
         ad->OnAdLoaded = [this] { calls.Add("loaded"); };
@@ -385,7 +393,7 @@ TEST_F(LocalAds, SecondNetworkAnswersRequestsAfterTheDelay) {
          {Case{AdFill::Always, true, "response zone-1", 1.5f},
           Case{AdFill::Never, true, "request error zone-1: No ad", 1.5f},
           Case{AdFill::Always, false, "request error zone-1: The network is not initialised", 0.0f}}) {
-        LocalAdOptions options;
+        LocalAdOptions options = Threaded();
         options.fill = c.fill;
         LocalSecondAdNetwork network(options);
         ZoneCallbacks cb{&calls};
@@ -413,7 +421,7 @@ TEST_F(LocalAds, SecondNetworkPlaysAZoneOnceWithItsCallbacks) {
     };
     for (const Case& c : {Case{AdWatch::Full, {"opened zone-1", "rewarded zone-1", "closed zone-1"}, 6.5f},
                           Case{AdWatch::Close, {"opened zone-1", "closed zone-1"}, 2.5f}}) {
-        LocalAdOptions options;
+        LocalAdOptions options = Threaded();
         options.watch = c.watch;
         LocalSecondAdNetwork network(options);
         ZoneCallbacks cb{&calls};
@@ -443,7 +451,7 @@ TEST_F(LocalAds, SecondNetworkPlaysAZoneOnceWithItsCallbacks) {
 }
 
 TEST_F(LocalAds, SecondNetworkTracesEveryCallWithTheZone) {
-    LocalSecondAdNetwork network;
+    LocalSecondAdNetwork network(Threaded());
     ZoneCallbacks cb{&calls};
     network.Initialize("appkey");
     EXPECT_EQ(network.AppKey(), "appkey");
@@ -458,8 +466,8 @@ TEST_F(LocalAds, SecondNetworkTracesEveryCallWithTheZone) {
 }
 
 TEST_F(LocalAds, CallbacksComeFromOneWorkerThreadPerNetwork) {
-    LocalFirstAdNetwork first;
-    LocalSecondAdNetwork second;
+    LocalFirstAdNetwork first(Threaded());
+    LocalSecondAdNetwork second(Threaded());
     std::thread::id firstThread, secondThread, firstAgain;
     first.Initialize([&] { firstThread = std::this_thread::get_id(); });
     second.Initialize("appkey");

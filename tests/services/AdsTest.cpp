@@ -69,6 +69,8 @@ protected:
         engine.reset();
         MainThread::Clear();
         LocalAdOptions options;
+        options.workerThread =
+            &MakeHandOffThread;  // answers off the main thread, as the real libraries give them
         options.fill = fill;
         options.watch = watch;
         network1 = std::make_unique<LocalFirstAdNetwork>(options);

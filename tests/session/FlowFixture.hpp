@@ -49,6 +49,7 @@ struct FlowOptions {
     int warmUpFrames = 5;   // start steps done, the first planets exist, the first analytics back-end ready
     bool play = true;       // press tap-to-play after the warm-up
     bool effects = true;
+    bool threads = true;  // the runtime has threads (off: as the browser page, without)
 };
 
 class FlowFixture : public GameHostFixture<ojson> {
@@ -87,7 +88,9 @@ protected:
         config.session.adWatch = options.adWatch;
         config.session.effects = options.effects;
         config.storePath = options.storePath;
-        Launch(std::move(config));
+        HostRuntime runtime = PosixRuntime();
+        if (!options.threads) runtime.threads = nullptr;
+        Launch(std::move(config), runtime);
         Step(options.warmUpFrames);
         if (options.play) {
             Click("tapToPlayBtn");

@@ -55,6 +55,13 @@ TEST(LandingScore, StepOfTheGainedPoints) {
         EXPECT_EQ(GameManager::GetIncreasingScoreStep(gained), step) << "gained " << gained;
 }
 
+// The sound and the planet's animation take their hit from the one rule.
+TEST(LandingScore, HitOfTheGainedPoints) {
+    const std::pair<int32_t, int32_t> cases[] = {{0, 1},  {1, 1},  {4, 1},  {5, 2}, {9, 2},
+                                                 {10, 3}, {14, 3}, {15, 3}, {50, 3}};
+    for (auto [gained, hit] : cases) EXPECT_EQ(GameManager::HitOf(gained), hit) << "gained " << gained;
+}
+
 // ---- Landings on the game scene ---------------------------------------------------------------------
 
 using Landing = test::GameFixture;

@@ -4,8 +4,10 @@
 
 #include <cstdint>
 #include <string>
+#include <thread>
 #include <vector>
 
+#include "platform/services/LocalAds.hpp"
 #include "session/FlowFixture.hpp"
 
 namespace qvr {
@@ -249,6 +251,37 @@ TEST_F(Continue, RunGoesOnFromWhereItWasAndTheNextLossHasNoOffer) {
     ASSERT_GE(StepUntil([&] { return GameOverShown(); }, 240), 0);
     EXPECT_FALSE(OfferShown());
     EXPECT_TRUE(GetMenu().gameOverPlayAgainBtn->Visible());
+}
+
+// Without threads (the browser page) the ad networks answer inside the host's frame: the same answers at
+// the same frames, so the same run and trace.
+TEST_F(Continue, WithoutThreadsTheVideoAnswersAtTheSameFrames) {
+    std::vector<std::string> traces[2];
+    for (bool threads : {true, false}) {
+        SCOPED_TRACE(threads ? "threads" : "no threads");
+        FlowOptions options;
+        options.threads = threads;
+        Start(options);
+        // Where the network runs its jobs: a thread of its own, or the host's, inside the frame.
+        auto* network = dynamic_cast<LocalAdNetworkBase*>(E().services.adNetwork1);
+        ASSERT_NE(network, nullptr);
+        std::thread::id ranOn;
+        network->Worker().Schedule(Now(), [&ranOn] { ranOn = std::this_thread::get_id(); });
+        Step();
+        EXPECT_EQ(ranOn != std::this_thread::get_id(), threads);
+
+        StepSeconds(kAdReadySeconds);
+        Land(1);
+        SpendPlusRocket();
+        Gm().OnLoose();
+        ASSERT_GE(StepUntil([&] { return OfferShown(); }, 240), 0);
+        Click("whatAdButton");
+        ASSERT_GE(StepUntil([&] { return !Events("AD_REWARDED").empty(); }, 600), 0);
+        ASSERT_GE(StepUntil([&] { return !GetMenu().IsShowing(); }, 120), 0);
+        EXPECT_FALSE(Gm().IsLoosed()) << "the run goes on";
+        traces[threads] = Host().GetTrace()->Lines();
+    }
+    EXPECT_EQ(traces[false], traces[true]);
 }
 
 // The watch-video button acts once per offer: pressed again (every frame, as an impatient player might)

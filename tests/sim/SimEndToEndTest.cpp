@@ -402,6 +402,44 @@ TEST_F(SimEndToEnd, TheTerminalSeesNoRawControlCharacters) {
     EXPECT_EQ(r.err.find('\x07'), std::string::npos);
 }
 
+// Whatever bytes a file name, a settings file, a store or a script holds, every trace line is UTF-8 JSON
+// (each ill-formed part one U+FFFD), and so is the summary.
+TEST_F(SimEndToEnd, EveryTraceLineIsUtf8JsonWhateverTheFilesHold) {
+    using namespace std::string_literals;
+    const std::string named = "rc\xFF\xFE.json";  // a name that is not UTF-8
+    WriteFile(dir_ / named, R"({"StartSpeed": 130, "odd\u0000\u001b key": "x"})");
+    WriteFile(dir_ / "utf16.json", "\xFF\xFE{\0\"\0"s);    // settings saved as UTF-16
+    const std::string store = "st\xED\xA0\x80.txt";        // an encoded surrogate
+    WriteFile(dir_ / "click.txt", "30 click \xE2\x82\n");  // a cut sequence
+    for (const std::string& settings : {named, "utf16.json"s}) {
+        SCOPED_TRACE(settings == named ? "a settings file with an odd name" : "settings in UTF-16");
+        WriteFile(dir_ / store, "high_score 5\nna\xC0\xAFme 3\n");  // an overlong '/'
+        const json summary = Summary(Run("--frames 60 --trace t.jsonl --remote-config '" + settings +
+                                         "' --store '" + store + "' --script click.txt"));
+        EXPECT_EQ(summary.value("frames", 0), 60);
+        // nlohmann_json refuses a string that is not well-formed UTF-8, so each line parsed is UTF-8.
+        const std::vector<json> trace = Trace("t.jsonl");
+        const std::string text = ReadFile(dir_ / "t.jsonl");
+        EXPECT_EQ(trace.size(), static_cast<size_t>(std::count(text.begin(), text.end(), '\n')));
+        const auto remote = OfKind(trace, "remote_config");
+        ASSERT_EQ(remote.size(), 1u);
+        if (settings == named) {
+            EXPECT_EQ(remote[0].value("path", ""), "rc\uFFFD\uFFFD.json"s);
+            EXPECT_EQ(remote[0]["values"], json({{"StartSpeed", 130}}));
+            EXPECT_EQ(remote[0]["ignored"], json::array({"odd\0\x1b key"s}));
+        } else {
+            EXPECT_NE(remote[0].value("error", "").find("unexpected byte 0xff"), std::string::npos);
+        }
+        EXPECT_TRUE(
+            HasLog(trace,
+                   "Store file st\uFFFD\uFFFD\uFFFD.txt is unreadable (missing header); using "
+                   "defaults. It will be kept as st\uFFFD\uFFFD\uFFFD.txt.bad before the next save."));
+        EXPECT_TRUE(HasLog(trace,
+                           "No button named \"\uFFFD\" to click: none is shown, or it is under the screen "
+                           "in front"));
+    }
+}
+
 // Two copies on one store: one started first that only toggles mute late, one that sets a high score
 // meanwhile. The early copy is held still (SIGSTOP) from just after it read the store until the other has
 // finished, so the order is the same on every machine.

@@ -38,12 +38,13 @@ protected:
     }
 
     // A new game from `config` (the previous one goes first) with its trace kept in memory and read from
-    // the start. No frame runs.
-    void Launch(HostConfig config) {
+    // the start, on POSIX files and, unless told otherwise, the runtime of a POSIX process. No frame runs.
+    void Launch(HostConfig config, HostRuntime runtime = PosixRuntime()) {
         Stop();
         Log::SetEcho(false);
         config.keepTrace = true;
         config.files = &PosixFiles();
+        config.runtime = runtime;
         host_ = std::make_unique<GameHost>(std::move(config));
         std::string error;
         if (!host_->Init(error)) throw std::runtime_error("the game did not start: " + error);
@@ -105,9 +106,7 @@ protected:
         CircleRotator& from = Planet(Active());
         if (from.rocketHolder)
             for (auto* child : from.rocketHolder->Children()) E().scene.Destroy(*child);
-        int32_t before = Gm().getScore();
-        Gm().OnCollision(target);
-        int32_t gained = Gm().getScore() - before;
+        const int32_t gained = Gm().OnCollision(target);
         Planet(target).OnRocketLanded(nullptr, gained);
         return gained;
     }

@@ -15,6 +15,12 @@ struct FreeDeleter {
     void operator()(void* p) const { std::free(p); }
 };
 
+// What a large calloc costs before it is written. Most C libraries hand out fresh pages that read as zero
+// and take memory only once written (Lazy); the browser's allocator writes zeros over all of it (Written),
+// so there a caller that counts on the saving takes unset memory and zeroes the parts as it comes to them.
+// The front-end says which it runs on.
+enum class CallocPages { Lazy, Written };
+
 template <class T>
 using FreshArray = std::unique_ptr<T[], FreeDeleter>;
 

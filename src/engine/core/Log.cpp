@@ -1,10 +1,12 @@
 #include "engine/core/Log.hpp"
 
 #include <cstdio>
+#include <exception>
 #include <mutex>
 #include <vector>
 
 #include "engine/text/NumberText.hpp"
+#include "engine/text/Utf8.hpp"
 
 namespace qvr {
 namespace {
@@ -54,52 +56,44 @@ void Log::SetEcho(bool echo) {
     s.echo = echo;
 }
 
-namespace {
-// The length of the UTF-8 sequence at the start of `s`, or 0 when it is not a valid one.
-size_t Utf8Length(std::string_view s) {
-    const auto c = static_cast<unsigned char>(s[0]);
-    size_t n = c >= 0xF0 && c <= 0xF4 ? 4 : c >= 0xE0 ? 3 : c >= 0xC2 && c < 0xE0 ? 2 : 0;
-    if (c >= 0xF5 || n > s.size()) return 0;
-    for (size_t i = 1; i < n; ++i)
-        if ((static_cast<unsigned char>(s[i]) & 0xC0) != 0x80) return 0;
-    return n;
-}
-}  // namespace
-
 std::string Log::Printable(std::string_view text) {
     std::string out;
     out.reserve(text.size());
     for (size_t i = 0; i < text.size();) {
-        const auto c = static_cast<unsigned char>(text[i]);
-        if (c >= 0x20 && c < 0x7F) {
-            out.push_back(static_cast<char>(c));
-            ++i;
-            continue;
-        }
-        const size_t n = c >= 0x80 ? Utf8Length(text.substr(i)) : 0;
-        // U+0080..U+009F, the C1 controls, are "\xC2\x80".."\xC2\x9F" in UTF-8.
-        const bool c1 = n == 2 && c == 0xC2 && static_cast<unsigned char>(text[i + 1]) < 0xA0;
-        if (n > 0 && !c1) {
-            out.append(text.substr(i, n));
-            i += n;
-            continue;
-        }
-        if (c == '\n') {
+        const Utf8Char ch = DecodeUtf8(text, i);
+        const char32_t cp = ch.codePoint;
+        // The C0 controls, DEL and the C1 controls (U+0080..U+009F) would drive the terminal.
+        const bool control = cp < 0x20 || (cp >= 0x7F && cp < 0xA0);
+        if (ch.wellFormed && !control) {
+            out.append(text.substr(i, ch.length));
+        } else if (cp == '\n') {
             out += "\\n";
-        } else if (c == '\r') {
+        } else if (cp == '\r') {
             out += "\\r";
-        } else if (c == '\t') {
+        } else if (cp == '\t') {
             out += "\\t";
-        } else if (c1) {
+        } else if (ch.wellFormed && cp >= 0x80) {
             out += "\\u";
-            AppendHex(out, static_cast<unsigned char>(text[i + 1]), 4);
+            AppendHex(out, cp, 4);
         } else {
-            out += "\\x";
-            AppendHex(out, c, 2);
+            for (size_t k = 0; k < ch.length; ++k) {  // a C0 control, DEL, or each byte of an ill-formed part
+                out += "\\x";
+                AppendHex(out, static_cast<unsigned char>(text[i + k]), 2);
+            }
         }
-        i += c1 ? 2 : 1;
+        i += ch.length;
     }
     return out;
+}
+
+void Log::Contained(std::string_view what, FunctionRef<void()> fn) {
+    try {
+        fn();
+    } catch (const std::exception& e) {
+        Error(std::string(what) + " failed: " + e.what());
+    } catch (...) {
+        Error(std::string(what) + " failed with an unknown error");
+    }
 }
 
 const char* Log::LevelName(LogLevel level) {

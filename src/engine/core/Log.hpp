@@ -25,10 +25,14 @@ public:
     // Echo to stderr (on by default; tests and the headless runner switch it off).
     static void SetEcho(bool echo);
     static const char* LevelName(LogLevel level);
+    // Calls `fn`; an exception it throws goes no further and is the error line "<what> failed: <message>"
+    // ("<what> failed with an unknown error" for one that is no std::exception).
+    static void Contained(std::string_view what, FunctionRef<void()> fn);
     // `text` made safe for a terminal: control characters (line breaks and escape sequences included,
     // and the C1 controls in UTF-8 or as raw bytes) become visible escapes such as "\n" and "\x1b", so
-    // text from a file can neither drive the terminal nor forge a line of its own. The echo and every
-    // front-end's message on stderr go through it.
+    // text from a file can neither drive the terminal nor forge a line of its own; bytes that are not
+    // UTF-8 (read as Utf8.hpp reads them) show as "\xNN" each. The echo and every front-end's message on
+    // stderr go through it.
     static std::string Printable(std::string_view text);
 };
 

@@ -1,8 +1,5 @@
 #include "engine/core/MainThread.hpp"
 
-#include <exception>
-#include <string>
-
 #include "engine/core/Log.hpp"
 
 namespace qvr {
@@ -23,15 +20,7 @@ void MainThread::RunPending() {
         if (g_queue.empty()) return;
         g_running.swap(g_queue);
     }
-    for (auto& fn : g_running) {
-        try {
-            fn();
-        } catch (const std::exception& e) {
-            Log::Error(std::string("Posted main-thread work failed: ") + e.what());
-        } catch (...) {
-            Log::Error("Posted main-thread work failed with an unknown error");
-        }
-    }
+    for (auto& fn : g_running) Log::Contained("Posted main-thread work", fn);
     g_running.clear();
 }
 

@@ -35,6 +35,14 @@ constexpr long long kMaxTiles = 4096;  // a tile size near zero draws nothing ra
 // How far outside its rectangle a tiled triangle may reach and still go in uncut.
 constexpr float kClipSlack = 1e-3f;
 
+// Where open addressing starts looking for `hash` in a table of mask + 1 slots (a power of two): Fibonacci
+// hashing, whose top bits spread keys that differ only in a few low bits.
+std::size_t FirstSlot(uint64_t hash, std::size_t mask) {
+    return static_cast<std::size_t>((hash * 0x9E3779B97F4A7C15ull) >> 40) & mask;
+}
+// A sprite's hash: its address without the bits that alignment keeps at zero.
+uint64_t SpriteHash(const Sprite* sprite) { return reinterpret_cast<std::uintptr_t>(sprite) >> 4; }
+
 // Made once: a literal would build a std::string on every look-up.
 const std::string& ColorTopName() {
     static const std::string name = "_ColorTop";
@@ -95,7 +103,7 @@ CanvasTransform CanvasTransform::Fit(int pixelWidth, int pixelHeight) {
     return t;
 }
 
-DrawList::DrawList() {
+DrawList::DrawList(CallocPages pages) : atlas_(pages) {
     // Roomy enough for a busy frame, so the first frames do not grow the buffers step by step.
     vertices_.reserve(1 << 15);
     previous_.reserve(1 << 15);
@@ -398,7 +406,7 @@ DrawList::CellSlot* DrawList::FindCell(uint64_t key, bool insert) {
     }
     if (cells_.empty()) return nullptr;
     const std::size_t mask = cells_.size() - 1;
-    for (std::size_t i = (key * 0x9E3779B97F4A7C15ull) >> 40 & mask;; i = (i + 1) & mask) {
+    for (std::size_t i = FirstSlot(key, mask);; i = (i + 1) & mask) {
         CellSlot& slot = cells_[i];
         if (slot.key == key) return &slot;
         if (slot.key == 0) {
@@ -502,7 +510,7 @@ DrawList::SpriteInfo& DrawList::InfoOf(const std::shared_ptr<const Sprite>& spri
     const Sprite* raw = sprite.get();
     const auto& tris = raw->triangles;
     const std::size_t mask = sprites_.size() - 1;
-    std::size_t i = (reinterpret_cast<std::uintptr_t>(raw) >> 4) * 0x9E3779B97F4A7C15ull >> 40 & mask;
+    std::size_t i = FirstSlot(SpriteHash(raw), mask);
     for (;; i = (i + 1) & mask) {
         SpriteInfo& e = sprites_[i];
         if (e.raw == raw && !e.sprite.expired()) {
@@ -557,7 +565,7 @@ void DrawList::RehashSprites(std::size_t capacity) {
     const std::size_t mask = capacity - 1;
     for (SpriteInfo& e : old) {
         if (!e.raw || e.sprite.expired()) continue;
-        std::size_t i = (reinterpret_cast<std::uintptr_t>(e.raw) >> 4) * 0x9E3779B97F4A7C15ull >> 40 & mask;
+        std::size_t i = FirstSlot(SpriteHash(e.raw), mask);
         while (sprites_[i].raw) i = (i + 1) & mask;
         sprites_[i] = std::move(e);
         ++spritesUsed_;

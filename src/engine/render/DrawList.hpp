@@ -65,7 +65,8 @@ struct CanvasTransform {
 
 class DrawList {
 public:
-    DrawList();
+    // `pages`: what the C library's calloc costs, for the atlas's texture (see CallocPages).
+    explicit DrawList(CallocPages pages = CallocPages::Lazy);
 
     // Clears and refills the list with the drawables of `graphics` (components of `scene`) for a picture of
     // the given size: the camera's view height fills it and its width shows as much of the world as the

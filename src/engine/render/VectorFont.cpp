@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "engine/text/Utf8.hpp"
+
 namespace qvr {
 
 namespace {
@@ -457,12 +459,19 @@ const std::vector<DrawVertex>& Mesh(GlyphSet& set, int index) {
 
 constexpr int kSpace = -1;
 
-// Calls f(glyph index or kSpace) for each character of one line. UTF-8 sequences draw one box.
+// Calls f(glyph index or kSpace) for each character of one line. A character beyond ASCII draws one box,
+// and so does each ill-formed part of bytes that are not UTF-8.
 template <class F>
 void ForEachGlyph(std::string_view line, F&& f) {
-    for (char ch : line) {
-        auto c = static_cast<unsigned char>(ch);
-        if (c == '\r' || (c >= 0x80 && c < 0xC0)) continue;
+    for (std::size_t i = 0; i < line.size();) {
+        const auto c = static_cast<unsigned char>(line[i]);
+        if (c >= 0x80) {
+            f(kMissingIndex);
+            i += DecodeUtf8(line, i).length;
+            continue;
+        }
+        ++i;
+        if (c == '\r') continue;
         if (c == ' ' || c == '\t') {
             f(kSpace);
         } else if (c >= kFirstChar && c <= kLastChar) {

@@ -34,7 +34,8 @@ float TextLineHeight(float size);
 // or right end as `align` says; each line is aligned on its own. `thickness` scales the stroke width
 // (1 is the designed weight). With `yUp` +y points up (world space); otherwise +y points down (screen
 // pixels, which mirrors the triangles' winding) and following lines go down the screen either way. Characters
-// outside the font draw as a small box (one per UTF-8 sequence). Strokes never overlap each other, so
+// outside the font draw as a small box (one per UTF-8 character, or per ill-formed part of bytes that are
+// not UTF-8, as Utf8.hpp reads them). Strokes never overlap each other, so
 // translucent text blends evenly.
 //
 // Each glyph's triangles are built on first use for a given thickness and kept (per thread) for later

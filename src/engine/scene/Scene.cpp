@@ -83,13 +83,7 @@ void Scene::Load(SceneBuilder builder) {
     ++loadCount_;
     size_t start = creationBatch_.size();
     ++buildDepth_;
-    try {
-        builder_(*this);
-    } catch (const std::exception& e) {
-        Log::Error(std::string("Building the scene failed: ") + e.what());
-    } catch (...) {
-        Log::Error("Building the scene failed with an unknown error");
-    }
+    Log::Contained("Building the scene", [this] { builder_(*this); });
     --buildDepth_;
     RunBatch(start);
 }

@@ -1,6 +1,7 @@
 #include "engine/scene/Task.hpp"
 
 #include <algorithm>
+#include <exception>
 #include <string>
 
 #include "engine/core/Log.hpp"
@@ -77,15 +78,9 @@ void TaskScheduler::Resume(Entry& e) {
 }
 
 void TaskScheduler::Finish(Entry& e) {
-    if (auto err = e.handle.promise().error) {
-        try {
-            std::rethrow_exception(err);
-        } catch (const std::exception& ex) {
-            Log::Error(std::string("A task of \"") + e.owner->Object().Name() + "\" failed: " + ex.what());
-        } catch (...) {
-            Log::Error("A task of \"" + e.owner->Object().Name() + "\" failed with an unknown error");
-        }
-    }
+    if (auto err = e.handle.promise().error)
+        Log::Contained("A task of \"" + e.owner->Object().Name() + "\"",
+                       [&err] { std::rethrow_exception(err); });
     e.done = true;
     e.handle.destroy();
     e.handle = nullptr;

@@ -36,13 +36,17 @@ void MixVoice(AudioVoice& v, float gain, float* out, int frames, int outSampleRa
     const double step = static_cast<double>(v.pitch) * clip->sampleRate / outSampleRate;
     double pos = v.position;
     if (!(pos >= 0)) pos = 0;  // also catches NaN
-    if (pos >= length) {
+    // Past the end a loop starts over and a one-shot stops (false).
+    auto keepsPlaying = [&] {
+        if (pos < length) return true;
         if (!v.loop) {
             v.Stop();
-            return;
+            return false;
         }
         pos = std::fmod(pos, length);
-    }
+        return true;
+    };
+    if (!keepsPlaying()) return;
 
     for (int i = 0; i < frames; ++i) {
         std::size_t i0 = static_cast<std::size_t>(pos);
@@ -55,13 +59,7 @@ void MixVoice(AudioVoice& v, float gain, float* out, int frames, int outSampleRa
         for (int c = 0; c < channels; ++c) frame[c] += x;
 
         pos += step;
-        if (pos >= length) {
-            if (!v.loop) {
-                v.Stop();
-                return;
-            }
-            pos = std::fmod(pos, length);
-        }
+        if (!keepsPlaying()) return;
     }
     v.position = pos;
 }

@@ -56,6 +56,17 @@ bool WriteAll(int fd, std::string_view text) {
     return true;
 }
 
+// Closes `fd` after writes that went `ok`; false, with the errno of the first failure in `err`, when they
+// or the close failed.
+bool ClosedAfter(int fd, bool ok, int& err) {
+    err = ok ? 0 : errno;
+    if (::close(fd) != 0 && ok) {
+        ok = false;
+        err = errno;
+    }
+    return ok;
+}
+
 // Why a path that exists cannot be appended to, or empty when it can (or does not exist yet).
 std::string RefusalOf(const std::string& path) {
     struct stat st {};
@@ -139,12 +150,10 @@ bool DataFile::Replace(std::string_view text, std::string& error) const {
         error = "every temporary name tried beside it was taken";
         return false;
     }
-    bool ok = (!hadOld || ::fchmod(fd, old.st_mode & 0777) == 0) && WriteAll(fd, text) && ::fsync(fd) == 0;
-    int err = ok ? 0 : errno;
-    if (::close(fd) != 0 && ok) {
-        ok = false;
-        err = errno;
-    }
+    int err = 0;
+    bool ok = ClosedAfter(
+        fd, (!hadOld || ::fchmod(fd, old.st_mode & 0777) == 0) && WriteAll(fd, text) && ::fsync(fd) == 0,
+        err);
     if (ok && std::rename(tmp.c_str(), path_.c_str()) != 0) {
         ok = false;
         err = errno;
@@ -227,12 +236,8 @@ bool DataFile::AppendLine(std::string_view line, std::string& error) const {
     }
     std::string text(line);
     text.push_back('\n');
-    ok = WriteAll(fd, text);
-    int err = ok ? 0 : errno;
-    if (::close(fd) != 0 && ok) {
-        ok = false;
-        err = errno;
-    }
+    int err = 0;
+    ok = ClosedAfter(fd, WriteAll(fd, text), err);
     if (!ok) error = std::strerror(err);
     return ok;
 }

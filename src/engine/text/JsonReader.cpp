@@ -4,53 +4,10 @@
 #include <vector>
 
 #include "engine/text/NumberText.hpp"
+#include "engine/text/Utf8.hpp"
 
 namespace qvr {
 namespace {
-
-// The length of the well-formed UTF-8 sequence at text[i] (a multi-byte one; the caller handles ASCII), or 0.
-size_t Utf8SequenceAt(std::string_view text, size_t i) {
-    auto byte = [&](size_t k) { return i + k < text.size() ? static_cast<unsigned char>(text[i + k]) : 0u; };
-    auto in = [](unsigned b, unsigned lo, unsigned hi) { return b >= lo && b <= hi; };
-    const unsigned b0 = byte(0);
-    size_t n = 0;
-    unsigned lo = 0x80, hi = 0xBF;  // the range of the second byte; later ones are always 80-BF
-    if (in(b0, 0xC2, 0xDF)) {
-        n = 2;
-    } else if (in(b0, 0xE0, 0xEF)) {
-        n = 3;
-        if (b0 == 0xE0) lo = 0xA0;  // no overlong forms
-        if (b0 == 0xED) hi = 0x9F;  // no surrogates
-    } else if (in(b0, 0xF0, 0xF4)) {
-        n = 4;
-        if (b0 == 0xF0) lo = 0x90;
-        if (b0 == 0xF4) hi = 0x8F;  // nothing above U+10FFFF
-    } else {
-        return 0;
-    }
-    if (!in(byte(1), lo, hi)) return 0;
-    for (size_t k = 2; k < n; ++k)
-        if (!in(byte(k), 0x80, 0xBF)) return 0;
-    return n;
-}
-
-void AppendUtf8(std::string& out, unsigned cp) {
-    if (cp < 0x80) {
-        out.push_back(static_cast<char>(cp));
-    } else if (cp < 0x800) {
-        out.push_back(static_cast<char>(0xC0 | (cp >> 6)));
-        out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-    } else if (cp < 0x10000) {
-        out.push_back(static_cast<char>(0xE0 | (cp >> 12)));
-        out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
-        out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-    } else {
-        out.push_back(static_cast<char>(0xF0 | (cp >> 18)));
-        out.push_back(static_cast<char>(0x80 | ((cp >> 12) & 0x3F)));
-        out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
-        out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-    }
-}
 
 class Reader {
 public:
@@ -240,8 +197,11 @@ private:
                 continue;
             }
             size_t n = 1;
-            if (c >= 0x80 && (n = Utf8SequenceAt(text_, pos_)) == 0)
-                return Error(Unexpected("that is not UTF-8"));
+            if (c >= 0x80) {
+                const Utf8Char ch = DecodeUtf8(text_, pos_);
+                if (!ch.wellFormed) return Error(Unexpected("that is not UTF-8"));
+                n = ch.length;
+            }
             if (out) out->append(text_.substr(pos_, n));
             pos_ += n;
         }
@@ -274,7 +234,7 @@ private:
                 return Error("a high surrogate \\u escape without a low one after it");
             cp = 0x10000 + ((cp - 0xD800) << 10) + (low - 0xDC00);
         }
-        if (out) AppendUtf8(*out, cp);
+        if (out) AppendUtf8(*out, static_cast<char32_t>(cp));
         return true;
     }
 
@@ -309,22 +269,5 @@ const char* JsonKindName(JsonKind kind) {
 }
 
 JsonDocument ReadJsonDocument(std::string_view text) { return Reader(text).Read(); }
-
-std::string ValidUtf8(std::string_view text) {
-    std::string out;
-    out.reserve(text.size());
-    for (size_t i = 0; i < text.size();) {
-        const unsigned char c = static_cast<unsigned char>(text[i]);
-        size_t n = c < 0x80 ? 1 : Utf8SequenceAt(text, i);
-        if (n == 0) {
-            out += "\xEF\xBF\xBD";
-            n = 1;
-        } else {
-            out.append(text.substr(i, n));
-        }
-        i += n;
-    }
-    return out;
-}
 
 }  // namespace qvr

@@ -27,8 +27,4 @@ struct JsonDocument {
 
 JsonDocument ReadJsonDocument(std::string_view text);
 
-// `text` with every byte that is not part of well-formed UTF-8 replaced by U+FFFD, so it can be written
-// into a JSON file that reads back.
-std::string ValidUtf8(std::string_view text);
-
 }  // namespace qvr

@@ -2,6 +2,8 @@
 
 #include <cstdio>
 
+#include "engine/text/Utf8.hpp"
+
 namespace qvr {
 
 bool ReadFileText(const std::string& path, std::string& out, size_t maxBytes) {
@@ -48,7 +50,18 @@ std::vector<std::string> SplitWords(std::string_view line) {
 
 void AppendJsonString(std::string& out, std::string_view text) {
     out.push_back('"');
-    for (unsigned char c : text) {
+    for (size_t i = 0; i < text.size();) {
+        const auto c = static_cast<unsigned char>(text[i]);
+        if (c >= 0x80) {
+            const Utf8Char ch = DecodeUtf8(text, i);
+            if (ch.wellFormed)
+                out.append(text.substr(i, ch.length));
+            else
+                out += kReplacementUtf8;
+            i += ch.length;
+            continue;
+        }
+        ++i;
         switch (c) {
             case '"': out += "\\\""; break;
             case '\\': out += "\\\\"; break;

@@ -31,7 +31,8 @@ private:
 // The words of a line, split on spaces and tabs.
 std::vector<std::string> SplitWords(std::string_view line);
 
-// Appends `text` to `out` as a JSON string literal, quotes included.
+// Appends `text` to `out` as a JSON string literal, quotes included. Whatever the bytes, the literal is
+// valid UTF-8 JSON: each ill-formed part becomes U+FFFD (see Utf8.hpp).
 void AppendJsonString(std::string& out, std::string_view text);
 
 }  // namespace qvr

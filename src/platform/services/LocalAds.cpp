@@ -1,7 +1,6 @@
 #include "platform/services/LocalAds.hpp"
 
 #include <algorithm>
-#include <exception>
 
 #include "engine/core/Log.hpp"
 #include "engine/core/Trace.hpp"
@@ -10,21 +9,12 @@ namespace qvr {
 
 // ---- Worker -----------------------------------------------------------------------------------------
 
-AdWorker::AdWorker(bool ownThread) {
+AdWorker::AdWorker(HandOffThreadMaker makeThread) {
     jobs_.reserve(16);
-    if (!ownThread) return;
-    thread_ = std::thread([this] { Loop(); });
-    threadId_ = thread_.get_id();
+    if (makeThread) thread_ = makeThread();
 }
 
-AdWorker::~AdWorker() {
-    {
-        std::lock_guard lock(mutex_);
-        stop_ = true;
-    }
-    cv_.notify_all();
-    if (thread_.joinable()) thread_.join();
-}
+AdWorker::~AdWorker() = default;
 
 void AdWorker::Schedule(float due, Function<void()> job, uint64_t tag) {
     std::lock_guard lock(mutex_);
@@ -40,7 +30,7 @@ void AdWorker::Cancel(uint64_t tag) {
 
 void AdWorker::Advance(float now) {
     std::unique_lock lock(mutex_);
-    if (OnWorkerThread() || runningInline_) {
+    if (running_) {
         // The worker would wait for itself.
         lock.unlock();
         Log::Error("AdWorker::Advance was called from one of its own jobs; call it from the host's frame");
@@ -56,22 +46,16 @@ void AdWorker::Advance(float now) {
                 next = it;
         }
         if (next == jobs_.end()) return;
-        handed_ = std::move(next->run);
+        Function<void()> job = std::move(next->run);
         jobs_.erase(next);
-        if (!thread_.joinable()) {
-            Function<void()> job = std::move(handed_);
-            handed_ = nullptr;
-            runningInline_ = true;
-            lock.unlock();
+        running_ = true;
+        lock.unlock();
+        if (thread_)
+            thread_->Run([&job] { Run(job); });
+        else
             Run(job);
-            lock.lock();
-            runningInline_ = false;
-            continue;
-        }
-        hasHanded_ = true;
-        handedDone_ = false;
-        cv_.notify_all();
-        cv_.wait(lock, [this] { return handedDone_; });
+        lock.lock();
+        running_ = false;
     }
 }
 
@@ -85,37 +69,15 @@ size_t AdWorker::PendingCount() const {
     return jobs_.size();
 }
 
-void AdWorker::Loop() {
-    std::unique_lock lock(mutex_);
-    for (;;) {
-        cv_.wait(lock, [this] { return stop_ || hasHanded_; });
-        if (!hasHanded_) return;  // stopped between jobs
-        Function<void()> job = std::move(handed_);
-        handed_ = nullptr;
-        hasHanded_ = false;
-        lock.unlock();
-        Run(job);
-        lock.lock();
-        handedDone_ = true;
-        cv_.notify_all();
-    }
-}
-
 void AdWorker::Run(Function<void()>& job) {
-    try {
-        job();
-    } catch (const std::exception& e) {
-        Log::Error(std::string("An ad network callback failed: ") + e.what());
-    } catch (...) {
-        Log::Error("An ad network callback failed with an unknown error");
-    }
+    Log::Contained("An ad network callback", job);
     job = nullptr;  // what the job holds goes on the thread that ran it, before the caller carries on
 }
 
 // ---- Shared network behaviour -----------------------------------------------------------------------
 
 LocalAdNetworkBase::LocalAdNetworkBase(AdNetworkKind kind, LocalAdOptions opts)
-    : options(opts), kind_(kind) {}
+    : options(opts), kind_(kind), worker_(opts.workerThread) {}
 
 void LocalAdNetworkBase::TraceAd(const char* event, const std::string& id, const char* extraKey,
                                  const std::string& extraValue) const {
@@ -169,35 +131,28 @@ bool LocalAdNetworkBase::StartVideo(const std::string& id, Function<void()> open
                 }
                 TraceAd("reward", id, "type", "coins");
                 if (reward) reward();
-                if (auto onClosed = EndVideo(videoId)) {
-                    TraceAd("closed", id);
-                    onClosed();
-                }
+                EndVideo(id, videoId);
             },
             videoId);
     } else {
         worker_.Schedule(
-            now + options.closeAfter,
-            [this, id, videoId] {
-                if (auto onClosed = EndVideo(videoId)) {
-                    TraceAd("closed", id);
-                    onClosed();
-                }
-            },
-            videoId);
+            now + options.closeAfter, [this, id, videoId] { EndVideo(id, videoId); }, videoId);
     }
     return true;
 }
 
-Function<void()> LocalAdNetworkBase::EndVideo(uint64_t videoId) {
-    std::lock_guard lock(videoMutex_);
-    if (!video_.showing || video_.id != videoId) return {};
-    video_.showing = false;
-    showing_.store(false, std::memory_order_release);
-    Function<void()> onClosed = std::move(video_.closed);
-    video_.closed = nullptr;
-    if (!onClosed) onClosed = [] {};  // still reports the close
-    return onClosed;
+void LocalAdNetworkBase::EndVideo(const std::string& id, uint64_t videoId) {
+    Function<void()> onClosed;
+    {
+        std::lock_guard lock(videoMutex_);
+        if (!video_.showing || video_.id != videoId) return;
+        video_.showing = false;
+        showing_.store(false, std::memory_order_release);
+        onClosed = std::move(video_.closed);
+        video_.closed = nullptr;
+    }
+    TraceAd("closed", id);
+    if (onClosed) onClosed();
 }
 
 void LocalAdNetworkBase::Close() {
@@ -210,12 +165,7 @@ void LocalAdNetworkBase::Close() {
         id = video_.adId;
     }
     worker_.Cancel(videoId);  // no reward any more
-    worker_.Schedule(worker_.Now(), [this, id, videoId] {
-        if (auto onClosed = EndVideo(videoId)) {
-            TraceAd("closed", id);
-            onClosed();
-        }
-    });
+    worker_.Schedule(worker_.Now(), [this, id, videoId] { EndVideo(id, videoId); });
 }
 
 // ---- First network ----------------------------------------------------------------------------------

@@ -5,21 +5,21 @@
 //
 // Determinism: nothing happens on its own. The host calls Advance(gameTime) once per frame; Advance hands
 // every job that is due to the worker thread and waits until the worker has run it, so callbacks land at a
-// fixed frame while still arriving on a thread other than the caller's. A browser page without threads
-// cannot wait for another thread, so there the jobs run inside Advance, on the caller's thread.
+// fixed frame while still arriving on a thread other than the caller's. A runtime without threads (a
+// browser page) cannot wait for another thread, so there the jobs run inside Advance, on the caller's
+// thread (LocalAdOptions::workerThread).
 #pragma once
 
 #include <atomic>
-#include <condition_variable>
 #include <cstdint>
 #include <map>
 #include <memory>
 #include <mutex>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "engine/core/Function.hpp"
+#include "engine/core/HandOffThread.hpp"
 #include "platform/services/AdNetworks.hpp"
 
 namespace qvr {
@@ -34,6 +34,9 @@ struct LocalAdOptions {
     float loadDelay = 1.5f;    // until a load or request is answered
     float videoLength = 5.0f;  // until the reward, when watched to the end
     float closeAfter = 1.0f;   // until the simulated player closes the video, when not watching
+    // Read when the network is made: answers come from a worker thread of its own that this makes, or
+    // (none, where there are no threads) from inside Advance on the caller's thread.
+    HandOffThreadMaker workerThread = nullptr;
 };
 
 enum class AdNetworkKind { None, First, Second };
@@ -45,17 +48,13 @@ struct AdVideoState {
     AdNetworkKind network = AdNetworkKind::None;
 };
 
-// A worker thread with a queue of jobs, each due at a game time. Thread-safe.
+// A queue of jobs, each due at a game time, run on a thread of its own where the runtime has threads.
+// Thread-safe.
 class AdWorker {
 public:
-#if defined(__EMSCRIPTEN__) && !defined(__EMSCRIPTEN_PTHREADS__)
-    static constexpr bool kThreadsAvailable = false;
-#else
-    static constexpr bool kThreadsAvailable = true;
-#endif
-    // Without a thread of its own, Advance runs the due jobs itself, on the calling thread.
-    explicit AdWorker(bool ownThread = kThreadsAvailable);
-    ~AdWorker();  // stops and joins the thread; jobs not yet due are dropped
+    // Without a thread (no maker), Advance runs the due jobs itself, on the calling thread.
+    explicit AdWorker(HandOffThreadMaker makeThread = nullptr);
+    ~AdWorker();  // joins the thread; jobs not yet due are dropped
     AdWorker(const AdWorker&) = delete;
     AdWorker& operator=(const AdWorker&) = delete;
 
@@ -68,7 +67,7 @@ public:
     void Advance(float now);
     float Now() const;  // the game time of the last Advance
     size_t PendingCount() const;
-    bool OnWorkerThread() const { return std::this_thread::get_id() == threadId_; }
+    bool OnWorkerThread() const { return thread_ && thread_->OnThread(); }
 
 private:
     struct Job {
@@ -77,21 +76,14 @@ private:
         uint64_t tag;
         Function<void()> run;
     };
-    void Loop();
     static void Run(Function<void()>& job);
 
     mutable std::mutex mutex_;
-    std::condition_variable cv_;
     std::vector<Job> jobs_;
-    Function<void()> handed_;
-    bool hasHanded_ = false;
-    bool handedDone_ = false;
-    bool stop_ = false;
-    bool runningInline_ = false;
+    bool running_ = false;  // a job is running: an Advance now comes from inside one
     float now_ = 0;
     uint64_t nextOrder_ = 0;
-    std::thread::id threadId_;
-    std::thread thread_;  // last: it starts once everything above exists
+    std::unique_ptr<HandOffThread> thread_;
 };
 
 // What both local networks share: options, the worker, the showing video, Close and the trace.
@@ -125,8 +117,9 @@ private:
         std::string adId;
         Function<void()> closed;
     };
-    // Ends video `videoId` if it is still the one showing; returns its close callback (empty otherwise).
-    Function<void()> EndVideo(uint64_t videoId);
+    // Ends video `videoId` if it is still the one showing: traces the close, then runs its close callback
+    // (outside the lock).
+    void EndVideo(const std::string& id, uint64_t videoId);
 
     AdNetworkKind kind_;
     mutable std::mutex videoMutex_;

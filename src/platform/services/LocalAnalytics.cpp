@@ -47,14 +47,7 @@ std::string ParameterMapJson(const ParameterMap& map) {
     return out + "}";
 }
 
-LocalFirstAnalytics::~LocalFirstAnalytics() {
-    {
-        std::lock_guard lock(mutex_);
-        released_ = true;
-    }
-    cv_.notify_all();
-    if (worker_.joinable()) worker_.join();
-}
+LocalFirstAnalytics::~LocalFirstAnalytics() { LocalFirstAnalytics::ReleaseCheck(); }
 
 void LocalFirstAnalytics::CheckDependenciesAsync(Function<void(DependencyStatus)> completion) {
     ReleaseCheck();  // a check still held from an earlier scene completes first

@@ -26,8 +26,8 @@ bool IsRemoteConfigUrl(const std::string& source) {
 }
 
 std::string RemoteConfigCopy::Encode() const {
-    // Names in order, one a line; bytes that are not UTF-8 become replacement characters, since the copy
-    // is written whatever the server sent.
+    // Names in order, one a line; bytes that are not UTF-8 become replacement characters (as in every JSON
+    // string written), since the copy is written whatever the server sent.
     const std::pair<const char*, const std::string*> fields[] = {{"body", &body},
                                                                  {"etag", &etag},
                                                                  {"format", nullptr},
@@ -38,7 +38,7 @@ std::string RemoteConfigCopy::Encode() const {
         out += out.size() > 1 ? ",\n " : "\n ";
         AppendJsonString(out, name);
         out += ": ";
-        AppendJsonString(out, value ? ValidUtf8(*value) : kCopyFormat);
+        AppendJsonString(out, value ? std::string_view(*value) : std::string_view(kCopyFormat));
     }
     return out + "\n}\n";
 }

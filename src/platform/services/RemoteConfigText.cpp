@@ -3,7 +3,6 @@
 #include <charconv>
 #include <cmath>
 #include <cstdint>
-#include <exception>
 #include <limits>
 #include <optional>
 
@@ -108,15 +107,8 @@ void ReportRemoteConfig(const std::string& source, const RemoteConfigResult& r) 
 }
 
 void RunFetchCompletedHandlers(const std::vector<Function<void()>>& handlers) {
-    for (auto& handler : handlers) {
-        try {
-            if (handler) handler();
-        } catch (const std::exception& e) {
-            Log::Error(std::string("Remote config: a fetch-completed handler failed: ") + e.what());
-        } catch (...) {
-            Log::Error("Remote config: a fetch-completed handler failed with an unknown error");
-        }
-    }
+    for (auto& handler : handlers)
+        if (handler) Log::Contained("Remote config: a fetch-completed handler", handler);
 }
 
 }  // namespace qvr

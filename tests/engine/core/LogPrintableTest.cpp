@@ -28,6 +28,13 @@ TEST(LogPrintable, EscapesEveryControlCharacterAndKeepsTheRest) {
          "31m and \xff",
          "raw \\x9b31m and \\xff"},
         {"cut \xe6\x97", "cut \\xe6\\x97"},
+        // Bytes that are not UTF-8 show as their bytes, read as the one decoder reads them.
+        {"overlong \xe0\x80\xaf", "overlong \\xe0\\x80\\xaf"},
+        {"surrogate \xed\xa0\x80", "surrogate \\xed\\xa0\\x80"},
+        {"cut \xe2\x82z", "cut \\xe2\\x82z"},
+        {"beyond \xf4\x90\x80\x80", "beyond \\xf4\\x90\\x80\\x80"},
+        {"utf-16 \xff\xfe", "utf-16 \\xff\\xfe"},
+        {"last \xf4\x8f\xbf\xbf", "last \xf4\x8f\xbf\xbf"},
         {"caf\xc3\xa9 \xe6\x97\xa5\xe6\x9c\xac \xf0\x9f\x9a\x80 \xc2\xa0nbsp",
          "caf\xc3\xa9 \xe6\x97\xa5\xe6\x9c\xac \xf0\x9f\x9a\x80 \xc2\xa0nbsp"},
     };

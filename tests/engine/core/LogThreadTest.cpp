@@ -120,8 +120,9 @@ TEST(MainThread, PostedErrorsAreContained) {
     MainThread::Post([&] { t.events.push_back("after the failures"); });
     t.RunFrames(1);
     EXPECT_EQ(t.Take(), (Events{"#1", "after the failures", "start Watcher", "frame Watcher"}));
-    EXPECT_EQ(t.log.Errors().size(), 2u) << ::testing::PrintToString(t.log.Errors());
-    EXPECT_EQ(t.log.CountErrors({"posted boom"}), 1);
+    EXPECT_EQ(t.log.Errors(),
+              (std::vector<std::string>{"Posted main-thread work failed: posted boom",
+                                        "Posted main-thread work failed with an unknown error"}));
     EXPECT_EQ(r.frames, 1);
 }
 

@@ -194,5 +194,29 @@ TEST(Random, FloatRangeReachesBothBoundsAndEqualBoundsGiveThatValue) {
     EXPECT_GT(his, 0);
 }
 
+// The art's shapes and the sounds' noise come from it: its stream is xorshift32's (13, 17, 5), fixed for
+// good.
+TEST(XorShift32, GivesTheFixedStreamAndSpreadsItOverTheUnitInterval) {
+    XorShift32 one(1), zero(0);
+    for (uint32_t expected : {270369u, 67634689u, 2647435461u, 307599695u}) {
+        EXPECT_EQ(one.NextU32(), expected);
+        EXPECT_EQ(zero.NextU32(), expected) << "a seed of 0, which would stay at 0, starts as 1 does";
+    }
+    XorShift32 dice(7);
+    float lowest = 1, highest = 0;
+    for (int i = 0; i < 10000; ++i) {
+        const float u = dice.Unit();
+        ASSERT_GE(u, 0.0f);
+        ASSERT_LT(u, 1.0f);
+        lowest = std::min(lowest, u);
+        highest = std::max(highest, u);
+        const float v = dice.Uniform(-1.0f, 1.0f);
+        ASSERT_GE(v, -1.0f);
+        ASSERT_LT(v, 1.0f);
+    }
+    EXPECT_LT(lowest, 0.001f);
+    EXPECT_GT(highest, 0.999f);
+}
+
 }  // namespace
 }  // namespace qvr

@@ -224,6 +224,11 @@ TEST(VectorFont, UnknownCharactersDrawOneBoxEach) {
     ASSERT_FALSE(box.empty());
     EXPECT_TRUE(SameVertices(Text("\x7f"), box));
     EXPECT_TRUE(SameVertices(Text("\xc3\xa9"), box));  // a two-byte UTF-8 letter is one box
+    // Bytes that are not UTF-8: one box per ill-formed part, a stray continuation byte and a cut sequence
+    // too.
+    EXPECT_TRUE(SameVertices(Text("\x80"), box));
+    EXPECT_TRUE(SameVertices(Text("\xe2\x82"), box));
+    EXPECT_FLOAT_EQ(MeasureText("\xed\xa0\x80", 6), MeasureText("\x01\x01\x01", 6));  // a surrogate: three
     EXPECT_FLOAT_EQ(MeasureText("\xc3\xa9", 6), MeasureText("\x01", 6));
     EXPECT_FLOAT_EQ(MeasureText("a\xe2\x82\xac"
                                 "b",

@@ -1,49 +1,16 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <atomic>
 #include <cmath>
-#include <cstdlib>
 #include <initializer_list>
-#include <new>
 #include <utility>
 #include <vector>
 
 #include "engine/sound/AudioMixer.hpp"
-
-// Counts heap allocations while armed. This replaces the global operator new for the whole platform test
-// executable; disarmed, it only forwards to malloc. If another test file here ever needs the same, share
-// this one rather than defining it twice. noinline keeps GCC from pairing the inlined malloc/free with
-// new/delete expressions and warning about a mismatch that is not there.
-namespace {
-std::atomic<bool> gCountAllocations{false};
-std::atomic<int> gAllocations{0};
-}  // namespace
-
-[[gnu::noinline]] void* operator new(std::size_t size) {
-    if (gCountAllocations.load(std::memory_order_relaxed))
-        gAllocations.fetch_add(1, std::memory_order_relaxed);
-    if (void* p = std::malloc(size != 0 ? size : 1)) return p;
-    throw std::bad_alloc();
-}
-[[gnu::noinline]] void* operator new[](std::size_t size) { return ::operator new(size); }
-[[gnu::noinline]] void operator delete(void* p) noexcept { std::free(p); }
-[[gnu::noinline]] void operator delete[](void* p) noexcept { std::free(p); }
-[[gnu::noinline]] void operator delete(void* p, std::size_t) noexcept { std::free(p); }
-[[gnu::noinline]] void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
+#include "support/AllocationCount.hpp"
 
 namespace qvr {
 namespace {
-
-class AllocationCounter {
-public:
-    AllocationCounter() {
-        gAllocations = 0;
-        gCountAllocations = true;
-    }
-    ~AllocationCounter() { gCountAllocations = false; }
-    int Count() const { return gAllocations.load(); }
-};
 
 AudioClip MakeClip(std::vector<float> samples, int rate = 100) {
     AudioClip clip;
@@ -373,13 +340,8 @@ TEST(AudioMixer, VoicesWithNothingToPlayAreHarmless) {
 }
 
 TEST(AudioMixer, MixAndRegistryAllocateNothing) {
-    {
-        // The counter must see allocations, or a zero below proves nothing.
-        AllocationCounter counter;
-        void* p = ::operator new(16);
-        ::operator delete(p);
-        ASSERT_EQ(counter.Count(), 1) << "operator new replacement is not in effect";
-    }
+    // The counter must see allocations, or a zero below proves nothing.
+    ASSERT_TRUE(AllocationCountingWorks()) << "operator new replacement is not in effect";
 
     AudioClip clip = MakeRamp(100, 22050);
     std::vector<AudioVoice> voices(AudioMixer::kDefaultCapacity + 8);

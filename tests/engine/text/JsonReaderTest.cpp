@@ -40,7 +40,9 @@ void ExpectSameAsReference(const std::string& text) {
         ASSERT_EQ(doc.members.count(key), 1u) << key;
         const JsonScalar& member = doc.members.at(key);
         EXPECT_STREQ(JsonKindName(member.kind), value.type_name()) << key;
-        if (value.is_string()) EXPECT_EQ(member.text, value.get<std::string>()) << key;
+        if (value.is_string()) {
+            EXPECT_EQ(member.text, value.get<std::string>()) << key;
+        }
     }
 }
 
@@ -176,15 +178,6 @@ TEST(JsonReader, AnErrorSaysWhereAndWhy) {
     EXPECT_EQ(ParseRemoteConfig("").error,
               "is not valid JSON (parse error at line 1, column 1: the text ends "
               "where a value belongs)");
-}
-
-TEST(JsonReader, ValidUtf8ReplacesOnlyTheBytesThatAreNotUtf8) {
-    EXPECT_EQ(ValidUtf8("plain caf\xC3\xA9 \xF0\x9F\x98\x80"), "plain caf\xC3\xA9 \xF0\x9F\x98\x80");
-    EXPECT_EQ(ValidUtf8("a\xFF"
-                        "b\xC3"),
-              "a\xEF\xBF\xBD"
-              "b\xEF\xBF\xBD");
-    EXPECT_EQ(ValidUtf8("\xED\xA0\x80"), "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD");  // an encoded surrogate
 }
 
 TEST(RemoteConfigCopyText, ReadsCopiesWrittenBeforeAndWritesOnesThatReadBack) {

@@ -5,20 +5,12 @@
 
 namespace qvr {
 
-namespace {
-// A large calloc maps fresh pages that read as zero and take memory only once written, so the texture's
-// rows that no cell reaches cost nothing. The browser's allocator clears a calloc by writing all of it,
-// so there the rows are zeroed as the texture grows to them.
-#if defined(__EMSCRIPTEN__)
-constexpr bool kZeroAsRowsGrow = true;
-#else
-constexpr bool kZeroAsRowsGrow = false;
-#endif
-}  // namespace
-
-TextureAtlas::TextureAtlas() {
-    pixels_ = MakeFreshArray<uint8_t>(static_cast<std::size_t>(kSize) * kSize * 4, !kZeroAsRowsGrow);
-    if (kZeroAsRowsGrow) std::memset(pixels_.get(), 0, static_cast<std::size_t>(textureRows_) * Stride());
+// A lazy calloc's fresh pages cost nothing until written, so the texture's rows that no cell reaches cost
+// nothing. Where a calloc writes all of it, the square comes unset and rows are zeroed as the texture grows
+// to them.
+TextureAtlas::TextureAtlas(CallocPages pages) : zeroAsRowsGrow_(pages == CallocPages::Written) {
+    pixels_ = MakeFreshArray<uint8_t>(static_cast<std::size_t>(kSize) * kSize * 4, !zeroAsRowsGrow_);
+    if (zeroAsRowsGrow_) std::memset(pixels_.get(), 0, static_cast<std::size_t>(textureRows_) * Stride());
     Clear();
 }
 
@@ -54,7 +46,7 @@ void TextureAtlas::GrowTo(int rows) {
     if (rows <= textureRows_) return;
     const int oldRows = textureRows_;
     while (textureRows_ < rows) textureRows_ *= 2;
-    if (kZeroAsRowsGrow)
+    if (zeroAsRowsGrow_)
         std::memset(Row(oldRows), 0, static_cast<std::size_t>(textureRows_ - oldRows) * Stride());
     ++version_;  // a texture of the old height cannot take these rows: uploaders start again
 }

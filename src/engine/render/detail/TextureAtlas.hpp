@@ -28,7 +28,7 @@ public:
     static constexpr int kPadding = 1;  // transparent pixels between cells
     static constexpr int kMinTextureRows = 128;
 
-    TextureAtlas();
+    explicit TextureAtlas(CallocPages pages = CallocPages::Lazy);
 
     int Size() const { return kSize; }
     // Rows of the texture; only grows.
@@ -68,6 +68,7 @@ private:
 
     // The whole square, allocated once: growing allocates nothing in a running frame.
     FreshArray<uint8_t> pixels_;
+    bool zeroAsRowsGrow_;  // the square came unset: rows are zeroed as the texture grows to them
     int textureRows_ = kMinTextureRows;
     int shelfX_ = 0, shelfY_ = 0, shelfHeight_ = 0;
     int usedRows_ = 0;  // rows that may hold anything but zeros

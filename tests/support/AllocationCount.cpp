@@ -1,13 +1,11 @@
-#include "AllocCounter.hpp"
-
-#include <benchmark/benchmark.h>
+#include "support/AllocationCount.hpp"
 
 #include <atomic>
 #include <cstdlib>
 #include <new>
 
-// Counts every heap allocation of this executable; noinline keeps GCC from pairing the inlined
-// malloc/free with new/delete expressions and warning about a mismatch that is not there.
+// noinline keeps GCC from pairing the inlined malloc/free with new/delete expressions and warning about a
+// mismatch that is not there.
 namespace {
 std::atomic<long long> gAllocations{0};
 }
@@ -23,17 +21,16 @@ std::atomic<long long> gAllocations{0};
 [[gnu::noinline]] void operator delete(void* p, std::size_t) noexcept { std::free(p); }
 [[gnu::noinline]] void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
 
-namespace qvr::bench {
+namespace qvr {
 
-long long Allocations() { return gAllocations.load(std::memory_order_relaxed); }
+long long AllocationCount() { return gAllocations.load(std::memory_order_relaxed); }
 
 bool AllocationCountingWorks() {
-    long long before = Allocations();
-    // A direct call is never elided, so it must show up in the count.
-    void* probe = ::operator new(16);
-    benchmark::DoNotOptimize(probe);
+    const long long before = AllocationCount();
+    // A direct call is never elided, and the volatile keeps its result from being dropped.
+    void* volatile probe = ::operator new(16);
     ::operator delete(probe);
-    return Allocations() != before;
+    return AllocationCount() != before;
 }
 
-}  // namespace qvr::bench
+}  // namespace qvr
