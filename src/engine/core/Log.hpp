@@ -24,6 +24,9 @@ public:
     static void RemoveSink(int id);
     // Echo to stderr (on by default; tests and the headless runner switch it off).
     static void SetEcho(bool echo);
+    // Echo only the lines at `lowest` and above (Info, every line, by default): the desktop game keeps
+    // its terminal to warnings and errors and its log file takes the rest.
+    static void SetEchoLevel(LogLevel lowest);
     static const char* LevelName(LogLevel level);
     // `text` made safe for a terminal: control characters (line breaks and escape sequences included,
     // and the C1 controls in UTF-8 or as raw bytes) become visible escapes such as "\n" and "\x1b", so
