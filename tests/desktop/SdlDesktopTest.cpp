@@ -10,10 +10,12 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <set>
 #include <sstream>
 #include <string>
@@ -23,11 +25,13 @@
 #include "DesktopOptions.hpp"
 #include "FrameLoop.hpp"
 #include "GameHost.hpp"
+#include "IconArt.hpp"
 #include "OpenAlAudio.hpp"
 #include "Recording.hpp"
 #include "Screenshot.hpp"
 #include "SdlInput.hpp"
 #include "SdlVideo.hpp"
+#include "WindowIcon.hpp"
 #include "support/EngineFixture.hpp"
 #include "support/LoopbackHttpServer.hpp"
 
@@ -104,6 +108,26 @@ TEST_F(DesktopSdl, TheWindowIsPortraitAndShowsTheGame) {
 
 // A window made larger mid-game bakes art at its new size, so the atlas's texture grows and is made again:
 // what the window shows is still the draw list, as a screenshot renders it from scratch.
+// Docks and switchers show the game's icon: the window wears the one drawn with the game's art when it was
+// built, and its X11 class and Wayland app id name the desktop entry, which names the same class.
+TEST_F(DesktopSdl, TheWindowWearsTheGamesIconAndTheDesktopEntrysClass) {
+    const WindowIconImage icon = WindowIcon();
+    ASSERT_GE(icon.size, 64);
+    const icons::IconImage art = icons::DrawIcon(icon.size, icons::IconShape::Rounded);
+    ASSERT_EQ(art.size, icon.size);
+    EXPECT_TRUE(std::equal(art.rgba.begin(), art.rgba.end(), icon.rgba)) << "the art changed since the build";
+
+    EXPECT_STREQ(SDL_getenv("SDL_VIDEO_X11_WMCLASS"), SdlVideo::kAppId);
+    EXPECT_STREQ(SDL_getenv("SDL_VIDEO_WAYLAND_WMCLASS"), SdlVideo::kAppId);
+    const fs::path entry =
+        fs::path(QVR_SOURCE_DIR) / "apps/desktop/share" / (std::string(SdlVideo::kAppId) + ".desktop");
+    std::ifstream in(entry);
+    ASSERT_TRUE(in) << entry;
+    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_NE(text.find("\nStartupWMClass=" + std::string(SdlVideo::kAppId) + "\n"), std::string::npos)
+        << text;
+}
+
 TEST_F(DesktopSdl, AWindowGrownMidGameStillShowsItsDrawList) {
     GameHost host(HostConfig{});
     std::string error;
