@@ -130,6 +130,9 @@ bool LogFile::BeginNewFile(const char* keptIs, std::string& error) {
         error = std::strerror(err);
         return false;
     };
+    // The older file goes first: ext4 writes a file renamed over another out at once (auto_da_alloc),
+    // which would hold the line up for a millisecond with a full log.
+    ::unlink(kept.c_str());
     if (::renameat2(AT_FDCWD, fresh.c_str(), AT_FDCWD, path_.c_str(), RENAME_EXCHANGE) == 0) {
         // `fresh` names the old file now.
         if (::rename(fresh.c_str(), kept.c_str()) != 0) {
