@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -11,6 +12,7 @@
 #include <set>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "LogFile.hpp"
@@ -108,6 +110,40 @@ TEST_F(LogFileTest, KeepsToTheCapWithThePreviousFileBeside) {
     EXPECT_EQ(numbers.back(), kLines - 1);
     for (size_t i = 1; i < numbers.size(); ++i)
         ASSERT_EQ(numbers[i], numbers[i - 1] + 1) << "a line went missing";
+}
+
+// Lines from many threads, through many new files: every line kept is whole, each writer's in its order.
+TEST_F(LogFileTest, LinesFromManyThreadsArriveWholeThroughNewFiles) {
+    LogFile file;
+    std::string error;
+    ASSERT_TRUE(file.Open(dir_.string(), "qvr test", error, 8192)) << error;
+    constexpr int kWriters = 4, kLines = 800;
+    std::vector<std::thread> writers;
+    for (int w = 0; w < kWriters; ++w)
+        writers.emplace_back([w] {
+            for (int n = 0; n < kLines; ++n)
+                Log::Info("writer " + std::to_string(w) + " line " + std::to_string(n) + " " +
+                          std::string(30, 'a' + w));
+        });
+    for (auto& t : writers) t.join();
+
+    int last[kWriters] = {-1, -1, -1, -1};
+    int kept = 0;
+    const std::regex whole(R"(\d\d:\d\d:\d\d\.\d{3} writer (\d) line (\d+) ([a-d])\3{29})");
+    for (const char* name : {"qvr.log.1", "qvr.log"}) {
+        const auto lines = Lines(dir_ / name);
+        for (size_t i = 1; i < lines.size(); ++i) {
+            std::smatch m;
+            ASSERT_TRUE(std::regex_match(lines[i], m, whole)) << name << ": " << lines[i];
+            const int w = std::stoi(m[1]), n = std::stoi(m[2]);
+            EXPECT_EQ(m[3].str()[0], 'a' + w);
+            EXPECT_GT(n, last[w]) << "writer " << w << " out of order";
+            last[w] = n;
+            ++kept;
+        }
+    }
+    EXPECT_GT(kept, 100);
+    EXPECT_EQ(*std::max_element(last, last + kWriters), kLines - 1) << "the last line written is kept";
 }
 
 // Copies in one folder: each open is a copy of its own (the lock is per open file), as two processes are.
