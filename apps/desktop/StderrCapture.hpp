@@ -6,13 +6,14 @@
 // --verbose, such a thread's info line would come out once more, named as the library's).
 #pragma once
 
+#include <cstddef>
 #include <string>
 
 namespace qvr::desktop {
 
 class StderrCapture {
 public:
-    static constexpr size_t kMaxBytes = 64 * 1024;  // read back at most this much
+    static constexpr size_t kMaxBytes = size_t{64} << 10;  // read back at most this much
 
     // `source` names the caught lines in the log: "SOURCE: LINE".
     explicit StderrCapture(std::string source);
