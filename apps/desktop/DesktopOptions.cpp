@@ -17,10 +17,13 @@ std::string DesktopUsage() {
            "  --no-effects       no pop-ups, bursts, shake or banners\n"
            "  --remote-config S  remote settings from the JSON file or http(s) URL S (default: the URL in\n"
            "                     the data folder's remote-config-url, else its remote-config.json)\n"
+           "  --verbose          print the whole debug log here (default: its warnings and errors only;\n"
+           "                     every line goes to qvr.log in the data folder)\n"
            "  --version          print the version\n"
            "  --help             this text\n"
-           "Files (store, analytics events, crash reports, remote-config.json) live in $XDG_DATA_HOME/qvr,\n"
-           "else ~/.local/share/qvr.\n";
+           "Files (store, leaderboard, analytics events, crash reports, remote-config.json, the debug log\n"
+           "qvr.log with the previous one as qvr.log.1) live in $XDG_DATA_HOME/qvr, else "
+           "~/.local/share/qvr.\n";
 }
 
 std::string DesktopVersion() { return std::string("qvr ") + QVR_VERSION; }
@@ -29,6 +32,7 @@ namespace {
 
 bool ReadDesktopOption(OptionReader& in, DesktopOptions& o) {
     if (in.Option() == "--version") return o.version = true;
+    if (in.Option() == "--verbose") return o.verbose = true;
     if (in.Option() == "--remote-config")
         return in.Value(o.remoteConfig) &&
                (!o.remoteConfig.empty() || in.Refuse("--remote-config needs a file path or a URL"));

@@ -18,6 +18,7 @@ struct DesktopOptions {
     // A desktop has no back button: Escape pauses and goes back, and store links open web pages.
     // --platform android plays it as the phone does. The seed is the one above.
     SessionSettings session{.platform = RuntimePlatform::Other};
+    bool verbose = false;  // the whole log on the terminal too, not only its warnings and errors
     bool help = false;
     bool version = false;
 };

@@ -1,5 +1,7 @@
 #include "OpenAlAudio.hpp"
 
+#include "StderrCapture.hpp"
+
 namespace qvr::desktop {
 
 bool OpenAlAudio::Open(const char* deviceName) {
@@ -10,6 +12,7 @@ bool OpenAlAudio::Open(const char* deviceName) {
         "No audio device (OpenAL error ",
         " making a source): running silent",
     };
+    const StderrCapture capture("Sound library");
     return stream_.Open(deviceName, kSampleRate, kBufferCount, lines);
 }
 

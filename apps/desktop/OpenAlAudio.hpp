@@ -18,6 +18,7 @@ public:
 
     // Opens the named device (null: the default one). Without it (or without a context on it) logs one
     // line and returns false; the game then runs silent and Pump does nothing.
+    // What the sound libraries print to stderr meanwhile goes to the log as info lines (StderrCapture).
     bool Open(const char* deviceName = nullptr);
     bool IsOpen() const { return stream_.IsOpen(); }
     bool UsesFloat() const { return stream_.UsesFloat(); }

@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 
+#include "WindowIcon.hpp"
 #include "engine/core/Log.hpp"
 
 namespace qvr::desktop {
@@ -23,6 +25,11 @@ SdlVideo::~SdlVideo() {
 bool SdlVideo::Open(std::string& error) {
     // A click that focuses the window is also a tap: the game has one button.
     SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
+    // The window's X11 class and Wayland app id name the desktop entry, so docks show its icon and name.
+    // SDL 2 reads them from the environment (not as hints) when its video starts; one set by the player
+    // wins.
+    ::setenv("SDL_VIDEO_X11_WMCLASS", kAppId, 0);
+    ::setenv("SDL_VIDEO_WAYLAND_WMCLASS", kAppId, 0);
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
         error = std::string(
                     "cannot start SDL video (is there a display? SDL_VIDEODRIVER=dummy runs without "
@@ -48,6 +55,7 @@ bool SdlVideo::Open(std::string& error) {
         return false;
     }
     SDL_SetWindowMinimumSize(window_, 90, 160);
+    SetIcon();
 
     renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC);
     if (!renderer_) {
@@ -64,6 +72,20 @@ bool SdlVideo::Open(std::string& error) {
     SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_BLEND);
     vertices_.reserve(1 << 15);
     return true;
+}
+
+void SdlVideo::SetIcon() {
+    const WindowIconImage icon = WindowIcon();
+    // SDL copies the pixels and never writes to them.
+    SDL_Surface* surface =
+        SDL_CreateRGBSurfaceWithFormatFrom(const_cast<unsigned char*>(icon.rgba), icon.size, icon.size, 32,
+                                           icon.size * 4, SDL_PIXELFORMAT_RGBA32);
+    if (!surface) {
+        Log::Info(std::string("No window icon (") + SDL_GetError() + ")");
+        return;
+    }
+    SDL_SetWindowIcon(window_, surface);
+    SDL_FreeSurface(surface);
 }
 
 void SdlVideo::DrawableSize(int& width, int& height) const {

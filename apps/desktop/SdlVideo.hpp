@@ -15,6 +15,8 @@ class SdlVideo : public VideoOutput {
 public:
     // Logical window size (9:16); shrunk to fit a small screen.
     static constexpr int kDefaultWidth = 540, kDefaultHeight = 960;
+    // The desktop entry's name: the window's class (X11) and app id (Wayland).
+    static constexpr const char* kAppId = QVR_APP_ID;
 
     SdlVideo() = default;
     ~SdlVideo() override;
@@ -40,6 +42,7 @@ public:
     SDL_Renderer* Renderer() const { return renderer_; }
 
 private:
+    void SetIcon();  // the game's icon on the window, for docks and switchers that take the window's own
     // Brings the atlas texture up to the list's atlas: the rows that changed, or all of it.
     void UploadAtlas(const TextureAtlas& atlas);
 

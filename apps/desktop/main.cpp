@@ -4,6 +4,7 @@
 // Our own main on every system (no SDL2main).
 #define SDL_MAIN_HANDLED
 #include <SDL.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <csignal>
@@ -17,10 +18,12 @@
 #include "DesktopOptions.hpp"
 #include "FrameLoop.hpp"
 #include "GameHost.hpp"
+#include "LogFile.hpp"
 #include "OpenAlAudio.hpp"
 #include "PosixFiles.hpp"
 #include "SdlInput.hpp"
 #include "SdlVideo.hpp"
+#include "Terminal.hpp"
 #include "engine/core/Log.hpp"
 
 namespace {
@@ -45,7 +48,24 @@ void CatchStopSignals() {
     sigaction(SIGINT, &action, nullptr);
 }
 
-void Print(const std::string& error) { std::fprintf(stderr, "qvr: %s\n", Log::Printable(error).c_str()); }
+// The terminal gets the log's warnings and errors and this one line: the version, the data folder and
+// the log file, which takes every line (--verbose prints them all here too).
+void StartLog(LogFile& file, const DataFolder& folder, bool verbose) {
+    std::string line = DesktopVersion();
+    std::string error;
+    if (folder.path.empty())
+        line += ", no data folder, no log file";
+    else if (file.Open(folder.path, DesktopVersion() + ", process " + std::to_string(::getpid()), error))
+        line += ", data in " + folder.path + ", log in " + file.Path();
+    else
+        line += ", data in " + folder.path + ", no log file: " + error;
+    if (!verbose) {
+        line += file.IsOpen() ? " (--verbose prints it here too)" : " (--verbose prints the log here)";
+        const std::string shown = Log::Printable(line) + "\n";
+        std::fwrite(shown.data(), 1, shown.size(), stderr);
+    }
+    Log::Info(line);  // the echo prints it with --verbose
+}
 
 uint64_t ClockSeed() {
     auto ticks = static_cast<uint64_t>(std::chrono::system_clock::now().time_since_epoch().count());
@@ -70,10 +90,15 @@ void WaitForNextFrame(double frameStart, int targetFps) {
 }
 
 int Run(const DesktopOptions& options) {
+    if (!options.verbose) Log::SetEchoLevel(LogLevel::Warning);
+    const DataFolder folder = DataFolder::Prepare(std::getenv("XDG_DATA_HOME"), std::getenv("HOME"));
+    LogFile logFile;  // outlives the host, so its last lines are kept too
+    StartLog(logFile, folder, options.verbose);
+
     SdlVideo video;
     std::string error;
     if (!video.Open(error)) {
-        Print(error);
+        SayOnTerminal(error);
         return 1;
     }
     int width = 0, height = 0;
@@ -86,13 +111,13 @@ int Run(const DesktopOptions& options) {
     config.runtime = PosixRuntime();
     config.recordPath = options.recordPath;
     if (width > 0 && height > 0) config.viewAspect = static_cast<float>(width) / static_cast<float>(height);
-    DataFolder::Prepare(std::getenv("XDG_DATA_HOME"), std::getenv("HOME")).Apply(config);
+    folder.Apply(config);
     if (!options.remoteConfig.empty()) config.remoteConfigPath = options.remoteConfig;
     config.waitForRemoteConfig = false;  // a slow settings server never stalls the window
 
     GameHost host(config);
     if (!host.Init(error)) {
-        Print(error);
+        SayOnTerminal(error);
         return 1;
     }
     Engine& engine = host.GetEngine();
@@ -134,7 +159,7 @@ int main(int argc, char** argv) {
         std::string error;
         auto options = ParseDesktopOptions(args, error);
         if (!options) {
-            Print(error);
+            SayOnTerminal(error);
             return 2;
         }
         if (options->help) {
@@ -149,7 +174,7 @@ int main(int argc, char** argv) {
         SDL_Quit();
         return code;
     } catch (const std::exception& e) {
-        Print(std::string("internal failure: ") + e.what());
+        SayOnTerminal(std::string("internal failure: ") + e.what());
         return 1;
     }
 }

@@ -23,6 +23,7 @@ TEST(DesktopOptions, DefaultsRunUntilClosedWithAClockSeed) {
     EXPECT_FALSE(o->session.debugBuild);
     EXPECT_FALSE(o->session.cafebazaar);
     EXPECT_FALSE(o->session.testAds);
+    EXPECT_FALSE(o->verbose) << "the terminal gets warnings and errors only";
     EXPECT_FALSE(o->help);
 }
 
@@ -48,6 +49,7 @@ TEST(DesktopOptions, EachOptionSetsItsField) {
         {{"--flavor", "cafebazaar", "--flavor", "googleplay"},
          [](const DesktopOptions& o) { return !o.session.cafebazaar; }},
         {{"--test-ads"}, [](const DesktopOptions& o) { return o.session.testAds; }},
+        {{"--verbose"}, [](const DesktopOptions& o) { return o.verbose; }},
         {{"--help"}, [](const DesktopOptions& o) { return o.help; }},
         {{"-h"}, [](const DesktopOptions& o) { return o.help; }},
         {{"--version"}, [](const DesktopOptions& o) { return o.version && !o.help; }},
@@ -106,7 +108,7 @@ TEST(DesktopOptions, BadArgumentsAreRefusedWithTheReason) {
 TEST(DesktopOptions, HelpListsEveryOption) {
     const std::string usage = DesktopUsage();
     for (const char* option : {"--frames", "--seed", "--record", "--platform", "--debug-build", "--flavor",
-                               "--test-ads", "--remote-config", "--version", "--help"}) {
+                               "--test-ads", "--remote-config", "--verbose", "--version", "--help"}) {
         EXPECT_NE(usage.find(option), std::string::npos) << option;
         // And the parser takes what the text offers.
         std::vector<std::string> args{option};

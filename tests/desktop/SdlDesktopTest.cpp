@@ -10,23 +10,28 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <set>
 #include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "DesktopOptions.hpp"
 #include "FrameLoop.hpp"
 #include "GameHost.hpp"
+#include "IconArt.hpp"
 #include "OpenAlAudio.hpp"
 #include "Recording.hpp"
 #include "Screenshot.hpp"
 #include "SdlInput.hpp"
 #include "SdlVideo.hpp"
+#include "WindowIcon.hpp"
 #include "support/EngineFixture.hpp"
 #include "support/LoopbackHttpServer.hpp"
 
@@ -103,6 +108,26 @@ TEST_F(DesktopSdl, TheWindowIsPortraitAndShowsTheGame) {
 
 // A window made larger mid-game bakes art at its new size, so the atlas's texture grows and is made again:
 // what the window shows is still the draw list, as a screenshot renders it from scratch.
+// Docks and switchers show the game's icon: the window wears the one drawn with the game's art when it was
+// built, and its X11 class and Wayland app id name the desktop entry, which names the same class.
+TEST_F(DesktopSdl, TheWindowWearsTheGamesIconAndTheDesktopEntrysClass) {
+    const WindowIconImage icon = WindowIcon();
+    ASSERT_GE(icon.size, 64);
+    const icons::IconImage art = icons::DrawIcon(icon.size, icons::IconShape::Rounded);
+    ASSERT_EQ(art.size, icon.size);
+    EXPECT_TRUE(std::equal(art.rgba.begin(), art.rgba.end(), icon.rgba)) << "the art changed since the build";
+
+    EXPECT_STREQ(SDL_getenv("SDL_VIDEO_X11_WMCLASS"), SdlVideo::kAppId);
+    EXPECT_STREQ(SDL_getenv("SDL_VIDEO_WAYLAND_WMCLASS"), SdlVideo::kAppId);
+    const fs::path entry =
+        fs::path(QVR_SOURCE_DIR) / "apps/desktop/share" / (std::string(SdlVideo::kAppId) + ".desktop");
+    std::ifstream in(entry);
+    ASSERT_TRUE(in) << entry;
+    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_NE(text.find("\nStartupWMClass=" + std::string(SdlVideo::kAppId) + "\n"), std::string::npos)
+        << text;
+}
+
 TEST_F(DesktopSdl, AWindowGrownMidGameStillShowsItsDrawList) {
     GameHost host(HostConfig{});
     std::string error;
@@ -277,24 +302,27 @@ protected:
         ss << f.rdbuf();
         return ss.str();
     }
-    // The shell command that runs qvr headless in the test's folder, with its data folder there too.
-    std::string Command(const std::string& args, const std::string& env = "") const {
+    // The shell command that runs qvr headless in the test's folder, with its data folder there too, and
+    // its output in out<tag>.txt and err<tag>.txt. `runner` goes before the game (setpriv ...).
+    std::string Command(const std::string& args, const std::string& env = "", const std::string& tag = "",
+                        const std::string& runner = "") const {
         return "cd '" + dir_.string() + "' && SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy XDG_DATA_HOME='" +
-               dir_.string() + "/data' " + env + " exec '" QVR_DESKTOP_PATH "' " + args +
-               " >out.txt 2>err.txt";
+               dir_.string() + "/data' " + env + " exec " + runner + " '" QVR_DESKTOP_PATH "' " + args +
+               " >out" + tag + ".txt 2>err" + tag + ".txt";
     }
-    CliRun Start(const std::string& args, const std::string& env = "") {
-        int status = std::system(Command(args, env).c_str());
+    CliRun Start(const std::string& args, const std::string& env = "", const std::string& tag = "",
+                 const std::string& runner = "") {
+        int status = std::system(Command(args, env, tag, runner).c_str());
         CliRun r;
         r.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-        r.out = Read(dir_ / "out.txt");
-        r.err = Read(dir_ / "err.txt");
+        r.out = Read(dir_ / ("out" + tag + ".txt"));
+        r.err = Read(dir_ / ("err" + tag + ".txt"));
         return r;
     }
     // Starts it in the background; Wait gives its exit code, or -1 when it had not ended after `seconds`
     // (it is killed then).
-    pid_t Spawn(const std::string& args) {
-        const std::string cmd = Command(args);
+    pid_t Spawn(const std::string& args, const std::string& tag = "") {
+        const std::string cmd = Command(args, "", tag);
         const char* argv[] = {"/bin/sh", "-c", cmd.c_str(), nullptr};
         pid_t pid = -1;
         EXPECT_EQ(::posix_spawn(&pid, "/bin/sh", nullptr, nullptr, const_cast<char**>(argv), environ), 0);
@@ -318,6 +346,18 @@ protected:
         }
         return false;
     }
+    fs::path Data() const { return dir_ / "data" / "qvr"; }
+    static std::vector<std::string> Lines(const std::string& text) {
+        std::vector<std::string> lines;
+        std::istringstream in(text);
+        for (std::string line; std::getline(in, line);) lines.push_back(line);
+        return lines;
+    }
+    // What the terminal shows first: the version, the data folder and the log file.
+    std::string StartLine(const std::string& log, bool verbose = false) const {
+        return DesktopVersion() + ", data in " + Data().string() + ", log in " + (Data() / log).string() +
+               (verbose ? "" : " (--verbose prints it here too)");
+    }
     fs::path dir_;
 };
 
@@ -340,7 +380,7 @@ TEST_F(DesktopCli, HelpListsTheOptions) {
     CliRun r = Start("--help");
     EXPECT_EQ(r.exitCode, 0);
     for (const char* option : {"--frames", "--seed", "--record", "--platform", "--debug-build", "--flavor",
-                               "--test-ads", "--help"})
+                               "--test-ads", "--verbose", "--help"})
         EXPECT_NE(r.out.find(option), std::string::npos) << option;
 }
 
@@ -362,9 +402,11 @@ TEST_F(DesktopCli, RecordsTheSessionItRuns) {
 TEST_F(DesktopCli, RunsSilentWithoutASoundDevice) {
     CliRun r = Start("--frames 10", "ALSOFT_DRIVERS=nosuchdriver");
     ASSERT_EQ(r.exitCode, 0) << r.err;
-    size_t at = r.err.find("No audio device: running silent");
-    ASSERT_NE(at, std::string::npos) << r.err;
-    EXPECT_EQ(r.err.find("No audio device", at + 1), std::string::npos) << "said once";
+    EXPECT_EQ(r.err.find("No audio device"), std::string::npos) << "the log file's business: " << r.err;
+    const std::string log = Read(Data() / "qvr.log");
+    size_t at = log.find("No audio device: running silent");
+    ASSERT_NE(at, std::string::npos) << log;
+    EXPECT_EQ(log.find("No audio device", at + 1), std::string::npos) << "said once";
 }
 
 // The game asks the URL its data folder names and keeps the answer, but never waits for it: a server that
@@ -423,8 +465,9 @@ TEST_F(DesktopCli, FifosInTheDataFolderNeitherHangTheStartNorTheSignalThatEndsIt
             err.find("Cannot read the store file " + (data / "store.txt").string() + " (not a regular file)"),
             std::string::npos)
             << err;
-        EXPECT_NE(err.find(signal == SIGTERM ? "Stopped by SIGTERM" : "Stopped by SIGINT"), std::string::npos)
-            << err;
+        const std::string log = Read(data / "qvr.log");
+        EXPECT_NE(log.find(signal == SIGTERM ? "Stopped by SIGTERM" : "Stopped by SIGINT"), std::string::npos)
+            << log;
         // The recording was closed as on a normal exit: it has its closing line and replays.
         std::string error;
         EXPECT_TRUE(Recording::Load((dir_ / "run.rec").string(), error)) << error;
@@ -445,6 +488,131 @@ TEST_F(DesktopCli, TextFromTheRemoteSettingsReachesTheTerminalEscaped) {
     EXPECT_EQ(err.find('\x1b'), std::string::npos);
     EXPECT_EQ(err.find('\x07'), std::string::npos);
     EXPECT_EQ(err.find("\nerror: forged"), std::string::npos) << "no forged line";
+}
+
+// The terminal shows the start line and nothing else of a quiet run; the log file holds every line,
+// the sound libraries' complaints about a device that is not there among them. --verbose prints it all.
+TEST_F(DesktopCli, TheTerminalGetsTheStartLineAndTheLogFileTheRest) {
+    // ALSA with a device that does not exist: the noise a machine without a sound card makes.
+    std::ofstream(dir_ / "alsoft.conf") << "[alsa]\ndevice = qvr-no-such-device\n";
+    const std::string env = "ALSOFT_DRIVERS=alsa ALSOFT_CONF='" + (dir_ / "alsoft.conf").string() + "'";
+    for (bool verbose : {false, true}) {
+        SCOPED_TRACE(verbose ? "--verbose" : "quiet");
+        CliRun r = Start(std::string("--frames 600 --seed 42") + (verbose ? " --verbose" : ""), env);
+        ASSERT_EQ(r.exitCode, 0) << r.err;
+        EXPECT_EQ(r.out, "");
+        const auto shown = Lines(r.err);
+        ASSERT_FALSE(shown.empty());
+        EXPECT_EQ(shown[0], StartLine("qvr.log", verbose));
+
+        const std::string log = Read(Data() / "qvr.log");
+        const auto lines = Lines(log);
+        ASSERT_GE(lines.size(), 4u) << log;
+        EXPECT_EQ(lines[0].rfind(DesktopVersion() + ", process ", 0), 0u) << lines[0];
+        EXPECT_NE(lines[1].find(StartLine("qvr.log", verbose)), std::string::npos) << lines[1];
+        for (const char* line :
+             {"QVR seed 42, software renderer", "No audio device: running silent", "Sound library: ALSA lib",
+              "Sound library: AL lib: (EE) ALCplaybackAlsa_open: Could not open "
+              "playback device 'qvr-no-such-device'"})
+            EXPECT_NE(log.find(line), std::string::npos) << line << " in\n" << log;
+        if (!verbose) {
+            EXPECT_LE(shown.size(), 3u) << r.err;
+            EXPECT_EQ(r.err.find("ALSA lib"), std::string::npos) << r.err;
+            EXPECT_EQ(r.err.find("QVR seed"), std::string::npos) << r.err;
+        } else {
+            // Every line of the log.
+            EXPECT_GT(shown.size(), 5u);
+            EXPECT_NE(r.err.find("\nQVR seed 42, software renderer"), std::string::npos) << r.err;
+            EXPECT_NE(r.err.find("\nSound library: ALSA lib "), std::string::npos) << r.err;
+        }
+    }
+}
+
+// Each start keeps the run before it as qvr.log.1; the one before that is gone.
+TEST_F(DesktopCli, APreviousRunsLogIsKeptBesideTheNewOne) {
+    for (int seed : {11, 22, 33}) ASSERT_EQ(Start("--frames 10 --seed " + std::to_string(seed)).exitCode, 0);
+    const std::string log = Read(Data() / "qvr.log"), previous = Read(Data() / "qvr.log.1");
+    EXPECT_NE(log.find("QVR seed 33,"), std::string::npos) << log;
+    EXPECT_NE(previous.find("QVR seed 22,"), std::string::npos) << previous;
+    EXPECT_EQ((log + previous).find("QVR seed 11,"), std::string::npos);
+    EXPECT_FALSE(fs::exists(Data() / "qvr.log.2"));
+}
+
+// A log file that cannot be had is said once, in the start line, and the game plays its frames.
+TEST_F(DesktopCli, ALogFileThatCannotBeOpenedIsSaidOnceAndTheGamePlaysOn) {
+    struct Case {
+        const char* what;
+        void (*plant)(const fs::path& data);
+        const char* reason;
+        bool readOnly;
+    };
+    const Case cases[] = {
+        {"a folder", [](const fs::path& d) { fs::create_directories(d / "qvr.log"); }, "not a regular file",
+         false},
+        {"a FIFO", [](const fs::path& d) { ASSERT_EQ(::mkfifo((d / "qvr.log").c_str(), 0600), 0); },
+         "not a regular file", false},
+        {"a read-only folder", [](const fs::path& d) { fs::permissions(d, fs::perms(0555)); },
+         "Permission denied", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove_all(dir_ / "data");
+        fs::create_directories(Data());
+        c.plant(Data());
+        // Root writes anywhere: the read-only folder is tried as nobody, who may not write it either.
+        std::string runner;
+        if (c.readOnly && ::geteuid() == 0) {
+            if (std::system("command -v setpriv >/dev/null") != 0) {
+                ADD_FAILURE() << "setpriv (util-linux) is needed to try a read-only folder as root";
+                continue;
+            }
+            runner = "setpriv --reuid=65534 --regid=65534 --clear-groups";
+            fs::permissions(dir_, fs::perms(0777));
+        }
+        CliRun r = Start("--frames 60", "", "", runner);
+        fs::permissions(Data(), fs::perms(0755));
+        EXPECT_EQ(r.exitCode, 0) << r.err;
+        const auto shown = Lines(r.err);
+        ASSERT_FALSE(shown.empty());
+        const std::string expected = DesktopVersion() + ", data in " + Data().string() +
+                                     ", no log file: " + (Data() / "qvr.log").string() + ": " + c.reason +
+                                     " (--verbose prints the log here)";
+        EXPECT_EQ(shown[0], expected);
+        EXPECT_EQ(r.err.find("qvr.log", r.err.find('\n')), std::string::npos) << "said once: " << r.err;
+        if (!c.readOnly) {
+            EXPECT_EQ(shown.size(), 1u) << r.err;
+            EXPECT_EQ(fs::status(Data() / "qvr.log").type(),
+                      c.plant == cases[0].plant ? fs::file_type::directory : fs::file_type::fifo)
+                << "left as it was";
+        }
+        EXPECT_FALSE(fs::exists(Data() / "qvr.log.1"));
+    }
+}
+
+// A second copy started beside a running one writes qvr-2.log: the first one's file is neither moved nor
+// written into, and the next start after both keeps the first one's as the previous log.
+TEST_F(DesktopCli, TwoRunningCopiesEachKeepTheirOwnLog) {
+    pid_t first = Spawn("--seed 5", "-first");
+    ASSERT_GT(first, 0);
+    ASSERT_TRUE(Shows(Data() / "qvr.log", "QVR seed 5,", 20)) << Read(dir_ / "err-first.txt");
+    CliRun second = Start("--frames 30 --seed 6");
+    EXPECT_EQ(second.exitCode, 0) << second.err;
+    EXPECT_EQ(Lines(second.err).at(0), StartLine("qvr-2.log"));
+    ::kill(first, SIGTERM);
+    EXPECT_EQ(Wait(first, 20), 0) << Read(dir_ / "err-first.txt");
+    EXPECT_EQ(Lines(Read(dir_ / "err-first.txt")).at(0), StartLine("qvr.log"));
+
+    const std::string firstLog = Read(Data() / "qvr.log"), secondLog = Read(Data() / "qvr-2.log");
+    EXPECT_NE(firstLog.find("QVR seed 5,"), std::string::npos) << firstLog;
+    EXPECT_NE(firstLog.find("Stopped by SIGTERM"), std::string::npos) << "kept to its end: " << firstLog;
+    EXPECT_EQ(firstLog.find("seed 6"), std::string::npos) << firstLog;
+    EXPECT_NE(secondLog.find("QVR seed 6,"), std::string::npos) << secondLog;
+    EXPECT_EQ(secondLog.find("seed 5"), std::string::npos) << secondLog;
+    EXPECT_FALSE(fs::exists(Data() / "qvr.log.1"));
+
+    CliRun third = Start("--frames 10 --seed 7");
+    EXPECT_EQ(Lines(third.err).at(0), StartLine("qvr.log"));
+    EXPECT_EQ(Read(Data() / "qvr.log.1"), firstLog);
 }
 
 }  // namespace

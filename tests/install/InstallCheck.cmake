@@ -34,7 +34,7 @@ foreach(size ${ICON_SIZES})
 endforeach()
 
 file(STRINGS "${PREFIX}/share/applications/${APP_ID}.desktop" entry)
-foreach(line "Exec=qvr" "Icon=${APP_ID}")
+foreach(line "Exec=qvr" "Icon=${APP_ID}" "StartupWMClass=${APP_ID}")
   list(FIND entry "${line}" at)
   if(at LESS 0)
     message(FATAL_ERROR "the desktop entry has no line ${line}")

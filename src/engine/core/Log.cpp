@@ -15,6 +15,7 @@ struct LogState {
     std::vector<std::pair<int, Log::Sink>> sinks;
     int nextId = 1;
     bool echo = true;
+    LogLevel echoFrom = LogLevel::Info;
 };
 LogState& State() {
     static LogState state;
@@ -25,7 +26,7 @@ LogState& State() {
 void Log::Write(LogLevel level, std::string_view text) {
     auto& s = State();
     std::lock_guard lock(s.mutex);
-    if (s.echo) {
+    if (s.echo && level >= s.echoFrom) {
         std::string line = level == LogLevel::Error     ? "error: "
                            : level == LogLevel::Warning ? "warning: "
                                                         : "";
@@ -54,6 +55,12 @@ void Log::SetEcho(bool echo) {
     auto& s = State();
     std::lock_guard lock(s.mutex);
     s.echo = echo;
+}
+
+void Log::SetEchoLevel(LogLevel lowest) {
+    auto& s = State();
+    std::lock_guard lock(s.mutex);
+    s.echoFrom = lowest;
 }
 
 std::string Log::Printable(std::string_view text) {

@@ -24,6 +24,9 @@ public:
     static void RemoveSink(int id);
     // Echo to stderr (on by default; tests and the headless runner switch it off).
     static void SetEcho(bool echo);
+    // Echo only the lines at `lowest` and above (Info, every line, by default): the desktop game keeps
+    // its terminal to warnings and errors and its log file takes the rest.
+    static void SetEchoLevel(LogLevel lowest);
     static const char* LevelName(LogLevel level);
     // Calls `fn`; an exception it throws goes no further and is the error line "<what> failed: <message>"
     // ("<what> failed with an unknown error" for one that is no std::exception).

@@ -43,19 +43,6 @@ std::string TemporaryName(const std::string& path) {
     return name;
 }
 
-bool WriteAll(int fd, std::string_view text) {
-    while (!text.empty()) {
-        const ssize_t n = ::write(fd, text.data(), text.size());
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) {
-            if (n == 0) errno = EIO;
-            return false;
-        }
-        text.remove_prefix(static_cast<size_t>(n));
-    }
-    return true;
-}
-
 // Closes `fd` after writes that went `ok`; false, with the errno of the first failure in `err`, when they
 // or the close failed.
 bool ClosedAfter(int fd, bool ok, int& err) {
@@ -213,10 +200,23 @@ void DataFile::RemoveStaleTemporaries() const {
     ::closedir(dir);
 }
 
-bool DataFile::AppendLine(std::string_view line, std::string& error) const {
+bool DataFile::WriteAll(int fd, std::string_view text) {
+    while (!text.empty()) {
+        const ssize_t n = ::write(fd, text.data(), text.size());
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) {
+            if (n == 0) errno = EIO;
+            return false;
+        }
+        text.remove_prefix(static_cast<size_t>(n));
+    }
+    return true;
+}
+
+int DataFile::OpenForAppend(std::string& error) const {
     if (std::string refusal = RefusalOf(path_); !refusal.empty()) {
         error = refusal;
-        return false;
+        return -1;
     }
     // O_NOFOLLOW and O_NONBLOCK again, in case the name was swapped since: neither a link nor a FIFO can
     // hold the game up or redirect what it writes.
@@ -225,19 +225,24 @@ bool DataFile::AppendLine(std::string_view line, std::string& error) const {
     if (fd < 0) {
         error =
             errno == ELOOP ? "it is a symbolic link, which is never written through" : std::strerror(errno);
-        return false;
+        return -1;
     }
     struct stat st {};
-    bool ok = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
-    if (!ok) {
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
         ::close(fd);
         error = "not a regular file";
-        return false;
+        return -1;
     }
+    return fd;
+}
+
+bool DataFile::AppendLine(std::string_view line, std::string& error) const {
+    const int fd = OpenForAppend(error);
+    if (fd < 0) return false;
     std::string text(line);
     text.push_back('\n');
     int err = 0;
-    ok = ClosedAfter(fd, WriteAll(fd, text), err);
+    const bool ok = ClosedAfter(fd, WriteAll(fd, text), err);
     if (!ok) error = std::strerror(err);
     return ok;
 }

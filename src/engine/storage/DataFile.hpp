@@ -41,6 +41,11 @@ public:
     // Adds one line at the end (a newline is appended), creating the file when missing; refuses links and
     // anything but a regular file. False with the cause in `error`.
     bool AppendLine(std::string_view line, std::string& error) const;
+    // The file opened for appending as AppendLine opens it, for a writer that keeps it open (the desktop's
+    // log): a descriptor, or -1 with the cause in `error`.
+    int OpenForAppend(std::string& error) const;
+    // Writes all of `text` through short writes and signals; false with errno set.
+    static bool WriteAll(int fd, std::string_view text);
 
     // Holds the advisory lock of the file's folder while alive, waiting at most `kWaitMs` for another
     // copy to let go of it, so that a read, merge and write is never interleaved with another copy's.
