@@ -1,6 +1,6 @@
 // The app icons: drawn on the score-0 sky with the game's art, transparent corners for the rounded form, the
-// sky to every edge and the art inside the mask's circle for the maskable one; and the web manifest and page
-// wear the same sky's colours.
+// sky to every edge and the art inside the mask's circle for the maskable one; and the web manifest names
+// them.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -93,21 +93,12 @@ TEST(IconArt, SizesOutsideTheRangeGiveNoImageAndAnUnwritablePathSaysSo) {
     EXPECT_NE(error.find("/nonexistent-folder/icon.png"), std::string::npos) << error;
 }
 
-std::string Hex(const Color& c) {
-    char text[8];
-    auto byte = [](float v) { return static_cast<int>(std::lround(v * 255)); };
-    std::snprintf(text, sizeof text, "#%02x%02x%02x", byte(c.r), byte(c.g), byte(c.b));
-    return text;
-}
-
-// The installed app's splash and status bar match the sky the game starts on.
-TEST(WebManifest, ItsColoursAreTheScoreZeroSkyAndItNamesTheIcons) {
+// The installed app's icons and shape. Its colours, like the page's, are written by the build from the
+// home screen (qvr-icons --loading-page); the browser test holds them to the game's first frame.
+TEST(WebManifest, ItNamesTheIconsAndAPortraitGame) {
     std::string text;
     ASSERT_TRUE(ReadFileText(QVR_SOURCE_DIR "/apps/web/manifest.webmanifest", text, 1 << 20));
     auto manifest = nlohmann::json::parse(text);
-    const BgRangeColor sky = *GameColors::getCurrentBgColor(0);
-    EXPECT_EQ(manifest["theme_color"], Hex(sky.topColor));
-    EXPECT_EQ(manifest["background_color"], Hex(sky.botColor));
     EXPECT_EQ(manifest["orientation"], "portrait");
     std::set<std::string> icons;
     for (auto& icon : manifest["icons"])
@@ -116,11 +107,6 @@ TEST(WebManifest, ItsColoursAreTheScoreZeroSkyAndItNamesTheIcons) {
     EXPECT_EQ(icons, (std::set<std::string>{"icon-192.png 192x192 any", "icon-512.png 512x512 any",
                                             "icon-maskable-192.png 192x192 maskable",
                                             "icon-maskable-512.png 512x512 maskable"}));
-
-    ASSERT_TRUE(ReadFileText(QVR_SOURCE_DIR "/apps/web/index.html", text, 1 << 20));
-    EXPECT_NE(text.find("<meta name=\"theme-color\" content=\"" + Hex(sky.topColor) + "\">"),
-              std::string::npos);
-    EXPECT_NE(text.find("background: " + Hex(sky.topColor)), std::string::npos);
 }
 
 }  // namespace
