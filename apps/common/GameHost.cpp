@@ -195,6 +195,7 @@ SessionReadout GameHost::Readout() const {
     r.highScore = s.highScore;
     r.speed = s.speed;
     r.muted = s.muted;
+    r.covered = s.covered;
     r.startSpeed = s.startSpeed;
     r.maxSpeed = s.maxSpeed;
     r.increaseSpeed = s.increaseSpeed;

@@ -80,6 +80,8 @@ struct SessionReadout {
     int32_t speed = 0;
     bool live = false;   // a session controller exists (the numbers above are 0 without one)
     bool muted = false;  // the player's mute switch
+    // The scene change's cover is up: the picture is fading in from it (a new scene) or out to it.
+    bool covered = false;
     // The remote settings the game plays with (each remote value, or its default).
     int32_t startSpeed = 0, maxSpeed = 0, increaseSpeed = 0, giftRocketChancePercent = 0;
 };

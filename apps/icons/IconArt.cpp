@@ -3,10 +3,6 @@
 #include <algorithm>
 #include <cmath>
 
-#define STB_IMAGE_WRITE_STATIC
-#define STB_IMAGE_WRITE_IMPLEMENTATION
-#include <stb_image_write.h>
-
 #include "engine/render/SoftRaster.hpp"
 #include "engine/render/Tessellate.hpp"
 #include "scene/ProceduralArt.hpp"
@@ -28,7 +24,7 @@ void Place(std::vector<DrawVertex>& out, const SpritePtr& sprite, float side, Ve
 
 }  // namespace
 
-IconImage DrawIcon(int size, IconShape shape) {
+RgbaImage DrawIcon(int size, IconShape shape) {
     if (size < 16 || size > 4096) return {};
     SoftRaster canvas;
     canvas.Reset(size, size, kSamples);
@@ -57,20 +53,11 @@ IconImage DrawIcon(int size, IconShape shape) {
     canvas.Triangles(v);
 
     if (shape == IconShape::Rounded) canvas.KeepRoundedRect(side * 0.18f);
-    IconImage out;
-    out.size = size;
+    RgbaImage out;
+    out.width = out.height = size;
     out.rgba.assign(static_cast<size_t>(size) * static_cast<size_t>(size) * 4, 0);
     canvas.Resolve(out.rgba.data(), static_cast<size_t>(size) * 4);
     return out;
-}
-
-bool WritePng(const IconImage& image, const std::string& path, std::string& error) {
-    if (image.size <= 0 ||
-        !stbi_write_png(path.c_str(), image.size, image.size, 4, image.rgba.data(), image.size * 4)) {
-        error = "cannot write the icon to \"" + path + "\": check that its folder exists and is writable";
-        return false;
-    }
-    return true;
 }
 
 }  // namespace qvr::icons

@@ -3,9 +3,7 @@
 // manifest and the desktop's icon theme take.
 #pragma once
 
-#include <cstdint>
-#include <string>
-#include <vector>
+#include "Png.hpp"
 
 namespace qvr::icons {
 
@@ -14,19 +12,11 @@ enum class IconShape {
     Maskable,  // the sky to every edge and the art inside the central circle a launcher's mask keeps
 };
 
-struct IconImage {
-    int size = 0;
-    std::vector<uint8_t> rgba;  // size * size pixels, rows top to bottom, straight (not premultiplied) alpha
-};
-
 // `size` from 16 to 4096 pixels; anything else gives an empty image.
-IconImage DrawIcon(int size, IconShape shape);
+RgbaImage DrawIcon(int size, IconShape shape);
 
 // The part of a maskable icon that every launcher mask keeps: a circle of this radius (a fraction of the
 // size) about the centre.
 inline constexpr float kMaskableSafeRadius = 0.4f;
-
-// Writes `image` as a PNG; false with `error` when the file cannot be written.
-bool WritePng(const IconImage& image, const std::string& path, std::string& error);
 
 }  // namespace qvr::icons

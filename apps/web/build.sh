@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Builds the browser game in OUT (default build/web): index.html, qvr.js and qvr.wasm, the web manifest and
-# its icons (drawn by the project's qvr-icons with the game's own art), and the service worker sw.js that
+# its icons and the loading page's title (drawn by the project's qvr-icons with the game's own art; the page
+# and the manifest take the home screen's colours and places from it), and the service worker sw.js that
 # keeps this bundle for offline play.
 #   apps/web/build.sh [OUT]
 # Needs Debian's emscripten and node-terser packages (apt-get install emscripten node-terser; terser
@@ -58,13 +59,15 @@ if [ -z "$icon_tool" ]; then
     icon_tool=$out/.tools/qvr-icons
 fi
 "$icon_tool" "$out" 192 512
+"$icon_tool" --loading-page "$out"
 cp "$root/apps/web/manifest.webmanifest" "$out/manifest.webmanifest"
+node "$root/apps/web/write-look.mjs" "$out"
 bundle=$(node "$root/apps/web/write-sw.mjs" "$out")
 echo "web build: bundle $bundle (the service worker's cache is qvr-$bundle)"
 
 # What a browser downloads (servers gzip text; the numbers are gzip -9).
 total=0
-for f in index.html qvr.js qvr.wasm sw.js manifest.webmanifest icon-192.png icon-512.png \
+for f in index.html title.png qvr.js qvr.wasm sw.js manifest.webmanifest icon-192.png icon-512.png \
     icon-maskable-192.png icon-maskable-512.png; do
     bytes=$(stat -c %s "$out/$f")
     gz=$(gzip -9 -c "$out/$f" | wc -c)

@@ -81,6 +81,12 @@ EM_JS(void, qvr_page_state, (const char* state, const char* message), {
 EM_JS(void, qvr_mark_first_frame, (), {
     if (!Module.firstFrameMs) Module.firstFrameMs = performance.now();
 });
+// The first frame drawn without the scene's cover: the page, which shows the home screen's look until
+// then, hands over to the canvas.
+EM_JS(void, qvr_mark_shown, (), {
+    if (!Module.shownMs) Module.shownMs = performance.now();
+    document.body.classList.add("game-shown");
+});
 // clang-format on
 
 struct WebApp {
@@ -96,6 +102,7 @@ struct WebApp {
     std::optional<BotPlayer> aim;
     bool spaceWhenAimed = false;
     std::string traceTail;  // the last answer of qvr_trace_tail, alive until the next call
+    bool shown = false;     // a frame without the scene's cover has been drawn
 };
 
 WebApp* g_app = nullptr;  // never freed: the page's main loop outlives main()
@@ -226,6 +233,10 @@ void Frame() {
     bool goOn = app.loop->Step(emscripten_get_now() / 1000.0);
     app.touch.AfterFrame(*app.host);
     if (app.loop->Frames() == 1) qvr_mark_first_frame();
+    if (!app.shown && !app.host->Readout().covered) {
+        app.shown = true;
+        qvr_mark_shown();
+    }
     if (!goOn) {
         // The game quit (the back key on a phone build): the page says so and offers a new game.
         emscripten_cancel_main_loop();

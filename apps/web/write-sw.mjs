@@ -9,7 +9,7 @@ import { dirname, join } from "node:path";
 import { fileURLToPath } from "node:url";
 
 export const bundleFiles = [
-  "index.html", "qvr.js", "qvr.wasm", "manifest.webmanifest",
+  "index.html", "title.png", "qvr.js", "qvr.wasm", "manifest.webmanifest",
   "icon-192.png", "icon-512.png", "icon-maskable-192.png", "icon-maskable-512.png",
 ];
 

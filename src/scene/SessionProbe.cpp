@@ -2,6 +2,7 @@
 
 #include "audio/AudioManager.hpp"
 #include "presentation/Menu.hpp"
+#include "presentation/TransitionManager.hpp"
 #include "services/RemoteConfigManager.hpp"
 #include "session/GameManager.hpp"
 
@@ -26,6 +27,7 @@ SessionSnapshot ProbeSession() {
         }
     }
     if (const auto& audio = AudioManager::Instance()) s.muted = audio->GetMutedState();
+    if (const auto& cover = TransitionManager::Instance()) s.covered = cover->Object().ActiveInHierarchy();
     auto remote = RemoteConfigManager::Instance();
     using Defaults = RemoteConfigManager;
     s.startSpeed = remote ? remote->GetStartSpeed() : Defaults::DefaultStartSpeed;

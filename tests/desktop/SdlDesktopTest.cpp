@@ -106,15 +106,13 @@ TEST_F(DesktopSdl, TheWindowIsPortraitAndShowsTheGame) {
     EXPECT_TRUE(log_.Errors().empty());
 }
 
-// A window made larger mid-game bakes art at its new size, so the atlas's texture grows and is made again:
-// what the window shows is still the draw list, as a screenshot renders it from scratch.
 // Docks and switchers show the game's icon: the window wears the one drawn with the game's art when it was
 // built, and its X11 class and Wayland app id name the desktop entry, which names the same class.
 TEST_F(DesktopSdl, TheWindowWearsTheGamesIconAndTheDesktopEntrysClass) {
     const WindowIconImage icon = WindowIcon();
     ASSERT_GE(icon.size, 64);
-    const icons::IconImage art = icons::DrawIcon(icon.size, icons::IconShape::Rounded);
-    ASSERT_EQ(art.size, icon.size);
+    const icons::RgbaImage art = icons::DrawIcon(icon.size, icons::IconShape::Rounded);
+    ASSERT_EQ(art.width, icon.size);
     EXPECT_TRUE(std::equal(art.rgba.begin(), art.rgba.end(), icon.rgba)) << "the art changed since the build";
 
     EXPECT_STREQ(SDL_getenv("SDL_VIDEO_X11_WMCLASS"), SdlVideo::kAppId);
@@ -128,6 +126,8 @@ TEST_F(DesktopSdl, TheWindowWearsTheGamesIconAndTheDesktopEntrysClass) {
         << text;
 }
 
+// A window made larger mid-game bakes art at its new size, so the atlas's texture grows and is made again:
+// what the window shows is still the draw list, as a screenshot renders it from scratch.
 TEST_F(DesktopSdl, AWindowGrownMidGameStillShowsItsDrawList) {
     GameHost host(HostConfig{});
     std::string error;

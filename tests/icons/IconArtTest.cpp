@@ -1,6 +1,6 @@
 // The app icons: drawn on the score-0 sky with the game's art, transparent corners for the rounded form, the
-// sky to every edge and the art inside the mask's circle for the maskable one; and the web manifest and page
-// wear the same sky's colours.
+// sky to every edge and the art inside the mask's circle for the maskable one; and the web manifest names
+// them.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -22,15 +22,15 @@ struct Pixel {
     float r, g, b, a;
 };
 
-Pixel At(const IconImage& image, int x, int y) {
-    const uint8_t* p = &image.rgba[(static_cast<size_t>(y) * image.size + x) * 4];
+Pixel At(const RgbaImage& image, int x, int y) {
+    const uint8_t* p = &image.rgba[(static_cast<size_t>(y) * image.width + x) * 4];
     return {p[0] / 255.0f, p[1] / 255.0f, p[2] / 255.0f, p[3] / 255.0f};
 }
 
 // The sky's colour at row y: the score-0 band from its top colour to its bottom one.
-Color SkyAt(const IconImage& image, int y) {
+Color SkyAt(const RgbaImage& image, int y) {
     const BgRangeColor sky = *GameColors::getCurrentBgColor(0);
-    float t = (y + 0.5f) / image.size;
+    float t = (y + 0.5f) / image.height;
     return {sky.topColor.r + (sky.botColor.r - sky.topColor.r) * t,
             sky.topColor.g + (sky.botColor.g - sky.topColor.g) * t,
             sky.topColor.b + (sky.botColor.b - sky.topColor.b) * t, 1};
@@ -44,8 +44,9 @@ TEST(IconArt, BothShapesShowTheGamesArtOnTheScoreZeroSky) {
     for (int size : {64, 192, 512}) {
         for (IconShape shape : {IconShape::Rounded, IconShape::Maskable}) {
             SCOPED_TRACE(std::to_string(size) + (shape == IconShape::Rounded ? " rounded" : " maskable"));
-            IconImage icon = DrawIcon(size, shape);
-            ASSERT_EQ(icon.size, size);
+            RgbaImage icon = DrawIcon(size, shape);
+            ASSERT_EQ(icon.width, size);
+            ASSERT_EQ(icon.height, size);
             ASSERT_EQ(icon.rgba.size(), static_cast<size_t>(size) * size * 4);
             // Bare sky at the top edge and low on the left one, dark above and lighter below.
             EXPECT_LT(Distance(At(icon, size / 2, 1), SkyAt(icon, 1)), 0.02f);
@@ -66,12 +67,12 @@ TEST(IconArt, BothShapesShowTheGamesArtOnTheScoreZeroSky) {
 
 TEST(IconArt, TheRoundedFormIsClearInItsCornersAndTheMaskableOneKeepsItsArtInTheSafeCircle) {
     const int size = 192;
-    IconImage rounded = DrawIcon(size, IconShape::Rounded);
+    RgbaImage rounded = DrawIcon(size, IconShape::Rounded);
     for (auto [x, y] : {std::pair{0, 0}, {size - 1, 0}, {0, size - 1}, {size - 1, size - 1}})
         EXPECT_EQ(At(rounded, x, y).a, 0.0f) << x << "," << y;
     EXPECT_EQ(At(rounded, 0, size / 2).a, 1.0f) << "the sides are straight, only the corners round";
 
-    IconImage maskable = DrawIcon(size, IconShape::Maskable);
+    RgbaImage maskable = DrawIcon(size, IconShape::Maskable);
     float worst = 0;
     for (int y = 0; y < size; ++y)
         for (int x = 0; x < size; ++x) {
@@ -85,28 +86,19 @@ TEST(IconArt, TheRoundedFormIsClearInItsCornersAndTheMaskableOneKeepsItsArtInThe
 }
 
 TEST(IconArt, SizesOutsideTheRangeGiveNoImageAndAnUnwritablePathSaysSo) {
-    EXPECT_EQ(DrawIcon(15, IconShape::Rounded).size, 0);
-    EXPECT_EQ(DrawIcon(4097, IconShape::Maskable).size, 0);
+    EXPECT_EQ(DrawIcon(15, IconShape::Rounded).width, 0);
+    EXPECT_EQ(DrawIcon(4097, IconShape::Maskable).width, 0);
     std::string error;
     EXPECT_FALSE(WritePng(DrawIcon(16, IconShape::Rounded), "/nonexistent-folder/icon.png", error));
     EXPECT_NE(error.find("/nonexistent-folder/icon.png"), std::string::npos) << error;
 }
 
-std::string Hex(const Color& c) {
-    char text[8];
-    auto byte = [](float v) { return static_cast<int>(std::lround(v * 255)); };
-    std::snprintf(text, sizeof text, "#%02x%02x%02x", byte(c.r), byte(c.g), byte(c.b));
-    return text;
-}
-
-// The installed app's splash and status bar match the sky the game starts on.
-TEST(WebManifest, ItsColoursAreTheScoreZeroSkyAndItNamesTheIcons) {
+// The installed app's icons and shape. Its colours, like the page's, are written by the build from the
+// home screen (qvr-icons --loading-page); the browser test holds them to the game's first frame.
+TEST(WebManifest, ItNamesTheIconsAndAPortraitGame) {
     std::string text;
     ASSERT_TRUE(ReadFileText(QVR_SOURCE_DIR "/apps/web/manifest.webmanifest", text, 1 << 20));
     auto manifest = nlohmann::json::parse(text);
-    const BgRangeColor sky = *GameColors::getCurrentBgColor(0);
-    EXPECT_EQ(manifest["theme_color"], Hex(sky.topColor));
-    EXPECT_EQ(manifest["background_color"], Hex(sky.botColor));
     EXPECT_EQ(manifest["orientation"], "portrait");
     std::set<std::string> icons;
     for (auto& icon : manifest["icons"])
@@ -115,11 +107,6 @@ TEST(WebManifest, ItsColoursAreTheScoreZeroSkyAndItNamesTheIcons) {
     EXPECT_EQ(icons, (std::set<std::string>{"icon-192.png 192x192 any", "icon-512.png 512x512 any",
                                             "icon-maskable-192.png 192x192 maskable",
                                             "icon-maskable-512.png 512x512 maskable"}));
-
-    ASSERT_TRUE(ReadFileText(QVR_SOURCE_DIR "/apps/web/index.html", text, 1 << 20));
-    EXPECT_NE(text.find("<meta name=\"theme-color\" content=\"" + Hex(sky.topColor) + "\">"),
-              std::string::npos);
-    EXPECT_NE(text.find("background: " + Hex(sky.topColor)), std::string::npos);
 }
 
 }  // namespace

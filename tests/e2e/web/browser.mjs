@@ -12,7 +12,8 @@ import { chromium } from "playwright-core";
 
 export const repoRoot = resolve(fileURLToPath(new URL(".", import.meta.url)), "../../..");
 export const webDir = process.env.QVR_WEB_DIR || join(repoRoot, "build/web");
-export const bundleFiles = ["index.html", "qvr.js", "qvr.wasm"];
+// What a first start downloads: the page and its title, then the game.
+export const bundleFiles = ["index.html", "title.png", "qvr.js", "qvr.wasm"];
 
 const types = {
   ".html": "text/html; charset=utf-8",
@@ -172,12 +173,12 @@ export function decodePng(buffer) {
   return { width, height, channels, pixels };
 }
 
-// The median colour (0..1 per channel) of rows [y0, y1) of a decoded image: stars and sparks on the sky
-// do not move a median.
-export function medianColor(image, y0, y1) {
+// The median colour (0..1 per channel) of rows [y0, y1) of a decoded image, or of columns [x0, x1) of
+// them: stars and sparks on the sky do not move a median.
+export function medianColor(image, y0, y1, x0 = 0, x1 = image.width) {
   const channels = [[], [], []];
   for (let y = y0; y < y1; y++)
-    for (let x = 0; x < image.width; x++) {
+    for (let x = x0; x < x1; x++) {
       const i = (y * image.width + x) * image.channels;
       for (let c = 0; c < 3; c++) channels[c].push(image.pixels[i + c]);
     }

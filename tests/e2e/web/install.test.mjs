@@ -8,7 +8,7 @@ import { tmpdir } from "node:os";
 import { join } from "node:path";
 import { test } from "node:test";
 
-import { writeServiceWorker } from "../../../apps/web/write-sw.mjs";
+import { bundleFiles, writeServiceWorker } from "../../../apps/web/write-sw.mjs";
 import { launch, serve, webDir } from "./browser.mjs";
 
 // Each test has a server of its own: its own origin, so its own service worker and caches.
@@ -49,17 +49,17 @@ async function until(page, expression, what, arg = null, timeout = 20000) {
 const kept = (page, name = null) =>
   until(
     page,
-    async (name) => {
+    async ({ name, count }) => {
       const names = await caches.keys();
       const registration = await navigator.serviceWorker.getRegistration();
       const active = registration && registration.active && registration.active.state === "activated";
       if (!active || !navigator.serviceWorker.controller || names.length !== 1 || (name && names[0] !== name))
         return null;
       const files = await (await caches.open(names[0])).keys();
-      return files.length === 8 ? names[0] : null;
+      return files.length === count ? names[0] : null;
     },
     `the service worker to keep ${name || "the bundle"}`,
-    name,
+    { name, count: bundleFiles.length },
   );
 
 test("after one visit the game starts and plays a run with the network off", async (t) => {
