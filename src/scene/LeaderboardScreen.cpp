@@ -60,7 +60,11 @@ LeaderboardScreen& BuildLeaderboardScreen(Scene& scene, SceneObject& canvas) {
     auto& root = scene.CreateObject("Leaderboard", &canvas);
     auto& screen = root.AddComponent<LeaderboardScreen>();
     // A scrim over everything behind (a tap on it closes the screen) and the card with the scores on it.
-    auto& scrim = AddFullScreenPanel(scene, &root, "leaderboardPanel", Color(0.01f, 0.01f, 0.05f, 0.78f), 80);
+    // Over every panel it may open from (the game-over panel's buttons draw at 90 and 91), under the
+    // scene transition's cover (100).
+    constexpr int kOrder = 95;
+    auto& scrim =
+        AddFullScreenPanel(scene, &root, "leaderboardPanel", Color(0.01f, 0.01f, 0.05f, 0.78f), kOrder);
     auto& panel = scrim.Object();
     auto& cardObject = scene.CreateObject("leaderboardCard", &panel);
     auto& card = cardObject.AddComponent<Image>();
@@ -68,11 +72,12 @@ LeaderboardScreen& BuildLeaderboardScreen(Scene& scene, SceneObject& canvas) {
     card.size = {920, 1520};
     card.cornerRadius = 56;
     card.color = Color(0.08f, 0.06f, 0.19f, 0.98f);
-    card.sortingOrder = 81;
+    card.sortingOrder = kOrder + 1;
     const float inner = card.size.x - 120;  // the card less its margins
     auto label = [&](const char* name, Vec2 c, Vec2 box, float size, const char* text,
                      Color color) -> TextLabel& {
-        return AddCanvasLabel(scene, &cardObject, name, c, size, text, color, 82, {box.x, size * 1.5f});
+        return AddCanvasLabel(scene, &cardObject, name, c, size, text, color, kOrder + 2,
+                              {box.x, size * 1.5f});
     };
     constexpr Color kDim = LeaderboardScreen::kRankColor;
     label("LeaderboardTitle", {540, 330}, {inner, 0}, 84, "TOP SCORES", LeaderboardScreen::kBestColor);
@@ -83,7 +88,7 @@ LeaderboardScreen& BuildLeaderboardScreen(Scene& scene, SceneObject& canvas) {
     mark.size = {inner + 48, 88};
     mark.cornerRadius = 44;
     mark.color = Color(1, 0.76f, 0.18f, 0.16f);
-    mark.sortingOrder = 81;
+    mark.sortingOrder = kOrder + 1;
     markObject.SetActive(false);
     screen.bestRowMark = RefTo(mark);
     // Two columns over the card's inner width: ranks flush left, scores flush right.
@@ -100,7 +105,7 @@ LeaderboardScreen& BuildLeaderboardScreen(Scene& scene, SceneObject& canvas) {
     }
     screen.emptyText = RefTo(label("LeaderboardEmpty", {540, 760}, {inner, 0}, 56, "", kDim));
     auto& close = AddTextButton(scene, &cardObject, "leaderboardCloseBtn", {540, 1580}, {460, 130},
-                                Color(1, 1, 1, 0.14f), "CLOSE", 54, colors::White, 83);
+                                Color(1, 1, 1, 0.14f), "CLOSE", 54, colors::White, kOrder + 3);
 
     // The screen takes every press: a tap off the card and Escape (the back button) close it; Space does
     // nothing here (and, taken by the screen, nothing behind it either).

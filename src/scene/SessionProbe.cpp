@@ -18,11 +18,9 @@ SessionSnapshot ProbeSession() {
         s.plusRockets = gm->GetPlusRockets();
         s.loosed = gm->IsLoosed();
         s.menuOpen = gm->IsMenuOpen();
-        // The game-over panel's main button is the offer to watch a video when it makes one.
         if (const auto& menu = gm->menu) {
-            Ref<Button> main = menu->MainButton();
-            s.offerShown = main && main.Get() == menu->whatAdButton.Get();
-            s.gameOverShown = s.offerShown || (main && main.Get() == menu->gameOverPlayAgainBtn.Get());
+            s.gameOverShown = menu->GameOverShown();
+            s.offerShown = menu->OfferShown();
         }
     }
     if (const auto& audio = AudioManager::Instance()) s.muted = audio->GetMutedState();

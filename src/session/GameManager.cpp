@@ -108,6 +108,12 @@ const SceneObject* GameManager::ActivePlanet() const {
 
 bool GameManager::IsWatchingAd() const { return ads && ads->IsShowingAd(); }
 
+// While a video loads a press would only wait for it (and say it is not loaded), so the button waits too.
+bool GameManager::CanWatchAd() const {
+    if (GetEngine().platform.isDebugBuild) return true;
+    return ads && (ads->IsAdLoaded() || !ads->IsLoadingAd());
+}
+
 void GameManager::ExitGame() { GetEngine().platform.Quit(); }
 
 bool GameManager::chance(int32_t percent) {
@@ -403,6 +409,9 @@ void GameManager::TrackStartSession() {
     _sessionFpsSum = 0;
     _sessionFpsCount = 0;
     sessionAverageFPS = 0;
+    // A new session has no pause under way: a continue from a loss made while paused plays unpaused, and
+    // no later resume measures from the zeroed pause start.
+    _isSessionPaused = false;
     SessionStartTime = WholeSeconds(now);
     if (auto audio = AudioManager::Instance()) {
         audio->UnPauseAllSounds();
@@ -419,7 +428,11 @@ void GameManager::TrackPauseSession() {
 }
 
 void GameManager::TrackResumeSession() {
-    int32_t duration = WholeSeconds(GetEngine().time.GameTime() - static_cast<float>(SessionPauseStartTime));
+    // Without a pause under way there is nothing to count (its start is 0, not a time).
+    int32_t duration =
+        _isSessionPaused
+            ? WholeSeconds(GetEngine().time.GameTime() - static_cast<float>(SessionPauseStartTime))
+            : 0;
     SessionPauseStartTime = 0;
     sessionPauseSumDuration += duration;
     Log::Info("SSSSS/ TrackResumeSession(duration: " + std::to_string(duration) +

@@ -92,6 +92,7 @@ public:
     // A reward has continued the run and it is not yet back in play (the wait, the panel's fade, the glide).
     bool IsContinuing() const override { return continuing_; }
     bool IsWatchingAd() const override;
+    bool CanWatchAd() const override;
     int32_t GetTenScoreInRow() const { return TenScoreInRow; }
     int32_t SessionStart() const { return SessionStartTime; }
     int32_t SessionPauseStart() const { return SessionPauseStartTime; }
