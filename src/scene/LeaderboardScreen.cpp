@@ -1,12 +1,11 @@
 #include "scene/LeaderboardScreen.hpp"
 
-#include <algorithm>
 #include <string>
 
 #include "engine/Engine.hpp"
 #include "presentation/PlaySession.hpp"
 #include "scene/CanvasLabel.hpp"
-#include "services/GameServiceIds.hpp"
+#include "services/GameServicesManager.hpp"
 
 namespace qvr {
 
@@ -20,20 +19,21 @@ void LeaderboardScreen::OnDestroy() {
     if (auto* social = GetEngine().services.social) social->onShowLeaderboard.Remove(showRequests_);
 }
 
+std::vector<int64_t> TopScoresListed(const SocialInterface& social, RuntimePlatform platform) {
+    return social.TopScores(GameServicesManager::LeaderboardId(platform));
+}
+
 void LeaderboardScreen::Show() {
     auto* social = GetEngine().services.social;
-    const std::string board = GetEngine().platform.runtime == RuntimePlatform::IPhone
-                                  ? std::string("QVR_top_scores")
-                                  : GameServiceIds::leaderboard_top_scores;
-    std::vector<int64_t> best = social ? social->TopScores(board) : std::vector<int64_t>();
-    // Best first, so what is left after the real scores is the 0 (and below) of players who never landed.
-    best.erase(std::find_if(best.begin(), best.end(), [](int64_t s) { return s <= 0; }), best.end());
+    const std::vector<int64_t> best =
+        social ? TopScoresListed(*social, GetEngine().platform.runtime) : std::vector<int64_t>();
     const auto& session = PlaySession::Current();
     const int64_t own = session ? session->getHighScore() : 0;
     bestRow_ = -1;
     for (size_t i = 0; i < ranks.size() && i < scores.size(); ++i) {
         const bool shown = i < best.size();
-        const bool mine = shown && best[i] == own;
+        // The player's best is one row: the first of the runs that reached it.
+        const bool mine = shown && bestRow_ < 0 && best[i] == own;
         if (mine) bestRow_ = static_cast<int>(i);
         if (ranks[i]) {
             ranks[i]->text = shown ? std::to_string(i + 1) + "." : "";

@@ -62,6 +62,7 @@ void GameManager::OnCreate() {
     if (carriedSessionStart_) {
         SessionStartTime = *carriedSessionStart_;
         carriedSessionStart_.reset();
+        run_ = RunState::Begun;
     }
 
     GameColors::AvailablePlanetPatterns = &planetPatterns;
@@ -89,6 +90,9 @@ void GameManager::OnStart() {
     }
     StartTask(RunEverySecond());
 }
+
+// A run still on when the game closes ends here (a reset has reported its own already).
+void GameManager::OnDestroy() { ReportRun(); }
 
 void GameManager::OnFrame() {
     Engine& engine = GetEngine();
@@ -302,6 +306,8 @@ void GameManager::OnLoose() {
               ", sessionDuration: " + std::to_string(sessionDuration) + ", avgFPS: " +
               std::to_string(sessionAverageFPS) + ", fpsCount: " + std::to_string(_sessionFpsCount) + ")");
     AnalyticsManager::LogEvent("LOOSE", map);
+    // On the board at once, so TOP SCORES from the game-over panel lists it; a continue reports again.
+    ReportRun();
     OnGameOver.Raise();
     StartTask(GameOverAnim(canWatchAd));
 }
@@ -366,6 +372,8 @@ Task GameManager::ContinueToPlay() {
 
 Task GameManager::ResetGame(bool showHome) {
     if (auto transition = TransitionManager::Instance()) co_await RunToEnd(transition->StartTransition());
+    ReportRun();
+    run_ = RunState::Over;
     Menu::ShouldShowHome = showHome;
     GetEngine().scene.RequestReload();
     isLoosed = false;
@@ -402,7 +410,13 @@ namespace {
 int32_t WholeSeconds(float seconds) { return static_cast<int32_t>(seconds); }
 }  // namespace
 
+void GameManager::ReportRun() {
+    if (run_ != RunState::Begun) return;
+    GameServicesManager::ReportRunScore(static_cast<uint64_t>(GetScene().LoadCount()), Score);
+}
+
 void GameManager::TrackStartSession() {
+    if (run_ == RunState::NotBegun) run_ = RunState::Begun;
     float now = GetEngine().time.GameTime();
     SessionPauseStartTime = 0;
     sessionPauseSumDuration = 0;

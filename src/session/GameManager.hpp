@@ -58,6 +58,7 @@ public:
     void OnCreate() override;
     void OnStart() override;
     void OnFrame() override;
+    void OnDestroy() override;
 
     int32_t getScore() const override { return Score; }
     int32_t getHighScore() const override { return HighScore; }
@@ -125,6 +126,9 @@ private:
     Task ContinueToPlay();
     float GetSessionDuration() const;
     Task RunEverySecond();
+    // The run's score to the board that lists runs, while the run is one: it has begun and not been
+    // reset. Its scene load names it, as each load plays at most one run.
+    void ReportRun();
     static void LogStoreFlavor(RuntimePlatform runtime, FirstAnalytics* first, SecondAnalytics* second);
 
     static inline Ref<GameManager> instance_;
@@ -150,6 +154,8 @@ private:
     int64_t _sessionFpsSum = 0;
     int32_t _sessionFpsCount = 0;
     bool continuing_ = false;
+    // The run of this scene: not begun on the home panel, begun with its first session, over at its reset.
+    enum class RunState { NotBegun, Begun, Over } run_ = RunState::NotBegun;
 
     friend struct GameManagerTestAccess;
     friend void ResetGameStatics();

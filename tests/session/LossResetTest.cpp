@@ -548,5 +548,52 @@ TEST_F(Reset, FromThePausePanelRestartResumesTheSoundAndHomeLeavesItPaused) {
     }
 }
 
+// The board lists runs: each run once, at its score when it ended. A lost run is on it at once (so TOP
+// SCORES from the game-over panel lists it), a continue carries that entry on, a run left from the pause
+// panel is one too, equal scores are two runs, and the run in play when the game closes is the last. A test
+// build puts nothing on it, as it reports nothing.
+TEST_F(Reset, TheBoardHoldsEachRunOnceAtItsFinalScore) {
+    using Scores = std::vector<int64_t>;
+    Start();
+    StepSeconds(kAdReadySeconds);
+    Land(3);
+    Land(1);
+    LoseRun();
+    ASSERT_TRUE(OfferShown());
+    EXPECT_EQ(Host().TopScores(), Scores{11}) << "lost: on the board at once";
+    Click("whatAdButton");
+    ASSERT_GE(StepUntil([&] { return !GetMenu().IsShowing() && !Gm().IsContinuing(); }, 900), 0);
+    Land(1);
+    LoseRun();
+    ASSERT_FALSE(OfferShown());
+    EXPECT_EQ(Host().TopScores(), Scores{12}) << "the continued run is still one entry";
+
+    Click("gameOverPlayAgainBtn");
+    ASSERT_TRUE(StepUntilReloaded());
+    Step();
+    Land(3);
+    Land(1);
+    Land(1);
+    ASSERT_EQ(Gm().getScore(), 12);
+    Click("pauseBtn");
+    StepSeconds(0.5f);
+    Click("RestartBtn");
+    ASSERT_TRUE(StepUntilReloaded());
+    EXPECT_EQ(Host().TopScores(), (Scores{12, 12})) << "a run left from the pause panel, at an equal score";
+
+    Step();
+    Land(1);
+    EXPECT_EQ(Host().TopScores(), (Scores{12, 12})) << "a run in play is not on it yet";
+    EXPECT_TRUE(Host().Shutdown());
+    EXPECT_EQ(Host().TopScores(), (Scores{12, 12, 1})) << "closing the game ends the run in play";
+
+    FlowOptions test;
+    test.debugBuild = true;
+    Start(test);
+    Land(1);
+    LoseRun();
+    EXPECT_TRUE(Host().TopScores().empty());
+}
+
 }  // namespace
 }  // namespace qvr
