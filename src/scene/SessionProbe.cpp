@@ -27,6 +27,9 @@ SessionSnapshot ProbeSession() {
     auto remote = RemoteConfigManager::Instance();
     using Defaults = RemoteConfigManager;
     s.startSpeed = remote ? remote->GetStartSpeed() : Defaults::DefaultStartSpeed;
+    // What the run started at, which a fetch completed since may have changed for the next one.
+    if (const auto& gm = GameManager::Instance(); gm && gm->RunStartSpeed() != 0)
+        s.startSpeed = gm->RunStartSpeed();
     s.maxSpeed = remote ? remote->GetMaxSpeed() : Defaults::DefaultMaxSpeed;
     s.increaseSpeed = remote ? remote->GetIncreaseSpeed() : Defaults::DefaultIncreaseSpeed;
     s.giftRocketChancePercent =

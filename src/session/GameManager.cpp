@@ -88,6 +88,7 @@ void GameManager::OnStart() {
         auto remote = RemoteConfigManager::Instance();
         CurrentRotatorSpeed = remote ? remote->GetStartSpeed() : RemoteConfigManager::DefaultStartSpeed;
     }
+    runStartSpeed_ = CurrentRotatorSpeed;
     StartTask(RunEverySecond());
 }
 

@@ -65,6 +65,8 @@ public:
     int64_t SessionAverageFPS() const override { return sessionAverageFPS; }
     int32_t getCurrentActiveCircleRotatorIndex() const { return currentActiveCircleRotatorIndex; }
     int32_t GetPlusRockets() const { return PlusRockets; }
+    // The rotation speed this run started at (0 before the start step).
+    int32_t RunStartSpeed() const { return runStartSpeed_; }
     bool IsMenuOpen() const override;
     const SceneObject* ActivePlanet() const override;
     void ExitGame();
@@ -154,6 +156,7 @@ private:
     int64_t _sessionFpsSum = 0;
     int32_t _sessionFpsCount = 0;
     bool continuing_ = false;
+    int32_t runStartSpeed_ = 0;
     // The run of this scene: not begun on the home panel, begun with its first session, over at its reset.
     enum class RunState { NotBegun, Begun, Over } run_ = RunState::NotBegun;
 
