@@ -259,7 +259,7 @@ void Menu::UpdateGameOver() {
 
 Task Menu::HideGameOver() {
     hidingGameOver_ = true;
-    co_await RunToEnd(LerpColor(gameOverPanelImage, kAppearSeconds, colors::Clear));
+    co_await RunToEnd(LerpColor(gameOverPanelImage, 0.3f, colors::Clear));
     hidingGameOver_ = false;
     SetShown(gameOverComponents, false);
     SetShown(pauseBtn, true);

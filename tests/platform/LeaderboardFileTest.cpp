@@ -145,6 +145,9 @@ TEST(Leaderboard, KeepsEachRunOnceAtItsBestAndTheTenBestRuns) {
     EXPECT_EQ(Leaderboard::Parse(many, bad, first).TopScores("top").size(), Leaderboard::kTopScores);
     EXPECT_EQ(Leaderboard::Parse(earlier, bad, first).TopScores("top"), (Scores{139}));
     EXPECT_EQ(bad, 0);
+    // The 0 that every first start reported is no run.
+    EXPECT_TRUE(Leaderboard::Parse("score top 0\nscore top -4\n", bad, first).AllRuns().empty());
+    EXPECT_EQ(bad, 0);
 }
 
 // One truncated line used to empty the whole leaderboard; now it costs that line only, and the file is

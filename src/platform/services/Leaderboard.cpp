@@ -119,7 +119,9 @@ Leaderboard Leaderboard::Parse(std::string_view text, int& badLines, int& firstB
             if (!added) best->second = std::max(best->second, score);
         }
     }
-    for (const auto& [name, best] : earlierBest) board.ReportRun(name, kEarlierBest, best);
+    // Only a best above 0 is a run's: every first start reported the 0 it had read.
+    for (const auto& [name, best] : earlierBest)
+        if (best > 0) board.ReportRun(name, kEarlierBest, best);
     return board;
 }
 

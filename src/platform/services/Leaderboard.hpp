@@ -16,8 +16,9 @@ namespace qvr {
 class Leaderboard {
 public:
     static constexpr size_t kTopScores = 10;
-    // What a board of an earlier version kept ("score BOARD VALUE": every new best of every run) is read
-    // as one run, its best: the one value of those known to be a run's final score.
+    // What a board of an earlier version kept ("score BOARD VALUE": every new best of every run, and the 0
+    // of a first start) is read as one run, its best when above 0: the one value of those known to be a
+    // run's final score.
     static constexpr const char* kEarlierBest = "earlier-best";
 
     struct Run {
