@@ -389,6 +389,11 @@ Task GameManager::ResetGame(bool showHome) {
     }
 }
 
+void GameManager::ReportRun() {
+    if (run_ != RunState::Begun) return;
+    GameServicesManager::ReportRunScore(static_cast<uint64_t>(GetScene().LoadCount()), Score);
+}
+
 void GameManager::CheckToClearItems() {
     auto& registry = CircleRotator::AllLiveCircleRotators;
     int32_t count = static_cast<int32_t>(registry.size());
@@ -410,11 +415,6 @@ void GameManager::CheckToClearItems() {
 namespace {
 int32_t WholeSeconds(float seconds) { return static_cast<int32_t>(seconds); }
 }  // namespace
-
-void GameManager::ReportRun() {
-    if (run_ != RunState::Begun) return;
-    GameServicesManager::ReportRunScore(static_cast<uint64_t>(GetScene().LoadCount()), Score);
-}
 
 void GameManager::TrackStartSession() {
     if (run_ == RunState::NotBegun) run_ = RunState::Begun;
