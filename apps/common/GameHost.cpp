@@ -4,6 +4,7 @@
 #include "engine/core/MainThread.hpp"
 #include "scene/GameScene.hpp"
 #include "scene/GameStatics.hpp"
+#include "scene/LeaderboardScreen.hpp"
 #include "scene/SessionProbe.hpp"
 
 namespace qvr {
@@ -201,6 +202,11 @@ SessionReadout GameHost::Readout() const {
     r.increaseSpeed = s.increaseSpeed;
     r.giftRocketChancePercent = s.giftRocketChancePercent;
     return r;
+}
+
+std::vector<int64_t> GameHost::TopScores() const {
+    if (!social_) return {};
+    return TopScoresListed(*social_, config_.session.platform);
 }
 
 AdVideoState GameHost::AdVideo() const {

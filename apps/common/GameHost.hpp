@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "Recording.hpp"
 #include "RunStats.hpp"
@@ -110,6 +111,9 @@ public:
     const Engine& GetEngine() const { return *engine_; }
     Trace* GetTrace() { return trace_.get(); }
     LocalSocialInterface& Social() { return *social_; }
+    // What the leaderboard screen lists: the best runs on the game's board, best first. Still there after
+    // Shutdown, with the run the game's end closed.
+    std::vector<int64_t> TopScores() const;
     LocalShareService& Share() { return share_; }
     int ErrorLines() const { return errorLines_; }
     bool QuitRequested() const { return engine_ && engine_->platform.QuitRequested(); }

@@ -30,6 +30,7 @@ void RunStats::AfterFrame(const Engine& engine, const SessionSnapshot& session) 
         if (run) ++run->landings;
     }
     lastScore_ = session.score;
+    if (run) run->score = session.score;
     if (session.looseCount > lastLooseCount_) {
         losses_ += session.looseCount - lastLooseCount_;
         if (run) run->losses += session.looseCount - lastLooseCount_;
@@ -53,20 +54,16 @@ std::string RunStats::Json(const std::vector<RunRecord>& runs) {
     std::string out = "[";
     for (const RunRecord& r : runs) {
         if (out.size() > 1) out.push_back(',');
-        std::string speeds = "[";
-        for (int32_t s : r.speeds) {
-            if (speeds.size() > 1) speeds.push_back(',');
-            speeds += std::to_string(s);
-        }
         out += JsonObject()
                    .Num("seconds", std::round(r.seconds * 100) / 100)
                    .Bool("ended", r.ended)
+                   .Int("score", r.score)
                    .Int("landings", r.landings)
                    .Int("losses", r.losses)
                    .Int("offers", r.offers)
                    .Int("giftsTaken", r.giftsTaken)
                    .Int("plusRocketsSpent", r.plusRocketsSpent)
-                   .Raw("speeds", speeds + "]")
+                   .Raw("speeds", JsonIntArray(r.speeds))
                    .Close();
     }
     return out + "]";

@@ -14,9 +14,21 @@ struct SessionSnapshot;
 
 namespace qvr {
 
+// [a,b,...]: a JSON array of whole numbers.
+template <class Int>
+std::string JsonIntArray(const std::vector<Int>& values) {
+    std::string out = "[";
+    for (Int v : values) {
+        if (out.size() > 1) out.push_back(',');
+        out += std::to_string(v);
+    }
+    return out + "]";
+}
+
 struct RunRecord {
     double seconds = 0;      // game time in play: no panel showing and the run not lost
     bool ended = false;      // a reset followed, so the run is over
+    int32_t score = 0;       // its score at its end (or as it stands, while it goes on)
     int64_t landings = 0;    // frames on which the score rose
     int64_t losses = 0;      // real losses, not the ones a plus rocket took
     int32_t offers = 0;      // game-over panels that offered a video to continue
@@ -39,7 +51,7 @@ public:
     const std::vector<RunRecord>& Runs() const { return runs_; }
     int64_t Landings() const { return landings_; }
     int64_t Losses() const { return losses_; }
-    // [{"seconds":..,"ended":..,"landings":..,"losses":..,"offers":..,"giftsTaken":..,
+    // [{"seconds":..,"ended":..,"score":..,"landings":..,"losses":..,"offers":..,"giftsTaken":..,
     //   "plusRocketsSpent":..,"speeds":[..]}, ...]
     static std::string Json(const std::vector<RunRecord>& runs);
 

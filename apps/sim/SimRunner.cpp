@@ -112,6 +112,7 @@ SimResult SimRunner::Finish(bool& written) {
     SimResult result = Result();
     written = host_->Shutdown() && !screenshotFailed_;
     result.errorLines = host_->ErrorLines();  // with the lines of the outputs that failed
+    result.leaderboard = host_->TopScores();
     return result;
 }
 
@@ -158,6 +159,7 @@ std::string SimRunner::SummaryJson(const SimResult& r) {
                              .Int("IncreaseSpeed", r.settings.increaseSpeed)
                              .Int("GiftRocketChancePercent", r.settings.giftRocketChancePercent)
                              .Close())
+        .Raw("leaderboard", JsonIntArray(r.leaderboard))
         .Raw("runs", RunStats::Json(r.runs))
         .Close();
 }

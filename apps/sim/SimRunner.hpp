@@ -31,6 +31,8 @@ struct SimResult {
         int32_t startSpeed = 0, maxSpeed = 0, increaseSpeed = 0, giftRocketChancePercent = 0;
     } settings;
     std::vector<RunRecord> runs;  // each run of the game, between resets
+    // What TOP SCORES lists once the game has ended (its last run closed with it): best first.
+    std::vector<int64_t> leaderboard;
 };
 
 class SimRunner {

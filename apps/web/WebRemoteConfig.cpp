@@ -119,7 +119,10 @@ std::optional<RemoteConfigCopy> LoadCopy() {
 
 }  // namespace
 
-WebRemoteConfig::WebRemoteConfig(std::string url) : url_(std::move(url)) { g_service = this; }
+WebRemoteConfig::WebRemoteConfig(std::string url)
+    : url_(std::move(url)), values_(KeptRemoteConfigValues(LoadCopy(), url_)) {
+    g_service = this;
+}
 
 WebRemoteConfig::~WebRemoteConfig() {
     if (g_service == this) g_service = nullptr;

@@ -1,6 +1,7 @@
 // Remote settings in the browser: the page's fetch asks the URL, conditionally when a copy is kept, with a
 // time limit and a cap on the body, and the last good answer is kept in localStorage for when the network
-// fails. Everything runs on the page's one thread: the request
+// fails; that copy is what it holds from start-up until a fetch completes. Everything runs on the page's
+// one thread: the request
 // starts with the fetch, its completion runs once it is both answered and released by the host, so it
 // lands no earlier than on the desktop.
 #pragma once

@@ -37,6 +37,10 @@ void Menu::OnStart() {
     wire(shareBtn, &Menu::OnShareClick);
     wire(scoreboardBtn, &Menu::OnTopScoresClick);
     wire(soundBtn, &Menu::OnSoundClick);
+    wire(offerPlayAgainBtn, &Menu::OnPlayAgainClick);
+    wire(gameOverHomeBtn, &Menu::OnHomeClick);
+    wire(gameOverScoreboardBtn, &Menu::OnTopScoresClick);
+    wire(gameOverShareBtn, &Menu::OnShareClick);
     // CustomizeBtn has no action.
     // The home/pause panel's sky is its main button, as its "TAP TO PLAY" or "TAP TO CONTINUE" says;
     // Space presses it too.
@@ -98,37 +102,26 @@ void Menu::OnTapToPlayClick() {
 void Menu::OnPauseRestartClick() {
     if (leaving_) return;
     SetShown(pauseBtn, true);
-    ParameterMap map;
-    map.Add("action", std::string("pause, restart"));
-    AnalyticsManager::LogEvent("MENU_RESTART_GAME", map);
-    Reset(false);
+    LeaveRun(false, "MENU_RESTART_GAME", "pause, restart");
 }
 
-void Menu::OnPlayAgainClick() {
-    if (leaving_) return;
-    ParameterMap map;
-    map.Add("action", std::string("gameOver, playAgain"));
-    AnalyticsManager::LogEvent("MENU_RESTART_GAME", map);
-    Reset(false);
-}
+void Menu::OnPlayAgainClick() { LeaveRun(false, "MENU_RESTART_GAME", "gameOver, playAgain"); }
 
-void Menu::OnNoThanksClick() {
-    if (leaving_) return;
-    ParameterMap map;
-    map.Add("action", std::string("gameOver, noThanks"));
-    AnalyticsManager::LogEvent("MENU_RESTART_GAME", map);
-    Reset(true);
-}
+void Menu::OnNoThanksClick() { LeaveRun(true, "MENU_RESTART_GAME", "gameOver, noThanks"); }
 
-void Menu::OnHomeClick() {
-    if (leaving_) return;
-    AnalyticsManager::LogEvent("BTN_BACK_TO_HOME_CLICK");
-    Reset(true);
-}
+void Menu::OnHomeClick() { LeaveRun(true, "BTN_BACK_TO_HOME_CLICK"); }
 
 // Once a reset is on its way the scene is being covered and reloaded: the panel's buttons have done their
 // part, and a second press would start a second reset (or play on under the cover).
-void Menu::Reset(bool showHome) {
+void Menu::LeaveRun(bool showHome, const char* event, const char* action) {
+    if (leaving_) return;
+    if (action) {
+        ParameterMap map;
+        map.Add("action", std::string(action));
+        AnalyticsManager::LogEvent(event, map);
+    } else {
+        AnalyticsManager::LogEvent(event);
+    }
     if (!gameManager) return;
     leaving_ = true;
     StartTask(gameManager->ResetGame(showHome));
@@ -193,6 +186,7 @@ void Menu::OnFrame() {
     // Off Android, Escape in a run pauses it, as a desktop or browser player expects (on Android it is
     // the back button, which quits). On a panel the UI gives it to the panel's back button.
     if (GetEngine().input.KeyDown(Key::Escape) && !OnAndroid() && InPlay()) OnPauseClick();
+    UpdateGameOver();
     if (soundImage) {
         auto audio = AudioManager::Instance();
         soundImage->sprite = audio && audio->GetMutedState() ? soundOffSprite : soundOnSprite;
@@ -213,20 +207,54 @@ void Menu::OnFrame() {
 }
 
 void Menu::ShowGameOver(bool watchAdToResumeAvaiable) {
+    // A loss under the pause panel ends the pause there: the game-over panel takes its place, so neither
+    // a continue nor the fade-out uncovers it.
+    if (isPaused) {
+        SetShown(homePauseComponents, false);
+        isPaused = false;
+    }
     SetShown(gameOverComponents, true);
     SetShown(pauseBtn, false);
     SetShown(adAvailableComponents, watchAdToResumeAvaiable);
     SetShown(noAdAvailableComponents, !watchAdToResumeAvaiable);
     SetShown(gameShowingScore, watchAdToResumeAvaiable);
-    // The panel needs a press on one of its buttons: no tap on the sky, Space for its main button, and
-    // off Android Escape declines the offer.
+    SetShown(whatAdButton, watchAdToResumeAvaiable);
+    // The panel needs a press on one of its buttons: no tap on the sky, Space for PLAY AGAIN (never a
+    // video), and off Android Escape goes home (NO THANKS with the offer).
     if (gameOverPanelImage) {
         gameOverPanelImage->spacePresses = MainButton();
-        gameOverPanelImage->backPresses =
-            watchAdToResumeAvaiable && !OnAndroid() ? gameOverNoThanksBtn : Ref<Button>();
+        gameOverPanelImage->backPresses = OnAndroid()               ? Ref<Button>()
+                                          : watchAdToResumeAvaiable ? gameOverNoThanksBtn
+                                                                    : gameOverHomeBtn;
     }
+    choicesFrom_ = GetEngine().time.GameSeconds() + kAppearSeconds;
+    sawVideo_ = false;
+    SetGameOverButtonsTakePresses(false);
     if (gameOverPanelImage) gameOverPanelImage->color = colors::Clear;
-    StartTask(LerpColor(gameOverPanelImage, 0.3f, panelColor));
+    StartTask(LerpColor(gameOverPanelImage, kAppearSeconds, panelColor));
+}
+
+bool Menu::TakesGameOverChoices() const {
+    // Within a microsecond: the fade's last step lands on the frame at which the sum reaches its length.
+    return GameOverShown() && GetEngine().time.GameSeconds() >= choicesFrom_ - 1e-6 && !OfferBusy();
+}
+
+void Menu::SetGameOverButtonsTakePresses(bool take) {
+    for (const Ref<Button>* b :
+         {&whatAdButton, &offerPlayAgainBtn, &gameOverNoThanksBtn, &gameOverPlayAgainBtn, &gameOverHomeBtn,
+          &gameOverScoreboardBtn, &gameOverShareBtn})
+        if (*b) (*b)->interactable = take;
+}
+
+void Menu::UpdateGameOver() {
+    if (!GameOverShown()) return;
+    // A video covered the panel: once it is gone, the panel appears again before it takes a choice, so
+    // the press that closed the video (or the one after) is not taken as one.
+    const bool video = gameManager && gameManager->IsWatchingAd();
+    if (sawVideo_ && !video) choicesFrom_ = GetEngine().time.GameSeconds() + kAppearSeconds;
+    sawVideo_ = video;
+    SetGameOverButtonsTakePresses(TakesGameOverChoices());
+    if (OfferShown()) SetShown(whatAdButton, gameManager && gameManager->CanWatchAd());
 }
 
 Task Menu::HideGameOver() {
@@ -248,14 +276,18 @@ Task Menu::LerpColor(const Ref<Image>& panelImage, float lerpSpeed, Color newCol
 }
 
 bool Menu::IsShowing() const {
-    if (Shown(gameOverComponents)) return true;
+    if (GameOverShown()) return true;
     return Shown(homePauseComponents);
 }
 
 Ref<Button> Menu::MainButton() const {
-    if (Shown(gameOverComponents)) return Shown(adAvailableComponents) ? whatAdButton : gameOverPlayAgainBtn;
+    if (GameOverShown()) return OfferShown() ? offerPlayAgainBtn : gameOverPlayAgainBtn;
     if (Shown(homePauseComponents)) return tapToPlayBtn;
     return {};
 }
+
+bool Menu::GameOverShown() const { return Shown(gameOverComponents); }
+
+bool Menu::OfferShown() const { return GameOverShown() && Shown(adAvailableComponents); }
 
 }  // namespace qvr

@@ -28,6 +28,8 @@ public:
     Ref<PlaySession> gameManager;
     Ref<Button> pauseBtn, whatAdButton, gameOverNoThanksBtn, gameOverPlayAgainBtn, RestartBtn, CustomizeBtn,
         tapToPlayBtn, pauseBackToHomeBtn, rateBtn, shareBtn, scoreboardBtn, soundBtn;
+    // The game-over panel's own: PLAY AGAIN beside the offer, and home, leaderboard and share without it.
+    Ref<Button> offerPlayAgainBtn, gameOverHomeBtn, gameOverScoreboardBtn, gameOverShareBtn;
     Ref<TextLabel> GameOverHighScoreTxt, homeHighScoreTxt, scoreTxt, gameShowingScore, HomePausePausedText,
         homePauseTapToPlayText;
     Ref<SceneObject> gameOverComponents, adAvailableComponents, noAdAvailableComponents, homePauseComponents,
@@ -48,14 +50,28 @@ public:
 
     // The pause button's action, also used when the window loses focus.
     void OnPauseClick();
-    // The button that Space presses on the panel that is showing (none while playing).
+    // The button that Space presses on the panel that is showing (none while playing): TAP TO PLAY or
+    // TAP TO CONTINUE, or PLAY AGAIN on either game-over form.
     Ref<Button> MainButton() const;
+    bool GameOverShown() const;
+    bool OfferShown() const;  // the game-over panel in its form with the offer to continue
+    // The game-over panel takes a choice: it has finished appearing and nothing else is under way.
+    bool TakesGameOverChoices() const;
+
+    // How long the game-over panel takes to appear, before which a press is no choice.
+    static constexpr float kAppearSeconds = 0.3f;
 
 private:
     bool OnAndroid() const;
     bool InPlay() const;  // a run on screen, no panel: what pausing applies to
-    void Reset(bool showHome);
+    // Every way out of a run: its event (with an "action" when given), then the reset towards home or
+    // straight into a new run. Once per menu: the reset reloads the scene.
+    void LeaveRun(bool showHome, const char* event, const char* action = nullptr);
     bool OfferBusy() const;
+    // Once a frame on the game-over panel: whether its buttons take presses, and whether a video is there
+    // for the watch button to show.
+    void UpdateGameOver();
+    void SetGameOverButtonsTakePresses(bool take);
     void OnFocusLost();
     void ShowHomePause(bool isHome = false);
     Task LerpColor(const Ref<Image>& panelImage, float lerpSpeed, Color newColor);
@@ -75,6 +91,8 @@ private:
     bool isInHomeState = false;
     bool leaving_ = false;         // a reset this menu started is under way
     bool hidingGameOver_ = false;  // the game-over panel is fading out
+    double choicesFrom_ = 0;       // game time from which the game-over panel takes a choice
+    bool sawVideo_ = false;        // a video was on screen at the last game-over frame
     int32_t shownScore_ = -1, shownHighScore_ = -1;
     CallbackToken focusLost_ = 0;
 };

@@ -39,6 +39,9 @@ public:
     virtual bool IsContinuing() const = 0;
     // A rewarded video is on screen.
     virtual bool IsWatchingAd() const = 0;
+    // A press on the offer's watch button does something: a video is ready to show, or none is on its way
+    // and the press asks for one (a debug build continues without one).
+    virtual bool CanWatchAd() const = 0;
 
     // The planet the rocket stands on (it turns with it), or none between runs.
     virtual const SceneObject* ActivePlanet() const = 0;

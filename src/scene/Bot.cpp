@@ -54,6 +54,15 @@ int32_t Bot::LongestClearJump() const {
     return a + 1;
 }
 
+// The offer is taken once per game-over panel (a video closed early leaves PLAY AGAIN); every other panel's
+// choice is its main button.
+Ref<Button> Bot::PanelChoice(const GameManager& gm) const {
+    if (!gm.menu) return {};
+    const Menu& menu = *gm.menu;
+    if (menu.OfferShown() && !offerTaken_) return menu.whatAdButton;
+    return menu.MainButton();
+}
+
 bool Bot::ChoosePlan(const Engine& /*engine*/) {
     plan_.target = LongestClearJump();
     if (plan_.target < 0) return false;
@@ -111,7 +120,7 @@ InputFrame Bot::Decide(const Engine& engine) {
     float now = engine.time.GameTime();
     if (gm->IsMenuOpen()) {
         pressAt_.reset();  // the planet stood still: a planned press no longer fits
-        Ref<Button> button = gm->menu ? gm->menu->MainButton() : Ref<Button>();
+        Ref<Button> button = PanelChoice(*gm);
         if (!button || !button->Visible()) return in;
         if (!seenButton_ || seenButton_.Get() != button.Get()) {
             seenButton_ = button;
@@ -121,10 +130,12 @@ InputFrame Bot::Decide(const Engine& engine) {
             clickName_ = button->Object().Name();
             in.clickWidget = &clickName_;
             seenButton_ = {};
+            if (gm->menu && button.Get() == gm->menu->whatAdButton.Get()) offerTaken_ = true;
         }
         return in;
     }
     seenButton_ = {};
+    offerTaken_ = false;
     if (gm->IsLoosed()) return in;
     auto& registry = CircleRotator::AllLiveCircleRotators;
     int32_t a = gm->getCurrentActiveCircleRotatorIndex();

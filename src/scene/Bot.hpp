@@ -19,6 +19,7 @@
 namespace qvr {
 
 class Engine;
+class GameManager;
 class Rocket;
 
 class Bot {
@@ -37,7 +38,8 @@ private:
         int32_t target = -1;      // registry index of the planet aimed at
         float offsetDegrees = 0;  // 0 for a well-timed shot
     };
-    int32_t LongestClearJump() const;  // registry index of the planet to aim at, or -1
+    Ref<Button> PanelChoice(const GameManager& gm) const;  // the button to press on the panel shown
+    int32_t LongestClearJump() const;                      // registry index of the planet to aim at, or -1
     bool ChoosePlan(const Engine& engine);
     bool PressOnTime(const Engine& engine, Vec2 centre, Vec2 up);
     float StandardNormal();
@@ -53,8 +55,9 @@ private:
     float turned_ = 0;
     float bestMiss_ = 0;
     bool takeBest_ = false;
-    // Panels: the bot presses the panel's main button a moment after it appears.
+    // Panels: the bot presses the panel's choice a moment after it appears.
     Ref<Button> seenButton_;
+    bool offerTaken_ = false;  // the watch button was pressed on the game-over panel showing
     float clickAt_ = 0;
     std::string clickName_;
 };

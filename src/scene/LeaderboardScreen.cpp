@@ -1,12 +1,11 @@
 #include "scene/LeaderboardScreen.hpp"
 
-#include <algorithm>
 #include <string>
 
 #include "engine/Engine.hpp"
 #include "presentation/PlaySession.hpp"
 #include "scene/CanvasLabel.hpp"
-#include "services/GameServiceIds.hpp"
+#include "services/GameServicesManager.hpp"
 
 namespace qvr {
 
@@ -20,20 +19,21 @@ void LeaderboardScreen::OnDestroy() {
     if (auto* social = GetEngine().services.social) social->onShowLeaderboard.Remove(showRequests_);
 }
 
+std::vector<int64_t> TopScoresListed(const SocialInterface& social, RuntimePlatform platform) {
+    return social.TopScores(GameServicesManager::LeaderboardId(platform));
+}
+
 void LeaderboardScreen::Show() {
     auto* social = GetEngine().services.social;
-    const std::string board = GetEngine().platform.runtime == RuntimePlatform::IPhone
-                                  ? std::string("QVR_top_scores")
-                                  : GameServiceIds::leaderboard_top_scores;
-    std::vector<int64_t> best = social ? social->TopScores(board) : std::vector<int64_t>();
-    // Best first, so what is left after the real scores is the 0 (and below) of players who never landed.
-    best.erase(std::find_if(best.begin(), best.end(), [](int64_t s) { return s <= 0; }), best.end());
+    const std::vector<int64_t> best =
+        social ? TopScoresListed(*social, GetEngine().platform.runtime) : std::vector<int64_t>();
     const auto& session = PlaySession::Current();
     const int64_t own = session ? session->getHighScore() : 0;
     bestRow_ = -1;
     for (size_t i = 0; i < ranks.size() && i < scores.size(); ++i) {
         const bool shown = i < best.size();
-        const bool mine = shown && best[i] == own;
+        // The player's best is one row: the first of the runs that reached it.
+        const bool mine = shown && bestRow_ < 0 && best[i] == own;
         if (mine) bestRow_ = static_cast<int>(i);
         if (ranks[i]) {
             ranks[i]->text = shown ? std::to_string(i + 1) + "." : "";
@@ -60,7 +60,11 @@ LeaderboardScreen& BuildLeaderboardScreen(Scene& scene, SceneObject& canvas) {
     auto& root = scene.CreateObject("Leaderboard", &canvas);
     auto& screen = root.AddComponent<LeaderboardScreen>();
     // A scrim over everything behind (a tap on it closes the screen) and the card with the scores on it.
-    auto& scrim = AddFullScreenPanel(scene, &root, "leaderboardPanel", Color(0.01f, 0.01f, 0.05f, 0.78f), 80);
+    // Over every panel it may open from (the game-over panel's buttons draw at 90 and 91), under the
+    // scene transition's cover (100).
+    constexpr int kOrder = 95;
+    auto& scrim =
+        AddFullScreenPanel(scene, &root, "leaderboardPanel", Color(0.01f, 0.01f, 0.05f, 0.78f), kOrder);
     auto& panel = scrim.Object();
     auto& cardObject = scene.CreateObject("leaderboardCard", &panel);
     auto& card = cardObject.AddComponent<Image>();
@@ -68,11 +72,12 @@ LeaderboardScreen& BuildLeaderboardScreen(Scene& scene, SceneObject& canvas) {
     card.size = {920, 1520};
     card.cornerRadius = 56;
     card.color = Color(0.08f, 0.06f, 0.19f, 0.98f);
-    card.sortingOrder = 81;
+    card.sortingOrder = kOrder + 1;
     const float inner = card.size.x - 120;  // the card less its margins
     auto label = [&](const char* name, Vec2 c, Vec2 box, float size, const char* text,
                      Color color) -> TextLabel& {
-        return AddCanvasLabel(scene, &cardObject, name, c, size, text, color, 82, {box.x, size * 1.5f});
+        return AddCanvasLabel(scene, &cardObject, name, c, size, text, color, kOrder + 2,
+                              {box.x, size * 1.5f});
     };
     constexpr Color kDim = LeaderboardScreen::kRankColor;
     label("LeaderboardTitle", {540, 330}, {inner, 0}, 84, "TOP SCORES", LeaderboardScreen::kBestColor);
@@ -83,7 +88,7 @@ LeaderboardScreen& BuildLeaderboardScreen(Scene& scene, SceneObject& canvas) {
     mark.size = {inner + 48, 88};
     mark.cornerRadius = 44;
     mark.color = Color(1, 0.76f, 0.18f, 0.16f);
-    mark.sortingOrder = 81;
+    mark.sortingOrder = kOrder + 1;
     markObject.SetActive(false);
     screen.bestRowMark = RefTo(mark);
     // Two columns over the card's inner width: ranks flush left, scores flush right.
@@ -100,7 +105,7 @@ LeaderboardScreen& BuildLeaderboardScreen(Scene& scene, SceneObject& canvas) {
     }
     screen.emptyText = RefTo(label("LeaderboardEmpty", {540, 760}, {inner, 0}, 56, "", kDim));
     auto& close = AddTextButton(scene, &cardObject, "leaderboardCloseBtn", {540, 1580}, {460, 130},
-                                Color(1, 1, 1, 0.14f), "CLOSE", 54, colors::White, 83);
+                                Color(1, 1, 1, 0.14f), "CLOSE", 54, colors::White, kOrder + 3);
 
     // The screen takes every press: a tap off the card and Escape (the back button) close it; Space does
     // nothing here (and, taken by the screen, nothing behind it either).

@@ -1,8 +1,8 @@
-// The local leaderboard screen: the best scores reported to the game's board, with a close button. Only
-// real scores are listed (the board also holds the 0 a new player reports at start-up), and the row of the
-// player's own best is picked out.
+// The local leaderboard screen: the best runs on the game's board, one row each, with a close button; the
+// row of the player's own best is picked out.
 #pragma once
 
+#include <cstdint>
 #include <vector>
 
 #include "engine/core/CallbackList.hpp"
@@ -10,6 +10,8 @@
 #include "engine/scene/Component.hpp"
 #include "engine/scene/SceneObject.hpp"
 #include "engine/ui/UI.hpp"
+#include "platform/Platform.hpp"
+#include "platform/services/GameServices.hpp"
 
 namespace qvr {
 
@@ -38,6 +40,9 @@ private:
     CallbackToken showRequests_ = 0;
     int bestRow_ = -1;
 };
+
+// What the screen lists: the scores on the game's board (by its name on `platform`), best first.
+std::vector<int64_t> TopScoresListed(const SocialInterface& social, RuntimePlatform platform);
 
 // Builds the (hidden) screen on the canvas.
 LeaderboardScreen& BuildLeaderboardScreen(Scene& scene, SceneObject& canvas);

@@ -77,6 +77,9 @@ struct Builder {
 // two places, so each layout is a full, balanced row.
 constexpr float kRowY = 1420, kRowButton = 140;
 constexpr float RowX(int i) { return 540 + (static_cast<float>(i) - 1.5f) * 200; }
+// The game-over panel's row without the offer: home, leaderboard and share, under PLAY AGAIN.
+constexpr float kGameOverRowY = 1520;
+constexpr float GameOverRowX(int i) { return 540 + (static_cast<float>(i) - 1) * 200; }
 }  // namespace
 
 MenuWidgets BuildMenu(Scene& scene, SceneObject& canvas) {
@@ -147,15 +150,26 @@ MenuWidgets BuildMenu(Scene& scene, SceneObject& canvas) {
     auto& scoreTxt = ui.Label(&gameOver, "scoreTxt", {540, 760}, 220, "0", kAccent, 55);
     ui.Label(&gameOver, "GameOverBestCaption", {540, 940}, 44, "BEST", kDim, 55);
     auto& gameOverHigh = ui.Label(&gameOver, "GameOverHighScoreTxt", {540, 1015}, 72, "0", kText, 55);
+    // With the offer: the video is the highlighted choice, a retry is still one press (and Space's), and
+    // NO THANKS goes home. The hint is the watch button's child, so it goes when the button does.
     auto& adParts = ui.Group(&gameOver, "adAvailableComponents");
     auto& watchAd = ui.TextButton(&adParts, "whatAdButton", {540, 1240}, {760, 170}, kAccent2, "WATCH VIDEO",
                                   60, Color(0.05f, 0.12f, 0.14f, 1));
-    ui.Label(&adParts, "WatchAdHint", {540, 1365}, 40, "TO CONTINUE THIS RUN", kDim, 56);
-    auto& noThanks = ui.TextButton(&adParts, "gameOverNoThanksBtn", {540, 1560}, {520, 120},
-                                   Color(1, 1, 1, 0.12f), "NO THANKS", 48, kDim);
+    ui.Label(&watchAd.Object(), "WatchAdHint", {540, 1365}, 40, "TO CONTINUE THIS RUN", kDim, 56);
+    auto& offerPlayAgain = ui.TextButton(&adParts, "offerPlayAgainBtn", {540, 1540}, {600, 140},
+                                         Color(1, 1, 1, 0.16f), "PLAY AGAIN", 54, kText);
+    auto& noThanks = ui.TextButton(&adParts, "gameOverNoThanksBtn", {540, 1710}, {460, 110},
+                                   Color(1, 1, 1, 0.1f), "NO THANKS", 44, kDim);
+    // Without it: PLAY AGAIN, and a row of home, leaderboard and share.
     auto& noAdParts = ui.Group(&gameOver, "noAdAvailableComponents");
     auto& playAgain = ui.TextButton(&noAdParts, "gameOverPlayAgainBtn", {540, 1280}, {700, 170}, kAccent,
                                     "PLAY AGAIN", 64, Color(0.16f, 0.07f, 0.2f, 1));
+    auto& gameOverHome = ui.IconButton(&noAdParts, "gameOverHomeBtn", {GameOverRowX(0), kGameOverRowY},
+                                       kRowButton, art::HomeIcon());
+    auto& gameOverBoard = ui.IconButton(&noAdParts, "gameOverScoreboardBtn", {GameOverRowX(1), kGameOverRowY},
+                                        kRowButton, art::LeaderboardIcon());
+    auto& gameOverShare = ui.IconButton(&noAdParts, "gameOverShareBtn", {GameOverRowX(2), kGameOverRowY},
+                                        kRowButton, art::ShareIcon());
     // Layering: the game-over panel and everything on it above the HUD and the home/pause panel.
     RaiseAbove(gameOver, gameOverPanel.sortingOrder);
     gameOver.SetActive(false);
@@ -164,6 +178,10 @@ MenuWidgets BuildMenu(Scene& scene, SceneObject& canvas) {
     menu.whatAdButton = RefTo(watchAd);
     menu.gameOverNoThanksBtn = RefTo(noThanks);
     menu.gameOverPlayAgainBtn = RefTo(playAgain);
+    menu.offerPlayAgainBtn = RefTo(offerPlayAgain);
+    menu.gameOverHomeBtn = RefTo(gameOverHome);
+    menu.gameOverScoreboardBtn = RefTo(gameOverBoard);
+    menu.gameOverShareBtn = RefTo(gameOverShare);
     menu.RestartBtn = RefTo(restart);
     menu.CustomizeBtn = RefTo(customize);
     menu.tapToPlayBtn = RefTo(tapToPlay);

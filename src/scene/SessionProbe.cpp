@@ -19,11 +19,9 @@ SessionSnapshot ProbeSession() {
         s.plusRockets = gm->GetPlusRockets();
         s.loosed = gm->IsLoosed();
         s.menuOpen = gm->IsMenuOpen();
-        // The game-over panel's main button is the offer to watch a video when it makes one.
         if (const auto& menu = gm->menu) {
-            Ref<Button> main = menu->MainButton();
-            s.offerShown = main && main.Get() == menu->whatAdButton.Get();
-            s.gameOverShown = s.offerShown || (main && main.Get() == menu->gameOverPlayAgainBtn.Get());
+            s.gameOverShown = menu->GameOverShown();
+            s.offerShown = menu->OfferShown();
         }
     }
     if (const auto& audio = AudioManager::Instance()) s.muted = audio->GetMutedState();
@@ -31,6 +29,9 @@ SessionSnapshot ProbeSession() {
     auto remote = RemoteConfigManager::Instance();
     using Defaults = RemoteConfigManager;
     s.startSpeed = remote ? remote->GetStartSpeed() : Defaults::DefaultStartSpeed;
+    // What the run started at, which a fetch completed since may have changed for the next one.
+    if (const auto& gm = GameManager::Instance(); gm && gm->RunStartSpeed() != 0)
+        s.startSpeed = gm->RunStartSpeed();
     s.maxSpeed = remote ? remote->GetMaxSpeed() : Defaults::DefaultMaxSpeed;
     s.increaseSpeed = remote ? remote->GetIncreaseSpeed() : Defaults::DefaultIncreaseSpeed;
     s.giftRocketChancePercent =

@@ -19,7 +19,8 @@ struct SessionSnapshot {
     bool offerShown = false;     // ... and offers a video to continue
     bool muted = false;          // the player's mute switch (the audio manager outlives the session)
     bool covered = false;        // the scene change's cover is up: the picture fades in from it or out to it
-    // The remote settings the game plays with (each remote value, or its default).
+    // The remote settings the game plays with (each remote value, or its default; the start speed the
+    // run started at).
     int32_t startSpeed = 0, maxSpeed = 0, increaseSpeed = 0, giftRocketChancePercent = 0;
 };
 

@@ -133,12 +133,16 @@ void Ads::showAd() {
     auto* network = GetEngine().services.adNetwork2;
     if (!network) return;
     showing_ = true;
+    // A zone's ad plays once: from here the zone holds none until a request is answered again, and a video
+    // closed early asks for the next one (else the offer would show one that cannot play).
+    isZoneAdLoaded = false;
     network->Show(adZoneId, OnMainLoop<const std::string&>([](Ads&, const std::string& zone) {
                       Log::Info("onOpenAd " + zone);
                   }),
                   OnMainLoop<const std::string&>([](Ads& ads, const std::string& zone) {
                       ads.showing_ = false;
                       Log::Info("onCloseAd " + zone);
+                      ads.RenewAd();
                   }),
                   OnMainLoop<const std::string&>([](Ads& ads, const std::string&) {
                       ads.GiveReward();

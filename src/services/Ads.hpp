@@ -24,7 +24,7 @@ public:
     Ref<AdRewardTarget> gameManager;
 
 private:
-    bool isZoneAdLoaded = false;  // second network: the last request for the zone was answered with an ad
+    bool isZoneAdLoaded = false;  // second network: a request was answered with an ad, not shown since
     std::string adZoneId;
 
 public:

@@ -71,17 +71,28 @@ void GameServicesManager::IncrementAdWatchChallengeProgress(int32_t /*progress*/
     Increment(GameServiceIds::achievement_100_ads_watch_challenge, 1);
 }
 
+std::string GameServicesManager::LeaderboardId(RuntimePlatform platform) {
+    return platform == RuntimePlatform::IPhone ? std::string("QVR_top_scores")
+                                               : GameServiceIds::leaderboard_top_scores;
+}
+
 void GameServicesManager::ReportHighScore(int32_t highScore) {
     if (IsTestApp()) return;
     auto* social = Running().services.social;
     if (!social) return;
     int64_t score = highScore;
-    social->ReportScore(score,
-                        OnIos() ? std::string("QVR_top_scores") : GameServiceIds::leaderboard_top_scores,
-                        [score](bool ok) {
-                            Log::Info("SSSSS/ leaderboard highScore(" + std::to_string(score) +
-                                      ") update: " + (ok ? "True" : "False"));
-                        });
+    social->ReportScore(score, LeaderboardId(Running().platform.runtime), [score](bool ok) {
+        Log::Info("SSSSS/ leaderboard highScore(" + std::to_string(score) +
+                  ") update: " + (ok ? "True" : "False"));
+    });
+}
+
+// Held back in a test build like every report: the local board stands in for the platform's, which a
+// test build never reaches.
+void GameServicesManager::ReportRunScore(uint64_t run, int32_t score) {
+    if (IsTestApp()) return;
+    if (auto* social = Running().services.social)
+        social->ReportRunScore(LeaderboardId(Running().platform.runtime), run, score);
 }
 
 void GameServicesManager::OpenScoreboard() {

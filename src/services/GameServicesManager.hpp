@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <string>
 
+#include "platform/Platform.hpp"
+
 namespace qvr {
 
 class GameServicesManager {
@@ -17,7 +19,12 @@ public:
     static void Increment10ScoreChallengeProgress(int32_t progress);
     static void IncrementAdWatchChallengeProgress(int32_t progress);
     static void ReportHighScore(int32_t highScore);
+    // The score a run has reached, for a board that lists runs (the local stand-in's): at its real losses
+    // and when it ends. `run` tells the game's runs apart; the same run's later report replaces it.
+    static void ReportRunScore(uint64_t run, int32_t score);
     static void OpenScoreboard();
+    // The leaderboard's identifier on `platform` (iOS knows it by its name).
+    static std::string LeaderboardId(RuntimePlatform platform);
 
 private:
     static void Unlock(const std::string& id, const char* iosName);

@@ -13,6 +13,10 @@ void RemoteConfigManager::OnCreate() {
         // An instance that went away with a reload is never written.
         if (auto fields = target.lock()) ApplyRemoteSettings(*fields, *service);
     });
+    // A remote settings service activates at start-up what it fetched last time, and holds a fetch's values
+    // from its completion on: this instance plays with those until its own fetch completes. (The start
+    // speed is read before any fetch of this load can complete, so it would never be a remote one.)
+    ApplyRemoteSettings(*fields_, *service);
     (void)userAttributes{};
     (void)appAttributes{};
     service->FetchAsync();

@@ -1,5 +1,6 @@
-// Four gameplay numbers the remote configuration can tune; each getter falls back to its default
-// while the field is 0 (not fetched yet, or fetched as 0).
+// Four gameplay numbers the remote configuration can tune: from creation what the service holds (its kept
+// copy, or the last fetch), then each completed fetch's; each getter falls back to its default while the
+// field is 0 (no value, or a remote 0).
 #pragma once
 
 #include <atomic>

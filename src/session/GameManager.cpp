@@ -62,6 +62,7 @@ void GameManager::OnCreate() {
     if (carriedSessionStart_) {
         SessionStartTime = *carriedSessionStart_;
         carriedSessionStart_.reset();
+        run_ = RunState::Begun;
     }
 
     GameColors::AvailablePlanetPatterns = &planetPatterns;
@@ -87,8 +88,12 @@ void GameManager::OnStart() {
         auto remote = RemoteConfigManager::Instance();
         CurrentRotatorSpeed = remote ? remote->GetStartSpeed() : RemoteConfigManager::DefaultStartSpeed;
     }
+    runStartSpeed_ = CurrentRotatorSpeed;
     StartTask(RunEverySecond());
 }
+
+// A run still on when the game closes ends here (a reset has reported its own already).
+void GameManager::OnDestroy() { ReportRun(); }
 
 void GameManager::OnFrame() {
     Engine& engine = GetEngine();
@@ -107,6 +112,12 @@ const SceneObject* GameManager::ActivePlanet() const {
 }
 
 bool GameManager::IsWatchingAd() const { return ads && ads->IsShowingAd(); }
+
+// While a video loads a press would only wait for it (and say it is not loaded), so the button waits too.
+bool GameManager::CanWatchAd() const {
+    if (GetEngine().platform.isDebugBuild) return true;
+    return ads && (ads->IsAdLoaded() || !ads->IsLoadingAd());
+}
 
 void GameManager::ExitGame() { GetEngine().platform.Quit(); }
 
@@ -298,6 +309,8 @@ void GameManager::OnLoose() {
               ", sessionDuration: " + std::to_string(sessionDuration) + ", avgFPS: " +
               std::to_string(sessionAverageFPS) + ", fpsCount: " + std::to_string(_sessionFpsCount) + ")");
     AnalyticsManager::LogEvent("LOOSE", map);
+    // On the board at once, so TOP SCORES from the game-over panel lists it; a continue reports again.
+    ReportRun();
     OnGameOver.Raise();
     StartTask(GameOverAnim(canWatchAd));
 }
@@ -362,6 +375,8 @@ Task GameManager::ContinueToPlay() {
 
 Task GameManager::ResetGame(bool showHome) {
     if (auto transition = TransitionManager::Instance()) co_await RunToEnd(transition->StartTransition());
+    ReportRun();
+    run_ = RunState::Over;
     Menu::ShouldShowHome = showHome;
     GetEngine().scene.RequestReload();
     isLoosed = false;
@@ -374,6 +389,11 @@ Task GameManager::ResetGame(bool showHome) {
         TrackStartSession();
         carriedSessionStart_ = SessionStartTime;
     }
+}
+
+void GameManager::ReportRun() {
+    if (run_ != RunState::Begun) return;
+    GameServicesManager::ReportRunScore(static_cast<uint64_t>(GetScene().LoadCount()), Score);
 }
 
 void GameManager::CheckToClearItems() {
@@ -399,12 +419,16 @@ int32_t WholeSeconds(float seconds) { return static_cast<int32_t>(seconds); }
 }  // namespace
 
 void GameManager::TrackStartSession() {
+    if (run_ == RunState::NotBegun) run_ = RunState::Begun;
     float now = GetEngine().time.GameTime();
     SessionPauseStartTime = 0;
     sessionPauseSumDuration = 0;
     _sessionFpsSum = 0;
     _sessionFpsCount = 0;
     sessionAverageFPS = 0;
+    // A new session has no pause under way: a continue from a loss made while paused plays unpaused, and
+    // no later resume measures from the zeroed pause start.
+    _isSessionPaused = false;
     SessionStartTime = WholeSeconds(now);
     if (auto audio = AudioManager::Instance()) {
         audio->UnPauseAllSounds();
@@ -421,7 +445,11 @@ void GameManager::TrackPauseSession() {
 }
 
 void GameManager::TrackResumeSession() {
-    int32_t duration = WholeSeconds(GetEngine().time.GameTime() - static_cast<float>(SessionPauseStartTime));
+    // Without a pause under way there is nothing to count (its start is 0, not a time).
+    int32_t duration =
+        _isSessionPaused
+            ? WholeSeconds(GetEngine().time.GameTime() - static_cast<float>(SessionPauseStartTime))
+            : 0;
     SessionPauseStartTime = 0;
     sessionPauseSumDuration += duration;
     Log::Info("SSSSS/ TrackResumeSession(duration: " + std::to_string(duration) +

@@ -58,12 +58,15 @@ public:
     void OnCreate() override;
     void OnStart() override;
     void OnFrame() override;
+    void OnDestroy() override;
 
     int32_t getScore() const override { return Score; }
     int32_t getHighScore() const override { return HighScore; }
     int64_t SessionAverageFPS() const override { return sessionAverageFPS; }
     int32_t getCurrentActiveCircleRotatorIndex() const { return currentActiveCircleRotatorIndex; }
     int32_t GetPlusRockets() const { return PlusRockets; }
+    // The rotation speed this run started at (0 before the start step).
+    int32_t RunStartSpeed() const { return runStartSpeed_; }
     bool IsMenuOpen() const override;
     const SceneObject* ActivePlanet() const override;
     void ExitGame();
@@ -95,6 +98,7 @@ public:
     // A reward has continued the run and it is not yet back in play (the wait, the panel's fade, the glide).
     bool IsContinuing() const override { return continuing_; }
     bool IsWatchingAd() const override;
+    bool CanWatchAd() const override;
     int32_t GetTenScoreInRow() const { return TenScoreInRow; }
     int32_t SessionStart() const { return SessionStartTime; }
     int32_t SessionPauseStart() const { return SessionPauseStartTime; }
@@ -127,6 +131,9 @@ private:
     Task ContinueToPlay();
     float GetSessionDuration() const;
     Task RunEverySecond();
+    // The run's score to the board that lists runs, while the run is one: it has begun and not been
+    // reset. Its scene load names it, as each load plays at most one run.
+    void ReportRun();
     static void LogStoreFlavor(RuntimePlatform runtime, FirstAnalytics* first, SecondAnalytics* second);
 
     static inline Ref<GameManager> instance_;
@@ -152,6 +159,9 @@ private:
     int64_t _sessionFpsSum = 0;
     int32_t _sessionFpsCount = 0;
     bool continuing_ = false;
+    int32_t runStartSpeed_ = 0;
+    // The run of this scene: not begun on the home panel, begun with its first session, over at its reset.
+    enum class RunState { NotBegun, Begun, Over } run_ = RunState::NotBegun;
 
     friend struct GameManagerTestAccess;
     friend void ResetGameStatics();

@@ -29,9 +29,7 @@ protected:
     void StartGameOver(bool withOffer) {
         FlowOptions options;
         options.adFill = withOffer ? AdFill::Always : AdFill::Never;
-        Start(options);
-        StepSeconds(kAdReadySeconds);
-        Land(1);
+        StartAndLand(options);
         LoseRun();
         ASSERT_EQ(OfferShown(), withOffer);
         StepSeconds(0.5f);
@@ -130,6 +128,10 @@ TEST_F(MenuFlow, ResetButtonsLogTheirActionAndReloadTowardsPlayOrHome) {
          R"({"action":"gameOver, playAgain"})", false},
         {"gameOverNoThanksBtn", From::GameOverWithOffer, "MENU_RESTART_GAME",
          R"({"action":"gameOver, noThanks"})", true},
+        // A retry is one press from either form; home is one press from either.
+        {"offerPlayAgainBtn", From::GameOverWithOffer, "MENU_RESTART_GAME",
+         R"({"action":"gameOver, playAgain"})", false},
+        {"gameOverHomeBtn", From::GameOverWithoutOffer, "BTN_BACK_TO_HOME_CLICK", "{}", true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.button);
@@ -192,6 +194,11 @@ TEST_F(MenuFlow, RateShareAndScoreboardReportWhereTheyWerePressedFrom) {
          "", shareText + StoreLinks::googlePlayPage, false},
         {"scoreboard", RuntimePlatform::Android, false, "scoreboardBtn", "BTN_HIGH_SCORES_CLICK", "True", "",
          "", true},
+        // The game-over panel without the offer, in a run begun from the home panel.
+        {"share from game over", RuntimePlatform::Android, false, "gameOverShareBtn", "BTN_SHARE_CLICK",
+         "True", "", shareText + StoreLinks::googlePlayPage, false},
+        {"scoreboard from game over", RuntimePlatform::Android, false, "gameOverScoreboardBtn",
+         "BTN_HIGH_SCORES_CLICK", "True", "", "", true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -202,6 +209,11 @@ TEST_F(MenuFlow, RateShareAndScoreboardReportWhereTheyWerePressedFrom) {
             Click("pauseBtn");
         } else {
             StartHome(options);
+        }
+        if (std::string(c.button).rfind("gameOver", 0) == 0) {
+            Click("tapToPlayBtn");
+            LoseRun();
+            ASSERT_FALSE(OfferShown()) << "a loss on the first planet makes no offer";
         }
         MarkTrace();
 
@@ -368,7 +380,9 @@ TEST_F(MenuFlow, SpacePressesTheShownPanelsMainButtonAndFiresNoRocket) {
     const Case cases[] = {
         {"home", Panel::Home, "MENU_HOME_TAP_TO_PLAY", R"({"IS_PAUSED":"False"})"},
         {"pause", Panel::Pause, "MENU_HOME_TAP_TO_PLAY", R"({"IS_PAUSED":"True"})"},
-        {"game over with the offer", Panel::GameOverWithOffer, "MENU_WATCH_AD_TO_CONTINUE", "{}"},
+        // PLAY AGAIN on both forms: the key that was just firing never starts a video.
+        {"game over with the offer", Panel::GameOverWithOffer, "MENU_RESTART_GAME",
+         R"({"action":"gameOver, playAgain"})"},
         {"game over without the offer", Panel::GameOverWithoutOffer, "MENU_RESTART_GAME",
          R"({"action":"gameOver, playAgain"})"},
     };
@@ -401,10 +415,58 @@ TEST_F(MenuFlow, SpacePressesTheShownPanelsMainButtonAndFiresNoRocket) {
         if (c.panel == Panel::Home || c.panel == Panel::Pause) {
             EXPECT_FALSE(GetMenu().IsShowing());
         }
-        if (c.panel == Panel::GameOverWithOffer) {
+        if (c.panel == Panel::GameOverWithOffer || c.panel == Panel::GameOverWithoutOffer) {
             Strings calls = AdCalls();
-            EXPECT_EQ(std::count(calls.begin(), calls.end(), "show"), 1);
+            EXPECT_EQ(std::count(calls.begin(), calls.end(), "show"), 0);
+            EXPECT_TRUE(Events("MENU_WATCH_AD_TO_CONTINUE").empty());
         }
+    }
+}
+
+// The game-over panel takes no choice while it appears: a press meant for the run that just ended (Space,
+// Escape) or a hasty click does nothing until the panel's fade is done, and the same press counts then.
+TEST_F(MenuFlow, TheGameOverPanelTakesNoChoiceBeforeItHasAppeared) {
+    struct Case {
+        const char* name;
+        bool offer;
+        const char* click;  // else the key below
+        InputFrame key;
+        const char* event;
+    };
+    const Case cases[] = {
+        {"space, with the offer", true, nullptr, Space(), "MENU_RESTART_GAME"},
+        {"escape, with the offer", true, nullptr, Escape(), "MENU_RESTART_GAME"},
+        {"escape, without it", false, nullptr, Escape(), "BTN_BACK_TO_HOME_CLICK"},
+        {"watch video", true, "whatAdButton", {}, "MENU_WATCH_AD_TO_CONTINUE"},
+        {"play again, without the offer", false, "gameOverPlayAgainBtn", {}, "MENU_RESTART_GAME"},
+        {"leaderboard", false, "gameOverScoreboardBtn", {}, "BTN_HIGH_SCORES_CLICK"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        FlowOptions options;
+        options.platform = RuntimePlatform::Other;
+        options.adFill = c.offer ? AdFill::Always : AdFill::Never;
+        StartAndLand(options);
+        SpendPlusRocket();
+        Gm().OnLoose();
+        ASSERT_GE(StepUntil([&] { return GameOverShown(); }, 240), 0);
+        ASSERT_EQ(OfferShown(), c.offer);
+        MarkTrace();
+        auto press = [&] {
+            if (c.click)
+                Click(c.click);
+            else
+                Step(1, c.key);
+        };
+
+        int ignored = 0;
+        for (; !GetMenu().TakesGameOverChoices() && ignored < 60; ++ignored) press();
+        EXPECT_GE(ignored, 17) << "about the panel's 0.3 s fade";
+        EXPECT_LE(ignored, 19);
+        EXPECT_TRUE(EventNames().empty()) << "a press before the panel appeared was taken";
+        EXPECT_TRUE(GameOverShown());
+        press();
+        EXPECT_EQ(EventNames(), Strings{c.event}) << "the same press once it has";
     }
 }
 
@@ -487,8 +549,8 @@ TEST_F(MenuFlow, TheLeaderboardTakesEveryPressAndClosesEveryWayButQuitsNothing) 
 }
 
 // Escape is Android's back button, which quits (the leaderboard aside, above). Elsewhere it never ends
-// the game: in a run it pauses, on the pause panel it goes back to the run, on the game-over offer it
-// declines, and where there is nothing to go back to it does nothing.
+// the game: in a run it pauses, on the pause panel it goes back to the run, on either game-over form it
+// goes home (NO THANKS with the offer), and where there is nothing to go back to it does nothing.
 TEST_F(MenuFlow, EscapeQuitsOnAndroidAndGoesBackEverywhereElse) {
     enum class From { Home, Playing, Paused, GameOverWithOffer, GameOverWithoutOffer };
     struct Case {
@@ -507,7 +569,9 @@ TEST_F(MenuFlow, EscapeQuitsOnAndroidAndGoesBackEverywhereElse) {
         {"other, paused", RuntimePlatform::Other, From::Paused, "MENU_HOME_TAP_TO_PLAY", false},
         {"other, game over with the offer", RuntimePlatform::Other, From::GameOverWithOffer,
          "MENU_RESTART_GAME", false},
-        {"other, game over without it", RuntimePlatform::Other, From::GameOverWithoutOffer, "", false},
+        {"other, game over without it", RuntimePlatform::Other, From::GameOverWithoutOffer,
+         "BTN_BACK_TO_HOME_CLICK", false},
+        {"android, game over with the offer", RuntimePlatform::Android, From::GameOverWithOffer, "", true},
         {"other, home", RuntimePlatform::Other, From::Home, "", false},
     };
     for (const Case& c : cases) {
@@ -517,9 +581,7 @@ TEST_F(MenuFlow, EscapeQuitsOnAndroidAndGoesBackEverywhereElse) {
         options.play = c.from != From::Home;
         if (c.from == From::GameOverWithOffer || c.from == From::GameOverWithoutOffer) {
             options.adFill = c.from == From::GameOverWithOffer ? AdFill::Always : AdFill::Never;
-            Start(options);
-            StepSeconds(kAdReadySeconds);
-            Land(1);
+            StartAndLand(options);
             LoseRun();
             ASSERT_EQ(OfferShown(), c.from == From::GameOverWithOffer);
         } else {
@@ -537,6 +599,12 @@ TEST_F(MenuFlow, EscapeQuitsOnAndroidAndGoesBackEverywhereElse) {
         if (c.from == From::Playing && !c.quits) {
             EXPECT_TRUE(GetMenu().IsPaused());
             EXPECT_TRUE(GetMenu().RestartBtn->Visible()) << "the pause panel shows";
+        }
+        if ((c.from == From::GameOverWithOffer || c.from == From::GameOverWithoutOffer) && !c.quits) {
+            ASSERT_TRUE(StepUntilReloaded());
+            Step();
+            EXPECT_TRUE(GetMenu().IsInHomeState()) << "home";
+            EXPECT_FALSE(E().platform.QuitRequested());
         }
     }
 }

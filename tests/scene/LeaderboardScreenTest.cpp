@@ -1,4 +1,5 @@
-// The leaderboard screen's rows: real scores only, best first, and the player's own best picked out.
+// The leaderboard screen's rows: one per run on the board, best first, and the player's own best picked out
+// (once, however many runs reached it).
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -17,7 +18,8 @@ namespace {
 
 class LeaderboardRows : public GameHostFixture<nlohmann::json> {
 protected:
-    // A game whose store holds `best`, which the session reports to the board at start-up.
+    // A game whose store holds `best` (the session reports it to the platform at start-up; the board lists
+    // runs, so it is not a row).
     void LaunchWithBest(int32_t best) {
         HostConfig config;
         config.makeStore = [best] {
@@ -28,8 +30,9 @@ protected:
         Launch(config);
         Step(40);  // the scene's uncovering transition is over
     }
+    // One more run on the board, at `score`.
     void Report(int64_t score) {
-        Host().Social().ReportScore(score, GameServiceIds::leaderboard_top_scores, [](bool) {});
+        Host().Social().ReportRunScore(GameServiceIds::leaderboard_top_scores, ++runs_, score);
     }
     LeaderboardScreen& Open() {
         const std::string name = "scoreboardBtn";
@@ -65,25 +68,35 @@ protected:
             EXPECT_EQ(screen.bestRowMark->center.y, screen.scores[row]->center.y);
         }
     }
+
+private:
+    uint64_t runs_ = 100;  // clear of the game's own (its scene loads)
 };
 
-TEST_F(LeaderboardRows, ListRealScoresOnlyAndPickOutThePlayersBest) {
+TEST_F(LeaderboardRows, ListEachRunAndPickOutThePlayersBestOnce) {
     struct Case {
         const char* name;
-        int32_t best;                  // the stored high score, reported at start-up
-        std::vector<int64_t> reports;  // what else the board holds
+        int32_t best;               // the stored high score
+        std::vector<int64_t> runs;  // what the board holds
         std::vector<std::string> rows;
         int bestRow;
         bool empty;  // "NO SCORES YET"
     };
     const std::vector<Case> cases = {
-        {"a new player's 0 is no score", 0, {}, {}, -1, true},
-        {"own best on top of older scores", 42, {0, 7, 19}, {"1. 42", "2. 19", "3. 7"}, 0, false},
-        {"a higher score from another copy", 42, {0, 77}, {"1. 77", "2. 42"}, 1, false},
-        {"below a negative best nothing is real", -3, {-8}, {}, -1, true},
-        {"the best below ten higher scores",
+        {"no run yet", 0, {}, {}, -1, true},
+        {"a run of 0 is a run", 0, {0}, {"1. 0"}, 0, false},
+        {"own best on top, equal runs each a row",
+         42,
+         {7, 42, 19, 7},
+         {"1. 42", "2. 19", "3. 7", "4. 7"},
+         0,
+         false},
+        {"the best reached twice is one row", 30, {30, 5, 30}, {"1. 30", "2. 30", "3. 5"}, 0, false},
+        {"a higher run from another copy", 42, {42, 77}, {"1. 77", "2. 42"}, 1, false},
+        {"a best that no run on the board holds", 42, {7}, {"1. 7"}, -1, false},
+        {"the best below ten higher runs",
          5,
-         {10, 20, 30, 40, 50, 60, 70, 80, 90, 100},
+         {5, 10, 20, 30, 40, 50, 60, 70, 80, 90, 100},
          {"1. 100", "2. 90", "3. 80", "4. 70", "5. 60", "6. 50", "7. 40", "8. 30", "9. 20", "10. 10"},
          -1,
          false},
@@ -91,7 +104,7 @@ TEST_F(LeaderboardRows, ListRealScoresOnlyAndPickOutThePlayersBest) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         LaunchWithBest(c.best);
-        for (int64_t score : c.reports) Report(score);
+        for (int64_t score : c.runs) Report(score);
         LeaderboardScreen& screen = Open();
         EXPECT_EQ(Shown(screen), c.rows);
         EXPECT_EQ(screen.emptyText->text, c.empty ? "NO SCORES YET" : "");
@@ -102,6 +115,7 @@ TEST_F(LeaderboardRows, ListRealScoresOnlyAndPickOutThePlayersBest) {
 // Each opening starts from the board as it is: a row that was the best before is drawn plainly again.
 TEST_F(LeaderboardRows, ReopenedAfterAHigherScoreArrivedMovesTheMark) {
     LaunchWithBest(42);
+    Report(42);
     Report(19);
     LeaderboardScreen& screen = Open();
     ExpectBestRow(screen, 0);

@@ -240,13 +240,14 @@ TEST_F(RewardedAds, AWatchedVideoRewardsOnceAndAClosedOneNever) {
         int renewals;
     };
     const Case cases[] = {
-        // The reward renews; the close finds that load under way.
+        // The reward renews; the close finds that load under way. A video closed early renews at its
+        // close, on either network: the ad it played is used up.
         {"google play, watched", false, AdWatch::Full, false, 1, 1},
         {"google play, closed by the player", false, AdWatch::Full, true, 0, 1},
         {"google play, closed after a second", false, AdWatch::Close, false, 0, 1},
-        {"cafe bazaar, watched", true, AdWatch::Full, false, 1, 1},  // the close does not renew
-        {"cafe bazaar, closed by the player", true, AdWatch::Full, true, 0, 0},
-        {"cafe bazaar, closed after a second", true, AdWatch::Close, false, 0, 0},
+        {"cafe bazaar, watched", true, AdWatch::Full, false, 1, 1},
+        {"cafe bazaar, closed by the player", true, AdWatch::Full, true, 0, 1},
+        {"cafe bazaar, closed after a second", true, AdWatch::Close, false, 0, 1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -287,22 +288,30 @@ TEST_F(RewardedAds, AWatchedVideoRewardsOnceAndAClosedOneNever) {
     }
 }
 
-TEST_F(RewardedAds, CafeBazaarKeepsItsFlagAfterAnEarlyCloseAndShowsTheZoneAgain) {
+// A zone's ad plays once. Its flag goes with the show, so a video closed early never leaves an offer that
+// cannot play (the network would only answer "no ad is ready", press after press); the close asks for the
+// next ad, and once that is answered the next press plays it.
+TEST_F(RewardedAds, CafeBazaarUsesUpTheZonesAdWhenShownAndAsksForTheNextAtTheClose) {
     Start(true, false, AdFill::Always, AdWatch::Close);
     RunFor(2.5f);
+    ASSERT_TRUE(CurrentAds().IsAdLoaded());
     size_t watch = Mark();
     Gm().WatchAdAndResume();
+    EXPECT_FALSE(CurrentAds().IsAdLoaded()) << "shown, so used up";
     ASSERT_TRUE(RunUntil("log onCloseAd " + kRealZone, watch));
-    EXPECT_TRUE(CurrentAds().IsAdLoaded()) << "only the next request's answer changes the flag";
+    EXPECT_EQ(Count(Since(watch), "ad load_requested second " + kRealZone), 1);
+    EXPECT_FALSE(CurrentAds().IsAdLoaded());
+    EXPECT_TRUE(CurrentAds().IsLoadingAd());
 
+    RunFor(2.0f);
+    ASSERT_TRUE(CurrentAds().IsAdLoaded()) << "the next ad came";
     size_t mark = Mark();
     Gm().WatchAdAndResume();
     RunFor(0.3f);
     Lines again = Since(mark);
     EXPECT_EQ(Count(again, "ad show second " + kRealZone), 1);
-    // The network has no ad left for the zone and says so; nothing else happens.
-    EXPECT_EQ(CountPrefix(again, "log onError No ad is ready for zone " + kRealZone), 1);
-    EXPECT_EQ(CountPrefix(again, "ad load_requested"), 0);
+    EXPECT_EQ(Count(again, "log onOpenAd " + kRealZone), 1);
+    EXPECT_EQ(CountPrefix(again, "log onError"), 0);
     EXPECT_EQ(Count(again, "event AD_IS_NOT_LOADED"), 0);
 }
 

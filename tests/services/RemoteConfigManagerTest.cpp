@@ -1,5 +1,6 @@
-// The remote settings: defaults until a fetch completes, what a completion stores (0 never), a fresh
-// start for each scene load, and completions that arrive after their instance is gone.
+// The remote settings: what the service holds at creation (the copy it kept, or its last fetch), else the
+// defaults, until a fetch completes; what a completion stores (0 never), and completions that arrive after
+// their instance is gone.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -90,14 +91,31 @@ protected:
     TestEngine t;
 };
 
-TEST_F(RemoteConfigManagerTest, GivesTheDefaultsUntilAFetchCompletes) {
-    RemoteConfigManager& m = Load();
-    EXPECT_EQ(remote.Fetches(), 1u) << "the fetch starts at creation";
-    EXPECT_EQ(remote.Subscribers(), 1u);
-    remote.values = {{"GiftRocketChancePercent", 50}, {"StartSpeed", 150}};
-    EXPECT_EQ(Read(m), kDefaults) << "values the service holds are not read before the completion";
-    t.RunFrames(3);
-    EXPECT_EQ(Read(m), kDefaults);
+// A service activates at start-up what it fetched last time (the kept copy): those values are the game's
+// from its creation on, so the start speed, read before any fetch of this start completes, is the remote
+// one. Values that arrive later wait for their completion.
+TEST_F(RemoteConfigManagerTest, StartsFromWhatTheServiceHoldsUntilAFetchCompletes) {
+    struct Case {
+        const char* name;
+        std::map<std::string, int> held;
+        Settings expected;
+    };
+    const std::vector<Case> cases{
+        {"nothing held", {}, kDefaults},
+        {"a kept copy", {{"GiftRocketChancePercent", 50}, {"StartSpeed", 150}}, {50, 150, 222, 3}},
+        {"a kept 0 is no value", {{"StartSpeed", 0}, {"MaxSpeed", 300}}, {25, 120, 300, 3}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        t.scene.Clear();
+        remote.values = c.held;
+        RemoteConfigManager& m = Load();
+        EXPECT_EQ(remote.Subscribers(), 1u);
+        EXPECT_EQ(Read(m), c.expected) << "at creation, before any completion";
+        remote.values = {{"StartSpeed", 170}};
+        t.RunFrames(3);
+        EXPECT_EQ(Read(m), c.expected) << "what arrives later waits for its completion";
+    }
 }
 
 TEST_F(RemoteConfigManagerTest, WithoutAServiceTheDefaultsStay) {
@@ -131,8 +149,9 @@ TEST_F(RemoteConfigManagerTest, ACompletionStoresEveryNonZeroValue) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         t.scene.Clear();
-        remote.values = c.values;
+        remote.values = {};
         RemoteConfigManager& m = Load();
+        remote.values = c.values;
         remote.CompleteLatest();
         EXPECT_EQ(Read(m), c.expected);
     }
@@ -157,7 +176,9 @@ TEST_F(RemoteConfigManagerTest, AZeroKeepsThePreviousValueOfThisInstance) {
     EXPECT_EQ(Read(m), kDefaults);
 }
 
-TEST_F(RemoteConfigManagerTest, EachSceneLoadStartsAgainFromTheDefaults) {
+// Each scene load makes a new instance with a fetch of its own; it starts from what the service holds,
+// the last fetch's values, so a reset plays with the settings the run before it fetched.
+TEST_F(RemoteConfigManagerTest, EachSceneLoadStartsFromTheLastFetchedValues) {
     RemoteConfigManager& first = Load();
     remote.values = {{"MaxSpeed", 300}};
     remote.CompleteLatest();
@@ -169,12 +190,13 @@ TEST_F(RemoteConfigManagerTest, EachSceneLoadStartsAgainFromTheDefaults) {
     EXPECT_FALSE(old) << "the reload destroyed the first instance";
     RemoteConfigManager& second = Live();
     EXPECT_EQ(t.scene.LoadCount(), 2);
-    EXPECT_EQ(Read(second), kDefaults) << "values fetched for the old instance do not carry over";
+    EXPECT_EQ(Read(second), (Settings{25, 120, 300, 3}));
     EXPECT_EQ(remote.Fetches(), 2u) << "the new instance starts its own fetch";
     EXPECT_EQ(remote.Subscribers(), 1u) << "the old instance's subscription ended with it";
 
+    remote.values = {{"MaxSpeed", 260}};
     remote.CompleteLatest();
-    EXPECT_EQ(Read(second).max, 300);
+    EXPECT_EQ(Read(second).max, 260);
 }
 
 TEST_F(RemoteConfigManagerTest, ACompletionForAnInstanceThatIsGoneWritesNothing) {

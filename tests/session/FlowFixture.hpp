@@ -42,6 +42,7 @@ struct FlowOptions {
     uint64_t seed = 1;
     bool debugBuild = false;
     bool testAds = false;
+    bool cafebazaar = false;
     RuntimePlatform platform = RuntimePlatform::Android;
     AdFill adFill = AdFill::Always;
     AdWatch adWatch = AdWatch::Full;
@@ -83,6 +84,7 @@ protected:
         config.session.seed = options.seed;
         config.session.debugBuild = options.debugBuild;
         config.session.testAds = options.testAds;
+        config.session.cafebazaar = options.cafebazaar;
         config.session.platform = options.platform;
         config.session.adFill = options.adFill;
         config.session.adWatch = options.adWatch;
@@ -155,12 +157,25 @@ protected:
         Gm().OnLoose();
         Step();
     }
-    // A real loss (the plus rocket goes first), then frames until the game-over panel shows.
+    // A run that a loss may offer to continue: started, a video given time to load, one landing made.
+    void StartAndLand(const FlowOptions& options = {}) {
+        Start(options);
+        StepSeconds(kAdReadySeconds);
+        Land(1);
+    }
+    // A real loss (the plus rocket goes first), then frames until the game-over panel has appeared and
+    // takes a choice.
     void LoseRun() {
         SpendPlusRocket();
         Gm().OnLoose();
         if (StepUntil([&] { return GameOverShown(); }, 240) < 0)
             throw std::logic_error("the game-over panel did not show after a loss");
+        AwaitChoices();
+    }
+    // Frames until the game-over panel takes a choice (it has finished appearing).
+    void AwaitChoices() {
+        if (StepUntil([&] { return GetMenu().TakesGameOverChoices(); }, 120) < 0)
+            throw std::logic_error("the game-over panel takes no choice");
     }
     // Frames until a scene reload has happened (the load count grew); false if none within `maxFrames`.
     bool StepUntilReloaded(int maxFrames = 240) {

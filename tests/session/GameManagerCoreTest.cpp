@@ -459,12 +459,17 @@ TEST_F(GameManagerSessionTracking, NoSamplesWhilePausedAndStartSessionDiscardsEa
     EXPECT_EQ(gm.SessionPauseStart(), 0);
     EXPECT_EQ(gm.SessionStart(), 9);
 
-    // A start during a pause leaves the pause on: sampling waits for the resume.
+    // A start during a pause (a continue from a loss made while paused) ends the pause: sampling goes on,
+    // and a resume after it has no pause to count, rather than the whole clock since 0.
+    AdvanceTo(10.0f, 0.02f);
     gm.TrackPauseSession();
     gm.TrackStartSession();
-    EXPECT_TRUE(gm.IsSessionPaused());
-    AdvanceTo(12.0f, 0.02f);
-    EXPECT_EQ(gm.SessionFpsCount(), 0);
+    EXPECT_FALSE(gm.IsSessionPaused());
+    AdvanceTo(12.5f, 0.02f);
+    EXPECT_GE(gm.SessionFpsCount(), 2);
+    gm.TrackResumeSession();
+    EXPECT_TRUE(HasLog("SSSSS/ TrackResumeSession(duration: 0, totalPauseDuration: 0)"));
+    EXPECT_EQ(gm.SessionPauseSum(), 0);
 }
 
 }  // namespace

@@ -213,6 +213,7 @@ TEST_F(Continue, RunGoesOnFromWhereItWasAndTheNextLossHasNoOffer) {
 
     Gm().OnLoose();
     ASSERT_GE(StepUntil([&] { return OfferShown(); }, 240), 0);
+    AwaitChoices();
     EXPECT_NE(CameraSize(), cameraSize) << "the camera zoomed out";
     MarkTrace();
     Click("whatAdButton");
@@ -275,6 +276,7 @@ TEST_F(Continue, WithoutThreadsTheVideoAnswersAtTheSameFrames) {
         SpendPlusRocket();
         Gm().OnLoose();
         ASSERT_GE(StepUntil([&] { return OfferShown(); }, 240), 0);
+        AwaitChoices();
         Click("whatAdButton");
         ASSERT_GE(StepUntil([&] { return !Events("AD_REWARDED").empty(); }, 600), 0);
         ASSERT_GE(StepUntil([&] { return !GetMenu().IsShowing(); }, 120), 0);
@@ -284,40 +286,159 @@ TEST_F(Continue, WithoutThreadsTheVideoAnswersAtTheSameFrames) {
     EXPECT_EQ(traces[false], traces[true]);
 }
 
-// The watch-video button acts once per offer: pressed again (every frame, as an impatient player might)
-// after the reward, while the run comes back and the panel fades, it asks for no second video and grants
-// no second continue. In a debug build the reward comes at the first press.
-TEST_F(Continue, TheWatchVideoButtonActsOncePerOffer) {
-    for (bool debug : {false, true}) {
-        SCOPED_TRACE(debug ? "debug build" : "release build");
+// Nothing pressed on the panel while a reward brings the run back undoes the continue: the watch button
+// again (every frame, as an impatient player might: no second video, no second continue), or Escape, Space,
+// NO THANKS and PLAY AGAIN (no reset: Escape right after a reward used to press NO THANKS). In a debug build
+// the reward comes at the first press.
+TEST_F(Continue, NoPressOnThePanelUndoesAContinueOnItsWay) {
+    struct Case {
+        const char* name;
+        bool debug;
+        const char* click;  // else the key below
+        InputFrame key;
+    };
+    const Case cases[] = {
+        {"watch video again, release", false, "whatAdButton", {}},
+        {"watch video again, debug", true, "whatAdButton", {}},
+        {"escape", false, nullptr, Escape()},
+        {"space", false, nullptr, Space()},
+        {"no thanks", false, "gameOverNoThanksBtn", {}},
+        {"play again", false, "offerPlayAgainBtn", {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
         FlowOptions options;
-        options.debugBuild = debug;
-        Start(options);
-        StepSeconds(kAdReadySeconds);
-        Land(1);
+        options.debugBuild = c.debug;
+        options.platform = RuntimePlatform::Other;  // Escape goes back rather than quitting
+        StartAndLand(options);
         SpendPlusRocket();
         Gm().OnLoose();
         ASSERT_GE(StepUntil([&] { return OfferShown(); }, 240), 0);
+        AwaitChoices();
+        const int loads = E().scene.LoadCount();
+        const int32_t score = Gm().getScore();
         MarkTrace();
         Click("whatAdButton");
         ASSERT_GE(StepUntil([&] { return Gm().IsContinuing(); }, 600), 0) << "the reward came";
         int presses = 0;
-        while (GetMenu().gameOverComponents->ActiveSelf() && presses < 120) {
-            Click("whatAdButton");
-            ++presses;
+        for (; GetMenu().gameOverComponents->ActiveSelf() && presses < 120; ++presses) {
+            if (c.click)
+                Click(c.click);
+            else
+                Step(1, c.key);
         }
         EXPECT_GT(presses, 40) << "the panel stays for the wait and the fade";
         EXPECT_FALSE(GetMenu().IsShowing());
         StepSeconds(0.5f);
         EXPECT_FALSE(Gm().IsContinuing()) << "back in play";
+        EXPECT_EQ(E().scene.LoadCount(), loads) << "no reset";
+        EXPECT_TRUE(Events("MENU_RESTART_GAME").empty());
+        EXPECT_EQ(Gm().getScore(), score);
         // A debug build is a test build and sends no events: the session's restart shows the reward.
         EXPECT_EQ(CountLogs("SSSSS/ TrackStartSession()"), 1);
-        EXPECT_EQ(Events("AD_REWARDED").size(), debug ? 0u : 1u);
-        EXPECT_EQ(Events("MENU_WATCH_AD_TO_CONTINUE").size(), debug ? 0u : 1u);
+        EXPECT_EQ(Events("AD_REWARDED").size(), c.debug ? 0u : 1u);
+        EXPECT_EQ(Events("MENU_WATCH_AD_TO_CONTINUE").size(), c.debug ? 0u : 1u);
         EXPECT_EQ(Events("AD_IS_NOT_LOADED").size(), 0u);
-        EXPECT_EQ(CountOf(AdCalls(), "show"), debug ? 0 : 1);
+        EXPECT_EQ(CountOf(AdCalls(), "show"), c.debug ? 0 : 1);
         EXPECT_NE(WaitingRocket(), nullptr);
     }
+}
+
+// Escape closes a video early (no reward). A second press as the panel comes back is no choice either, so
+// closing the video never also declines the offer; once the panel is back, Escape goes home as ever.
+TEST_F(Continue, EscapeThatClosesAVideoDoesNotAlsoLeaveThePanel) {
+    FlowOptions options;
+    options.platform = RuntimePlatform::Other;
+    StartAndLand(options);
+    LoseRun();
+    ASSERT_TRUE(OfferShown());
+    MarkTrace();
+    Click("whatAdButton");
+    StepSeconds(1.0f);
+    ASSERT_TRUE(Gm().IsWatchingAd());
+
+    for (int i = 0; i < 10; ++i) Step(1, Escape());
+    EXPECT_FALSE(Gm().IsWatchingAd()) << "the first press closed the video";
+    EXPECT_TRUE(Events("AD_REWARDED").empty());
+    EXPECT_TRUE(Events("MENU_RESTART_GAME").empty()) << "a later press left the panel";
+    EXPECT_TRUE(OfferShown());
+
+    AwaitChoices();
+    Step(1, Escape());
+    EXPECT_EQ(Events("MENU_RESTART_GAME").size(), 1u);
+}
+
+// The watch button is there only while a press on it does something. A video closed early used up its
+// ad: the button goes while the next one loads (the Cafe Bazaar flavour kept it, and every press then
+// asked the network for an ad it no longer had), comes back with it, and the next press plays it.
+TEST_F(Continue, TheWatchButtonWaitsForTheNextVideoAfterOneClosedEarly) {
+    for (bool cafebazaar : {false, true}) {
+        SCOPED_TRACE(cafebazaar ? "cafe bazaar" : "google play");
+        FlowOptions options;
+        options.cafebazaar = cafebazaar;
+        options.adWatch = AdWatch::Close;
+        StartAndLand(options);
+        LoseRun();
+        ASSERT_TRUE(OfferShown());
+        MarkTrace();
+        Click("whatAdButton");
+        ASSERT_GE(StepUntil([&] { return CountOf(AdCalls(), "closed") == 1; }, 300), 0);
+        Step(2);
+        EXPECT_FALSE(GetMenu().whatAdButton->Visible()) << "no video to show yet";
+        EXPECT_TRUE(GetMenu().offerPlayAgainBtn->Visible()) << "the retry stays";
+        ASSERT_GE(StepUntil([&] { return GetMenu().whatAdButton->Visible(); }, 300), 0);
+        EXPECT_EQ(CountOf(AdCalls(), "loaded"), 1);
+        AwaitChoices();
+
+        Click("whatAdButton");
+        Step(2);
+        EXPECT_EQ(CountOf(AdCalls(), "show"), 2);
+        EXPECT_EQ(CountOf(AdCalls(), "opening"), 2) << "the second press plays a video";
+        EXPECT_EQ(CountOf(AdCalls(), "show_failed"), 0);
+        EXPECT_TRUE(Events("AD_IS_NOT_LOADED").empty());
+    }
+}
+
+// A loss that lands under the pause panel (a rocket still in flight when the player paused): the game-over
+// panel takes the pause panel's place, and the continue plays on unpaused, with its sound and its frame-rate
+// samples, so no later pause or loss counts from the pause start the reward zeroed.
+TEST_F(Continue, ALossMadeWhilePausedContinuesUnpaused) {
+    StartAndLand();
+    SpendPlusRocket();
+    StepSeconds(3.0f);
+    Click("pauseBtn");
+    StepSeconds(0.5f);
+    ASSERT_TRUE(Gm().IsSessionPaused());
+    Gm().OnLoose();
+    ASSERT_GE(StepUntil([&] { return OfferShown(); }, 240), 0);
+    EXPECT_FALSE(GetMenu().homePauseComponents->ActiveSelf()) << "the game-over panel replaces the pause one";
+    EXPECT_FALSE(GetMenu().IsPaused());
+    AwaitChoices();
+    Click("whatAdButton");
+    ASSERT_GE(StepUntil([&] { return !GetMenu().IsShowing() && !Gm().IsContinuing(); }, 900), 0);
+
+    EXPECT_FALSE(Gm().IsSessionPaused());
+    EXPECT_FALSE(GetMenu().homePauseComponents->ActiveSelf());
+    EXPECT_TRUE(GetMenu().pauseBtn->Visible()) << "in play";
+    EXPECT_FALSE(Audio().GetIsPaused());
+    const int32_t samples = Gm().SessionFpsCount();
+    StepSeconds(2.0f);
+    EXPECT_GE(Gm().SessionFpsCount(), samples + 1) << "sampling goes on";
+    EXPECT_EQ(Listener(), 1.0f);
+
+    // A pause of its own now counts its own second, and the next loss counts from the reward.
+    Click("pauseBtn");
+    StepSeconds(1.2f);
+    Click("tapToPlayBtn");
+    EXPECT_EQ(LogsStartingWith("SSSSS/ TrackResumeSession("),
+              Strings{"SSSSS/ TrackResumeSession(duration: 1, totalPauseDuration: 1)"});
+    MarkTrace();
+    Gm().OnLoose();
+    auto losses = Events("LOOSE");
+    ASSERT_EQ(losses.size(), 1u);
+    const int duration = losses[0]["params"]["SESSION_DURATION"];
+    EXPECT_GE(duration, 2);
+    EXPECT_LE(duration, 4);
 }
 
 // ---- Reset ------------------------------------------------------------------------------------------
@@ -459,6 +580,53 @@ TEST_F(Reset, FromThePausePanelRestartResumesTheSoundAndHomeLeavesItPaused) {
             EXPECT_EQ(Listener(), 1.0f);
         }
     }
+}
+
+// The board lists runs: each run once, at its score when it ended. A lost run is on it at once (so TOP
+// SCORES from the game-over panel lists it), a continue carries that entry on, a run left from the pause
+// panel is one too, equal scores are two runs, and the run in play when the game closes is the last. A test
+// build puts nothing on it, as it reports nothing.
+TEST_F(Reset, TheBoardHoldsEachRunOnceAtItsFinalScore) {
+    using Scores = std::vector<int64_t>;
+    Start();
+    StepSeconds(kAdReadySeconds);
+    Land(3);
+    Land(1);
+    LoseRun();
+    ASSERT_TRUE(OfferShown());
+    EXPECT_EQ(Host().TopScores(), Scores{11}) << "lost: on the board at once";
+    Click("whatAdButton");
+    ASSERT_GE(StepUntil([&] { return !GetMenu().IsShowing() && !Gm().IsContinuing(); }, 900), 0);
+    Land(1);
+    LoseRun();
+    ASSERT_FALSE(OfferShown());
+    EXPECT_EQ(Host().TopScores(), Scores{12}) << "the continued run is still one entry";
+
+    Click("gameOverPlayAgainBtn");
+    ASSERT_TRUE(StepUntilReloaded());
+    Step();
+    Land(3);
+    Land(1);
+    Land(1);
+    ASSERT_EQ(Gm().getScore(), 12);
+    Click("pauseBtn");
+    StepSeconds(0.5f);
+    Click("RestartBtn");
+    ASSERT_TRUE(StepUntilReloaded());
+    EXPECT_EQ(Host().TopScores(), (Scores{12, 12})) << "a run left from the pause panel, at an equal score";
+
+    Step();
+    Land(1);
+    EXPECT_EQ(Host().TopScores(), (Scores{12, 12})) << "a run in play is not on it yet";
+    EXPECT_TRUE(Host().Shutdown());
+    EXPECT_EQ(Host().TopScores(), (Scores{12, 12, 1})) << "closing the game ends the run in play";
+
+    FlowOptions test;
+    test.debugBuild = true;
+    Start(test);
+    Land(1);
+    LoseRun();
+    EXPECT_TRUE(Host().TopScores().empty());
 }
 
 }  // namespace

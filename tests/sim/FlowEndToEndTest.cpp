@@ -4,12 +4,14 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <nlohmann/json.hpp>
 #include <set>
@@ -247,6 +249,123 @@ TEST_F(FlowEndToEnd, MuteSwitchSurvivesARestartOfTheProgram) {
     EXPECT_EQ(muteEvents(second), Strings{"10 MENU_UNMUTE"});
     EXPECT_EQ(muteWrites(second), Strings{"10 0"});
     EXPECT_EQ(Stored("save.store")["is_muted"], 0);
+}
+
+// ---- The game-over panel, pressed as a player presses it ----------------------------------------------
+
+int64_t FrameOfFirst(const std::vector<ojson>& trace, const char* event, int64_t from = 0) {
+    for (auto& l : trace)
+        if (IsEvent(l, event) && l.value("frame", 0LL) >= from) return l.value("frame", 0LL);
+    return -1;
+}
+bool IsTrackStart(const ojson& l) { return IsLogStartingWith(l, "SSSSS/ TrackStartSession()"); }
+
+class GameOverEndToEnd : public FlowEndToEnd {
+protected:
+    struct Pressed {
+        std::vector<ojson> trace;
+        int64_t frame = -1;  // of the press
+        ojson summary;
+    };
+    // The bot plays with `args` for `probeFrames` to find the first `anchor` event; then the same game
+    // again, with `key` pressed `offset` frames from that event, for `after` frames more. The bot
+    // presses a panel's button a second after it shows, so a press 20 frames before its press lands on the
+    // panel as it stands.
+    Pressed PressFrom(const std::string& args, int probeFrames, const char* anchor, int64_t offset,
+                      const char* key, int after = 120) {
+        Pressed p;
+        Run(args + " --frames " + std::to_string(probeFrames) + " --trace probe.jsonl");
+        const int64_t at = FrameOfFirst(Trace("probe.jsonl"), anchor);
+        EXPECT_GT(at, 0) << "the bot's game has no " << anchor;
+        if (at <= 0) return p;
+        p.frame = at + offset;
+        Write("press.txt", std::to_string(p.frame) + " " + key + "\n");
+        p.summary = Run(args + " --frames " + std::to_string(p.frame + after) +
+                        " --script press.txt --trace pressed.jsonl");
+        p.trace = Trace("pressed.jsonl");
+        return p;
+    }
+};
+
+// Space, the key that was just firing, retries from the offer panel: PLAY AGAIN, the new run's session
+// within a second, and no video.
+TEST_F(GameOverEndToEnd, SpaceOnTheOfferPanelPlaysAgainAtOnceAndShowsNoVideo) {
+    Pressed p = PressFrom("--bot --bot-skill 0.6", 3000, "MENU_WATCH_AD_TO_CONTINUE", -20, "space");
+    ASSERT_GT(p.frame, 0);
+    const int64_t loss = FrameOfFirst(p.trace, "LOOSE");
+    ASSERT_GT(loss, 0);
+    ASSERT_LT(loss, p.frame);
+    std::vector<ojson> restarts;
+    int64_t newSession = -1;
+    int shows = 0;
+    for (auto& l : p.trace) {
+        const int64_t frame = l.value("frame", 0LL);
+        if (IsEvent(l, "MENU_RESTART_GAME")) restarts.push_back(l);
+        if (IsTrackStart(l) && frame >= p.frame && newSession < 0) newSession = frame;
+        if (l.value("kind", "") == "ad" && l.value("event", "") == "show" && frame > loss) ++shows;
+    }
+    ASSERT_FALSE(restarts.empty());
+    EXPECT_EQ(restarts[0].value("frame", 0LL), p.frame);
+    EXPECT_EQ(restarts[0]["params"], ojson::parse(R"({"action":"gameOver, playAgain"})"));
+    ASSERT_GE(newSession, 0) << "no new session";
+    EXPECT_LE(newSession - p.frame, 60) << "the new run starts within a second";
+    EXPECT_EQ(FrameOfFirst(p.trace, "MENU_WATCH_AD_TO_CONTINUE"), -1);
+    EXPECT_EQ(shows, 0) << "a video was shown";
+}
+
+// Off Android, Escape on the panel without the offer goes home (the home panel, which the bot then taps)
+// and never quits.
+TEST_F(GameOverEndToEnd, EscapeOnThePanelWithoutTheOfferGoesHomeAndDoesNotQuit) {
+    Pressed p = PressFrom("--bot --bot-skill 0.6 --ad-fill never --platform other", 3000, "MENU_RESTART_GAME",
+                          -20, "escape", 240);
+    ASSERT_GT(p.frame, 0);
+    EXPECT_FALSE(p.summary.value("quit", true));
+    EXPECT_EQ(FrameOfFirst(p.trace, "BTN_BACK_TO_HOME_CLICK"), p.frame);
+    EXPECT_EQ(FrameOfFirst(p.trace, "MENU_RESTART_GAME"), -1) << "no play again";
+    const int64_t tap = FrameOfFirst(p.trace, "MENU_HOME_TAP_TO_PLAY", p.frame);
+    ASSERT_GT(tap, p.frame) << "the home panel came, and the bot started a run from it";
+    for (auto& l : p.trace) {
+        const int64_t frame = l.value("frame", 0LL);
+        if (frame > p.frame && frame < tap) {
+            EXPECT_FALSE(IsTrackStart(l)) << "frame " << frame << ": a run started without the home panel";
+        }
+    }
+}
+
+// Escape two frames after the reward used to press NO THANKS and throw the continue away: now the run
+// comes back and its next loss is its second.
+TEST_F(GameOverEndToEnd, EscapeRightAfterARewardKeepsTheContinue) {
+    Pressed p = PressFrom("--bot --bot-skill 0.6 --platform other", 3000, "AD_REWARDED", 2, "escape", 3000);
+    ASSERT_GT(p.frame, 0);
+    const int64_t reward = FrameOfFirst(p.trace, "AD_REWARDED");
+    ASSERT_EQ(reward + 2, p.frame) << "the same game up to the press";
+    const int64_t restart = FrameOfFirst(p.trace, "MENU_RESTART_GAME", reward);
+    const int64_t nextLoss = FrameOfFirst(p.trace, "LOOSE", reward);
+    ASSERT_GT(nextLoss, 0) << "the continued run was not lost within the run";
+    EXPECT_TRUE(restart < 0 || restart > nextLoss)
+        << "a reset at frame " << restart << " before the next loss";
+    for (auto& l : p.trace)
+        if (IsEvent(l, "LOOSE") && l.value("frame", 0LL) == nextLoss) {
+            EXPECT_EQ(l["params"].value("LOOSE_COUNT", 0), 2) << "the same run, continued";
+        }
+}
+
+// After a bot game of several runs, the summary's leaderboard is what TOP SCORES lists: the runs' final
+// scores, one each, best first, at most ten.
+TEST_F(GameOverEndToEnd, TheSummarysLeaderboardIsTheRunsFinalScoresBestFirst) {
+    ojson summary = Run("--bot --bot-skill 0.6 --frames 36000");
+    const auto& runs = summary["runs"];
+    ASSERT_GE(runs.size(), 4u);
+    std::vector<int64_t> scores;
+    for (auto& r : runs) {
+        ASSERT_TRUE(r.contains("score"));
+        if (r.value("ended", false) || r.value("seconds", 0.0) > 0) scores.push_back(r.value("score", -1));
+    }
+    std::sort(scores.begin(), scores.end(), std::greater<>());
+    if (scores.size() > 10) scores.resize(10);
+    EXPECT_EQ(summary["leaderboard"].get<std::vector<int64_t>>(), scores);
+    EXPECT_EQ(summary.value("score", -1), runs.back().value("score", -2))
+        << "the last run's score is the game's";
 }
 
 }  // namespace

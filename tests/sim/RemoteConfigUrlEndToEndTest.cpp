@@ -62,5 +62,29 @@ TEST_F(SimRemoteConfigUrl, TheServedCapThenTheKeptCopyThenTheDefaults) {
     EXPECT_EQ(none["errors"], 1) << "one line says why";
 }
 
+// A remote StartSpeed used to never apply: the game takes it before any fetch can complete. Now the copy
+// kept from the last fetch is what the game holds from start-up, as remote settings services activate the
+// values fetched last time: a first game plays its first run at the built-in speed (and says so), its later
+// runs and every later game's first run at the remote one, with the server there or not.
+TEST_F(SimRemoteConfigUrl, TheKeptCopysStartSpeedStartsTheNextGame) {
+    server_.Reply({200, R"({"StartSpeed": 150})", {{"ETag", "\"1\""}}});
+    auto first = Run();
+    ASSERT_GE(first["runs"].size(), 1u);
+    EXPECT_EQ(first["runs"][0]["speeds"][0], 120) << "no copy yet";
+    for (size_t i = 1; i < first["runs"].size(); ++i) EXPECT_EQ(first["runs"][i]["speeds"][0], 150) << i;
+    EXPECT_EQ(first["settings"]["StartSpeed"], first["runs"].back()["speeds"][0])
+        << "what the run played with";
+
+    auto again = Run();
+    EXPECT_EQ(again["runs"][0]["speeds"][0], 150);
+    EXPECT_EQ(again["settings"]["StartSpeed"], 150);
+
+    server_.Stop();
+    auto offline = Run();
+    EXPECT_EQ(offline["runs"][0]["speeds"][0], 150) << "the kept copy, with the server gone";
+    EXPECT_EQ(offline["settings"]["StartSpeed"], 150);
+    EXPECT_EQ(offline["errors"], 0);
+}
+
 }  // namespace
 }  // namespace qvr::test

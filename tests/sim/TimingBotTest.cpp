@@ -164,15 +164,16 @@ TEST_F(TimingBot, RunsAddUpToTheTotalsAndEachEndsAtAReset) {
         losses += run.losses;
         EXPECT_EQ(run.ended, i + 1 < r.runs.size()) << "the last run is still going when the frames run out";
         // A sample every 5 s of play, from the start speed on, never lowered and never above the cap. The
-        // game reads its start speed before the remote settings arrive: the built-in one, not the file's.
+        // first run starts before the settings file is read, at the built-in speed; every later one starts
+        // from the file's, which the service holds since.
         ASSERT_EQ(run.speeds.size(), static_cast<size_t>(std::floor(run.seconds / 5)) + 1) << run.seconds;
-        EXPECT_EQ(run.speeds[0], 120);
+        EXPECT_EQ(run.speeds[0], i == 0 ? 120 : 130);
         for (size_t k = 1; k < run.speeds.size(); ++k) EXPECT_GE(run.speeds[k], run.speeds[k - 1]);
         EXPECT_LE(run.speeds.back(), 222);
     }
     EXPECT_EQ(landings, r.landings);
     EXPECT_EQ(losses, r.losses);
-    EXPECT_EQ(r.settings.startSpeed, 130) << "what the settings say, which the report compares with the runs";
+    EXPECT_EQ(r.settings.startSpeed, 130) << "what the last run started at";
 
     // The time in play agrees with what the game reports: each "LOOSE" gives the whole seconds of its
     // session, which starts at the tap to play and again at each continue.

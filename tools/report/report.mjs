@@ -103,13 +103,15 @@ async function botReport(o, tmp) {
     .filter((r) => !r.error)
     .flatMap((r) => r.runs.map((run) => ({ ...run, config: r.task.config, group: r.task.group, seed: r.task.seed })));
 
-  // The game reads its start speed before the remote settings arrive: say so where a file sets another.
+  // A game's first run starts before its settings file has been read (later runs start from it): say how
+  // many runs started elsewhere than the file's StartSpeed.
   for (const c of configs) {
     const starts = records.filter((r) => r.config === c.label && r.speeds && r.speeds.length).map((r) => r.speeds[0]);
-    if (starts.length && starts.every((s) => s !== c.settings.StartSpeed))
+    const off = starts.filter((s) => s !== c.settings.StartSpeed);
+    if (off.length)
       c.notes.push(
-        `runs start at ${starts[0]}, not at StartSpeed ${c.settings.StartSpeed}: the game reads its start speed ` +
-          "before the remote settings arrive",
+        `${off.length} of ${starts.length} runs start at ${off[0]}, not at StartSpeed ${c.settings.StartSpeed}: ` +
+          "a game's first run starts before its settings file is read",
       );
   }
   return pageData({

@@ -31,7 +31,11 @@ public:
     virtual void ReportProgress(const std::string& id, double percent, Function<void(bool)> completion) = 0;
     virtual void ReportScore(int64_t score, const std::string& board, Function<void(bool)> completion) = 0;
     virtual void ShowLeaderboardUI() = 0;
-    // The best scores reported to a board, best first (what a leaderboard screen lists).
+    // A local board lists the player's runs where a platform's lists players' bests: the score run `run`
+    // (a number the game gives each run) has reached, a later report of the same run replacing it.
+    // Platforms have no such call and take only ReportScore.
+    virtual void ReportRunScore(const std::string& /*board*/, uint64_t /*run*/, int64_t /*score*/) {}
+    // The scores a board lists, best first (what a leaderboard screen shows).
     virtual std::vector<int64_t> TopScores(const std::string& /*board*/) const { return {}; }
     // Raised when the leaderboard screen is asked for; whoever draws it subscribes.
     CallbackList<> onShowLeaderboard;

@@ -1,5 +1,8 @@
 #include "platform/services/LocalGameServices.hpp"
 
+#include <cstdint>
+#include <random>
+
 #include "engine/core/Trace.hpp"
 
 namespace qvr {
@@ -39,8 +42,19 @@ void LocalGameServicesClient::IncrementAchievement(const std::string& id, int32_
     if (completion) completion(true);
 }
 
-LocalSocialInterface::LocalSocialInterface(std::unique_ptr<LeaderboardStorage> storage)
-    : storage_(std::move(storage)) {
+namespace {
+// Sixteen hex digits from the system's entropy: two copies, or two runs of the game, never share one.
+std::string RandomCopyId() {
+    std::random_device entropy;
+    const uint64_t bits = (static_cast<uint64_t>(entropy()) << 32) | entropy();
+    std::string id(16, '0');
+    for (size_t i = 0; i < id.size(); ++i) id[i] = "0123456789abcdef"[(bits >> (60 - 4 * i)) & 0xf];
+    return id;
+}
+}  // namespace
+
+LocalSocialInterface::LocalSocialInterface(std::unique_ptr<LeaderboardStorage> storage, std::string copyId)
+    : storage_(std::move(storage)), copyId_(copyId.empty() ? RandomCopyId() : std::move(copyId)) {
     if (storage_) storage_->Load(board_);
 }
 
@@ -62,8 +76,13 @@ void LocalSocialInterface::ReportProgress(const std::string& id, double percent,
 void LocalSocialInterface::ReportScore(int64_t score, const std::string& board,
                                        Function<void(bool)> completion) {
     Call("score", JsonObject().Str("board", board).Int("value", score));
-    bool ok = Save(board_.ReportScore(board, score));
-    if (completion) completion(ok);
+    if (completion) completion(Save(false));
+}
+
+void LocalSocialInterface::ReportRunScore(const std::string& board, uint64_t run, int64_t score) {
+    Call("run_score",
+         JsonObject().Str("board", board).Int("run", static_cast<int64_t>(run)).Int("value", score));
+    Save(board_.ReportRun(board, copyId_ + "-" + std::to_string(run), score));
 }
 
 void LocalSocialInterface::ShowLeaderboardUI() {

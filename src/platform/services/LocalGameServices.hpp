@@ -1,6 +1,7 @@
 // Local game services: the client, the social interface and the crash reporter record every call into
-// the trace. The social interface keeps achievement progress and the best scores where it is given a place
-// to (a file on the desktop); the crash reporter appends its reports to the line sink it is given.
+// the trace. The social interface keeps achievement progress and the board of the player's best runs where
+// it is given a place to (a file on the desktop); the crash reporter appends its reports to the line sink
+// it is given.
 #pragma once
 
 #include <memory>
@@ -39,11 +40,15 @@ class LocalSocialInterface : public SocialInterface {
 public:
     static constexpr size_t kTopScores = Leaderboard::kTopScores;
     // Without storage the leaderboard lasts as long as this object. With it, it is read at construction
-    // and saved after every report that changes it.
-    explicit LocalSocialInterface(std::unique_ptr<LeaderboardStorage> storage = nullptr);
+    // and saved after every report that changes it. `copyId` names this copy's runs on the board (runs
+    // of other copies, other runs of the game, keep theirs); none: one drawn at random.
+    explicit LocalSocialInterface(std::unique_ptr<LeaderboardStorage> storage = nullptr,
+                                  std::string copyId = {});
 
     void ReportProgress(const std::string& id, double percent, Function<void(bool)> completion) override;
+    // The board lists runs, not these reports: a score report is only recorded.
     void ReportScore(int64_t score, const std::string& board, Function<void(bool)> completion) override;
+    void ReportRunScore(const std::string& board, uint64_t run, int64_t score) override;
     void ShowLeaderboardUI() override;
     std::vector<int64_t> TopScores(const std::string& board) const override {
         return board_.TopScores(board);
@@ -53,6 +58,7 @@ public:
 private:
     bool Save(bool changed);
     std::unique_ptr<LeaderboardStorage> storage_;
+    std::string copyId_;
     Leaderboard board_;
     bool unsaved_ = false;  // the last save failed
 };

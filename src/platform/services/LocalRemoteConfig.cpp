@@ -98,7 +98,9 @@ bool SameCopy(const std::optional<RemoteConfigCopy>& a, const RemoteConfigCopy& 
 }  // namespace
 
 LocalRemoteConfig::LocalRemoteConfig(std::string source, RemoteConfigOptions options)
-    : source_(std::move(source)), options_(std::move(options)), isUrl_(IsRemoteConfigUrl(source_)) {}
+    : source_(std::move(source)), options_(std::move(options)), isUrl_(IsRemoteConfigUrl(source_)) {
+    if (isUrl_) values_ = KeptRemoteConfigValues(LoadCopy(options_.cachePath), source_);
+}
 
 LocalRemoteConfig::~LocalRemoteConfig() {
     if (!WaitsForFetch()) CancelRunningRequest();

@@ -1,7 +1,8 @@
 // The local remote configuration service: a fetch reads a JSON object from a file or from an http(s) URL
 // on a worker thread, keeps its whole-number values and then notifies every subscriber on that thread.
-// A URL's last good answer is kept as a copy (with its validators for a conditional request next time)
-// and serves when the network fails. Not in the browser build, which fetches with the page's fetch.
+// A URL's last good answer is kept as a copy (with its validators for a conditional request next time),
+// is what the service holds from start-up until a fetch completes, and serves when the network fails. Not
+// in the browser build, which fetches with the page's fetch.
 #pragma once
 
 #include <chrono>
@@ -48,7 +49,8 @@ public:
     // running is cancelled: it completes nothing). A URL's request starts at once, even while held; only
     // its completion waits. Not to be called from a handler.
     void FetchAsync() override;
-    // The value of the last completed fetch, or `defaultValue`. Safe while a fetch is writing.
+    // The value of the last completed fetch (before one, a URL's kept copy), or `defaultValue`. Safe while
+    // a fetch is writing.
     int GetInt(const std::string& key, int defaultValue) const override;
 
     // When held, fetches started from now on complete only after ReleaseFetch() (a file is read then), so

@@ -58,6 +58,13 @@ std::optional<RemoteConfigCopy> RemoteConfigCopy::Decode(const std::string& text
     return RemoteConfigCopy{*url, *body, *etag, *lastModified};
 }
 
+std::map<std::string, int> KeptRemoteConfigValues(const std::optional<RemoteConfigCopy>& copy,
+                                                  const std::string& url) {
+    // Quietly: the fetch that follows says what it makes of the same text, once.
+    if (!copy || copy->url != url) return {};
+    return ParseRemoteConfig(copy->body).values;
+}
+
 RemoteConfigResult ResolveRemoteConfigAnswer(const std::string& url, const HttpAnswer& answer,
                                              const std::optional<RemoteConfigCopy>& cached,
                                              std::optional<RemoteConfigCopy>& newCopy) {

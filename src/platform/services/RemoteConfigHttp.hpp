@@ -3,6 +3,7 @@
 // with its validators for a conditional request next time and served when the network fails.
 #pragma once
 
+#include <map>
 #include <optional>
 #include <string>
 
@@ -32,6 +33,12 @@ struct RemoteConfigCopy {
     // Nothing for a text that is not a copy this code wrote.
     static std::optional<RemoteConfigCopy> Decode(const std::string& text);
 };
+
+// The values a kept copy of `url` holds: what a service serves from start-up, as remote settings services
+// activate the values fetched last time, until a fetch of this start completes. None for a copy of another
+// URL (or no copy).
+std::map<std::string, int> KeptRemoteConfigValues(const std::optional<RemoteConfigCopy>& copy,
+                                                  const std::string& url);
 
 // What the game gets from `answer` to a request for `url`: a 200 that holds settings (which then become
 // `newCopy`), the cached copy for a 304, or after any failure the cached copy (with a warning) or an error.

@@ -49,7 +49,10 @@ export async function probeSettings(sim, file, tmp, name) {
   if (!fetched) return { error: "the game did not read it" };
   if (fetched.error) return { error: fetched.error };
   const unknown = Object.keys(fetched.values).filter((k) => !(k in settings));
-  return { settings, unknown, ignored: fetched.ignored };
+  // The summary's StartSpeed is what the run started at: this first run started before the file was read.
+  // The runs after it start at the file's (a 0 is no value).
+  const start = fetched.values.StartSpeed;
+  return { settings: start ? { ...settings, StartSpeed: start } : settings, unknown, ignored: fetched.ignored };
 }
 
 // The runs of one qvr-sim invocation: what its trace's events say of each, with what only its summary

@@ -40,7 +40,7 @@ describe("the bot's report", () => {
     assert.ok(existsSync(sim), `no qvr-sim at ${sim}: build it first (./run test does)`);
     const files = [
       write("slow.json", '{"IncreaseSpeed": 3}'),
-      write("fast.json", '{"IncreaseSpeed": 12}'),
+      write("fast.json", '{"IncreaseSpeed": 12, "StartSpeed": 150}'),
       write("broken.json", '{"IncreaseSpeed": 12'),
       write("list.json", "[1, 2]"),
       "absent.json",
@@ -53,6 +53,11 @@ describe("the bot's report", () => {
     const data = pageDataOf(join(dir, "out/index.html"));
     assert.deepEqual(data.configs.map((c) => c.label), ["current", "slow", "fast", "odd"]);
     assert.deepEqual(data.configs.map((c) => c.settings.IncreaseSpeed), [3, 3, 12, 3]);
+    assert.deepEqual(data.configs.map((c) => c.settings.StartSpeed), [120, 120, 150, 120]);
+    // Each game's first run starts before the file is read; the later ones at the file's speed.
+    const fast = data.configs[2].notes.find((n) => n.includes("StartSpeed 150"));
+    assert.match(fast ?? "", /^\d+ of \d+ runs start at 120, not at StartSpeed 150: a game's first run starts/);
+    assert.ok(data.configs.every((c, i) => i === 2 || !c.notes.some((n) => n.includes("runs start at"))));
     assert.deepEqual(
       data.leftOut.map((l) => [l.file, l.why.match(/not valid JSON|not an object|cannot open/)?.[0]]),
       [["broken.json", "not valid JSON"], ["list.json", "not an object"], ["absent.json", "cannot open"]],
