@@ -1,11 +1,12 @@
 // The leaderboard reader: any bytes give a board of good lines only (progress from 0 to 100, at most the
-// ten best scores of a board, each once, best first) and a count of the bad ones; what it gives writes
+// ten best runs of a board, each run once, best first) and a count of the bad ones; what it gives writes
 // back to the same board, and merging it with itself changes nothing.
 #include "platform/services/Leaderboard.hpp"
 
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
+#include <set>
 #include <string>
 
 #include "FuzzCheck.hpp"
@@ -20,9 +21,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         QVR_FUZZ_CHECK(!id.empty());
         QVR_FUZZ_CHECK(std::isfinite(percent) && percent >= 0 && percent <= 100);
     }
-    for (const auto& [id, scores] : board.AllScores()) {
-        QVR_FUZZ_CHECK(!scores.empty() && scores.size() <= Leaderboard::kTopScores);
-        for (size_t i = 1; i < scores.size(); ++i) QVR_FUZZ_CHECK(scores[i - 1] > scores[i]);
+    for (const auto& [id, runs] : board.AllRuns()) {
+        QVR_FUZZ_CHECK(!id.empty() && !runs.empty() && runs.size() <= Leaderboard::kTopScores);
+        std::set<std::string> ids;
+        for (size_t i = 0; i < runs.size(); ++i) {
+            QVR_FUZZ_CHECK(!runs[i].id.empty() && ids.insert(runs[i].id).second);
+            if (i > 0) QVR_FUZZ_CHECK(runs[i - 1].score >= runs[i].score);
+        }
     }
     int badAgain = -1, firstAgain = -1;
     Leaderboard again = Leaderboard::Parse(board.Serialize(), badAgain, firstAgain);
