@@ -98,7 +98,7 @@ bool GameHost::Init(std::string& error) {
     };
     e.platform.runtime = session.platform;
     e.platform.isDebugBuild = session.debugBuild;
-    e.viewAspect = config_.viewAspect;
+    e.view = config_.view;
     if (config_.makeStore)
         e.SetStore(config_.makeStore());
     else if (!config_.storePath.empty())

@@ -57,7 +57,7 @@ struct HostConfig {
     bool keepTrace = false;       // keep the trace in memory when there is no file
     std::string recordPath;       // write a recording of the session
     bool keepRunRecords = false;  // a RunRecord per run (qvr-sim's summary); the totals are always kept
-    float viewAspect = 9.0f / 16.0f;
+    ViewShape view;               // the window the game is laid out for at the start
 };
 
 struct SessionReadout {

@@ -84,7 +84,7 @@ int Run(const DesktopOptions& options) {
     config.session.seed = options.seed ? *options.seed : ClockSeed();
     config.files = &PosixFiles();
     config.recordPath = options.recordPath;
-    if (width > 0 && height > 0) config.viewAspect = static_cast<float>(width) / static_cast<float>(height);
+    if (width > 0 && height > 0) config.view = ViewShape{width, height};
     DataFolder::Prepare(std::getenv("XDG_DATA_HOME"), std::getenv("HOME")).Apply(config);
     if (!options.remoteConfig.empty()) config.remoteConfigPath = options.remoteConfig;
     config.waitForRemoteConfig = false;  // a slow settings server never stalls the window

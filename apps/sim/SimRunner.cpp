@@ -55,6 +55,7 @@ bool SimRunner::Init(std::string& error) {
     config.keepTrace = keepTrace_;
     config.recordPath = options_.recordPath;
     config.keepRunRecords = true;
+    config.view = options_.window;
     Log::SetEcho(false);
     host_ = std::make_unique<GameHost>(config);
     const uint64_t botSeed = options_.session.seed ^ 0xB07B07ull;
@@ -90,9 +91,10 @@ void SimRunner::Step() {
     for (auto& shot : options_.screenshots) {
         if (shot.frame != frame) continue;
         DrawList list;
-        list.Build(e.graphics, e.scene, options_.shotWidth, options_.shotHeight);
+        const ViewShape view = options_.ShotView();
+        list.Build(e.graphics, e.scene, view);
         std::string error;
-        if (!SaveScreenshotPng(list, options_.shotWidth, options_.shotHeight, shot.path, error)) {
+        if (!SaveScreenshotPng(list, view.width, view.height, shot.path, error)) {
             Log::Error("Screenshot of frame " + std::to_string(frame) + " failed: " + error);
             screenshotFailed_ = true;
         }

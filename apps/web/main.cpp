@@ -153,7 +153,7 @@ bool Start(WebApp& app, const WebOptions& options, std::string& error) {
     config.session.effects = options.effects;
     // The test hook reads it; it grows only with outside calls and log lines, not per frame.
     config.keepTrace = true;
-    if (width > 0 && height > 0) config.viewAspect = static_cast<float>(width) / static_cast<float>(height);
+    if (width > 0 && height > 0) config.view = ViewShape{width, height, app.video.SafeInsets()};
     // The best score and the mute switch live in the page's localStorage.
     config.makeStore = [] { return std::make_unique<LocalStorageStore>(); };
     if (!options.remoteConfig.empty())

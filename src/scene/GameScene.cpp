@@ -246,7 +246,7 @@ void BuildGameScene(Scene& scene) {
     cameraObject.localPosition = kCameraStart;
     auto& camera = cameraObject.AddComponent<Camera>();
     camera.orthographicSize = kCameraSize;
-    camera.aspect = scene.GetEngine().viewAspect;
+    camera.aspect = scene.GetEngine().view.SafeAspect();
     auto& cameraController = cameraObject.AddComponent<CameraController>();
     cameraController.mainCamera = RefTo(camera);
 

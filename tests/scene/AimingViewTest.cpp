@@ -67,7 +67,7 @@ protected:
     float PlayAndCheck(float viewAspect, uint64_t seed, int shots) {
         HostConfig config;
         config.session.seed = seed;
-        config.viewAspect = viewAspect;
+        config.view = ViewShape{1000, static_cast<int>(std::lround(1000 / viewAspect))};
         config.session.adFill = AdFill::Never;
         Launch(config);
         Bot bot(seed, 1.0f);

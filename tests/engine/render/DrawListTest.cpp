@@ -332,11 +332,11 @@ TEST_F(DrawListTest, TakesTheClearColourFromTheCameraAndLeavesTheViewAlone) {
     auto& camera = AddCamera({0, 0, 0}, 8);
     camera.background = kBlue;
     camera.aspect = 0.75f;
-    engine.viewAspect = 0.75f;
+    engine.view = ViewShape{300, 400};
     list.Build(engine.graphics, engine.scene, 300, 600);
     list.Build(engine.graphics, engine.scene, 1920, 1080);
     EXPECT_FLOAT_EQ(camera.aspect, 0.75f);
-    EXPECT_FLOAT_EQ(engine.viewAspect, 0.75f);
+    EXPECT_TRUE(engine.view == (ViewShape{300, 400}));
     EXPECT_EQ(list.ClearColor(), kBlue);
 
     // The first camera wins; a disabled one does not count.
