@@ -87,6 +87,7 @@ void SimRunner::Step() {
             if (!input.clickWidget) input.clickWidget = b.clickWidget;
         }
     }
+    if (beforeFrame) beforeFrame(input);
     host_->Frame(dt, input);
     for (auto& shot : options_.screenshots) {
         if (shot.frame != frame) continue;

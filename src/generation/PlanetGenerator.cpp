@@ -22,6 +22,20 @@ SceneObject& Holder(Component* planet) {
 }
 }  // namespace
 
+void PlanetGenerator::OnStart() {
+    if (auto camera = CameraController::Instance())
+        playfieldChanged_ = camera->OnPlayfieldChanged.Add(this, &PlanetGenerator::FitAheadIntoPlayfield);
+    GenerateNextBatch(0, 0);
+}
+
+void PlanetGenerator::OnDestroy() {
+    if (auto camera = CameraController::Instance()) camera->OnPlayfieldChanged.Remove(playfieldChanged_);
+}
+
+float PlanetGenerator::HalfWidth() const {
+    return std::max(0.0f, CameraController::aspectWidth * 0.5f - planetReach);
+}
+
 PlanetField& PlanetGenerator::Field() const {
     if (!field) throw std::logic_error("PlanetGenerator.field is not set: set it when building the scene");
     return *field;
@@ -31,8 +45,7 @@ void PlanetGenerator::GenerateNextBatch(int32_t aheadCount, int32_t spawnerIndex
     // An index outside the registry ends the batch.
     auto PlanetAt = [this](int32_t index) { return &Field().PlanetAt(index); };
     Vec3 S = PlanetAt(spawnerIndex)->Object().Position();
-    // Half the playfield's width, less what a planet draws beyond its centre.
-    float h = std::max(0.0f, CameraController::aspectWidth * 0.5f - planetReach);
+    float h = HalfWidth();
     std::array<Vec3, BatchCount> P{};
     std::vector<float> D;
 
@@ -84,6 +97,22 @@ void PlanetGenerator::GenerateNextBatch(int32_t aheadCount, int32_t spawnerIndex
         GetScene().Instantiate(PlanetPrefab, P[static_cast<size_t>(k - 1)]);
 
     _SpawnGiftRocket(spawnerIndex);
+}
+
+void PlanetGenerator::FitAheadIntoPlayfield() {
+    PlanetField& planets = Field();
+    const std::optional<int32_t> active = planets.ActiveIndex();
+    if (!active || *active < 0 || *active >= planets.Count()) return;
+    const Vec3 S = planets.PlanetAt(*active).Object().Position();
+    const float h = HalfWidth();
+    for (int32_t i = *active + 1; i <= *active + BatchCount && i < planets.Count(); ++i) {
+        Component& planet = planets.PlanetAt(i);
+        const Vec3 v = planet.Object().Position() - S;
+        if (std::abs(v.x) <= h) continue;
+        const float x = std::clamp(v.x, -h, h);
+        const float y = std::sqrt(std::max(0.0f, v.x * v.x + v.y * v.y - x * x));
+        StartTask(LerpCirclePosotion(0.3f, &planet, Vec3(S.x + x, S.y + y, 0)));
+    }
 }
 
 Task PlanetGenerator::LerpCirclePosotion(float lerpSpeed, Component* circleRotator, Vec3 newPosition) {

@@ -33,6 +33,12 @@ public:
     Ref<SceneObject> gameOverComponents, adAvailableComponents, noAdAvailableComponents, homePauseComponents,
         plusArrow;
     Ref<Image> homePausePanelImage, gameOverPanelImage, soundImage;
+    // The game-over headline: "GAME OVER", or "NEW BEST" when the run set the best score, which then also
+    // hides the best score under the score (the same number).
+    Ref<TextLabel> gameOverTitle, newBestTitle;
+    Ref<SceneObject> gameOverBest;
+    // The world's camera: its labels ("+N") hide while a panel is over the world.
+    Ref<Camera> worldCamera;
     Color panelColor{0.03f, 0.02f, 0.1f, 0.9f};
     SpritePtr soundOnSprite, soundOffSprite;
 
@@ -44,6 +50,8 @@ public:
     Task HideGameOver();
     bool IsShowing() const;
     bool IsInHomeState() const { return isInHomeState; }
+    // The run on screen has beaten the best score it started with.
+    bool RunSetBest() const;
     bool IsPaused() const { return isPaused; }
 
     // The pause button's action, also used when the window loses focus.
@@ -76,6 +84,7 @@ private:
     bool leaving_ = false;         // a reset this menu started is under way
     bool hidingGameOver_ = false;  // the game-over panel is fading out
     int32_t shownScore_ = -1, shownHighScore_ = -1;
+    int32_t bestAtStart_ = 0;
     CallbackToken focusLost_ = 0;
 };
 

@@ -128,11 +128,12 @@ TEST_F(DesktopSdl, AWindowGrownMidGameStillShowsItsDrawList) {
     std::vector<uint8_t> expected;
     ASSERT_TRUE(sim::RenderDrawList(loop.List(), width, height, expected, error)) << error;
     ASSERT_EQ(shown.size(), expected.size());
-    // The window's pixel format blends a level or two apart from the screenshot's; art sampled from the
-    // wrong rows or a stale texture is far off.
+    // The window's pixel format blends a level apart from the screenshot's at each translucent layer (the
+    // world shows through the home panel's sky: up to three levels); art sampled from the wrong rows or a
+    // stale texture is far off.
     int worst = 0;
     for (size_t i = 0; i < shown.size(); ++i) worst = std::max(worst, std::abs(shown[i] - expected[i]));
-    EXPECT_LE(worst, 2);
+    EXPECT_LE(worst, 3);
     EXPECT_TRUE(log_.Texts(LogLevel::Warning).empty());
 }
 
