@@ -4,6 +4,7 @@
 #include "engine/core/MainThread.hpp"
 #include "scene/GameScene.hpp"
 #include "scene/GameStatics.hpp"
+#include "scene/ScreenProbe.hpp"
 #include "scene/SessionProbe.hpp"
 
 namespace qvr {
@@ -199,6 +200,14 @@ SessionReadout GameHost::Readout() const {
     r.increaseSpeed = s.increaseSpeed;
     r.giftRocketChancePercent = s.giftRocketChancePercent;
     return r;
+}
+
+std::vector<ScreenPartReadout> GameHost::Screen() const {
+    std::vector<ScreenPartReadout> out;
+    if (!engine_) return out;
+    for (const ScreenPart& p : ProbeScreen(*engine_, engine_->view))
+        out.push_back({p.what, p.ahead, p.box.x0, p.box.y0, p.box.x1, p.box.y1});
+    return out;
 }
 
 AdVideoState GameHost::AdVideo() const {

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "Recording.hpp"
 #include "RunStats.hpp"
@@ -70,6 +71,15 @@ struct SessionReadout {
     int32_t startSpeed = 0, maxSpeed = 0, increaseSpeed = 0, giftRocketChancePercent = 0;
 };
 
+// A part of the picture as the game's window shows it, in its pixels (y down): one of the HUD's (`ahead`
+// -1: "pause", "score", "best", "plus rocket") or a drawing of a planet `ahead` of the active one (0: the
+// active one itself).
+struct ScreenPartReadout {
+    std::string what;
+    int32_t ahead = -1;
+    float x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+};
+
 class GameHost {
 public:
     // Outside services complete on their worker threads, but only once released at this frame after each
@@ -103,6 +113,8 @@ public:
     const RunStats& Stats() const { return stats_; }
     // The session as it stands: score, high score, speed and the remote settings it plays with.
     SessionReadout Readout() const;
+    // The HUD's shown parts and the planets in play, where the window shows them.
+    std::vector<ScreenPartReadout> Screen() const;
     // The video a local ad network is showing, for a front-end to draw; CloseAd is its close button.
     AdVideoState AdVideo() const;
     void CloseAd();

@@ -14,8 +14,9 @@
 #include "presentation/FirstSteps.hpp"
 #include "presentation/GameFeedback.hpp"
 #include "scene/MenuLayout.hpp"
+#include "scene/ScreenProbe.hpp"
 #include "session/FlowFixture.hpp"
-#include "support/HudClearance.hpp"
+#include "support/CanvasRects.hpp"
 #include "support/StoreFile.hpp"
 
 namespace qvr::test {
@@ -274,8 +275,11 @@ TEST_F(FeedbackFlow, CrossingABandStartShowsItsBannerInTheHudBand) {
             ASSERT_TRUE(Fx().camera->WorldToPixels(E().view.width, E().view.height, toPixels));
             for (const auto& popup : Fx().popups) {
                 if (!popup || !popup->Object().ActiveSelf()) continue;
-                ForEachDrawn(popup->Object(), [&](const std::string& what, Rect world) {
-                    EXPECT_FALSE(WorldToPixels(toPixels, world).Overlaps(ink)) << what << " meets the banner";
+                ForEachDrawnInWorld(popup->Object(), [&](std::string_view what, ScreenBox world) {
+                    const Vec2 a = toPixels.Apply({world.x0, world.y1}),
+                               b = toPixels.Apply({world.x1, world.y0});
+                    const ScreenBox drawn{a.x, a.y, b.x, b.y};
+                    EXPECT_FALSE(drawn.Overlaps(ink)) << what << " meets the banner";
                 });
             }
             Step();

@@ -14,13 +14,14 @@
 
 #include "presentation/CameraController.hpp"
 #include "scene/Bot.hpp"
+#include "scene/ScreenProbe.hpp"
+#include "support/CanvasRects.hpp"
 #include "support/GameHostFixture.hpp"
-#include "support/HudClearance.hpp"
 
 namespace qvr::test {
 namespace {
 
-std::string Describe(const Rect& r) {
+std::string Describe(const ScreenBox& r) {
     std::ostringstream s;
     s << r;
     return s.str();
@@ -60,33 +61,29 @@ protected:
         auto camera = CameraController::Instance();
         Vec3 c = camera->Object().Position();
         const float hw = CameraController::aspectWidth / 2, hh = CameraController::aspectHeight / 2;
-        const Rect box{c.x - hw, c.y - hh, c.x + hw, c.y + hh};
+        const ScreenBox box{c.x - hw, c.y - hh, c.x + hw, c.y + hh};
         const ViewShape& view = E().view;
-        const CanvasTransform canvas = CanvasTransform::Fit(view);
-        const Rect safe{view.safe.left, view.safe.top, static_cast<float>(view.width) - view.safe.right,
-                        static_cast<float>(view.height) - view.safe.bottom};
-        Affine2 toPixels;
-        ASSERT_TRUE(camera->mainCamera->WorldToPixels(view.width, view.height, toPixels));
-        const std::vector<HudPart> hud = HudParts(E(), *Gm().menu, canvas);
+        const ScreenBox safe{view.safe.left, view.safe.top, static_cast<float>(view.width) - view.safe.right,
+                             static_cast<float>(view.height) - view.safe.bottom};
+        const std::vector<ScreenPart> parts = ProbeScreen(E(), view);
+        std::vector<const ScreenPart*> hud;
+        for (const ScreenPart& p : parts)
+            if (p.ahead < 0) hud.push_back(&p);
         // The badge shows while a plus rocket is held, the best score but while a banner has its place.
         ASSERT_GE(hud.size(), 2u) << "the pause button and the score at least";
-        const int32_t a = Active();
-        for (int32_t k = a + 1; k <= a + 3 && k < Count(); ++k) {
-            SceneObject* holder = Planet(k).Object().Parent();
-            ForEachDrawn(*holder, [&](const std::string& what, Rect b) {
-                const std::string planet = "shot " + std::to_string(shot) + ": " + what + " of the planet " +
-                                           std::to_string(k - a) + " ahead";
-                EXPECT_TRUE(box.Holds(b, 1e-3f))
-                    << planet << " spans " << Describe(b) << ", the 9:16 box " << Describe(box);
-                closest = std::min({closest, b.x0 - box.x0, box.x1 - b.x1});
-                const Rect drawn = WorldToPixels(toPixels, b);
-                EXPECT_TRUE(safe.Holds(drawn)) << planet << " is drawn at " << Describe(drawn)
-                                               << ", outside the safe area " << Describe(safe);
-                for (const HudPart& part : hud)
-                    EXPECT_FALSE(drawn.Overlaps(part.box))
-                        << planet << " is drawn at " << Describe(drawn) << ", over the " << part.name
-                        << " at " << Describe(part.box);
-            });
+        for (const ScreenPart& p : parts) {
+            if (p.ahead < 1) continue;
+            const std::string planet = "shot " + std::to_string(shot) + ": " + p.what + " of the planet " +
+                                       std::to_string(p.ahead) + " ahead";
+            EXPECT_TRUE(box.Holds(p.world, 1e-3f))
+                << planet << " spans " << Describe(p.world) << ", the 9:16 box " << Describe(box);
+            closest = std::min({closest, p.world.x0 - box.x0, box.x1 - p.world.x1});
+            EXPECT_TRUE(safe.Holds(p.box)) << planet << " is drawn at " << Describe(p.box)
+                                           << ", outside the safe area " << Describe(safe);
+            for (const ScreenPart* part : hud)
+                EXPECT_FALSE(p.box.Overlaps(part->box))
+                    << planet << " is drawn at " << Describe(p.box) << ", over the " << part->what << " at "
+                    << Describe(part->box);
         }
     }
 };

@@ -15,14 +15,11 @@
 #include "engine/render/DrawList.hpp"
 #include "planets/CircleRotator.hpp"
 #include "scene/GameStatics.hpp"
+#include "scene/ScreenProbe.hpp"
 #include "session/GameManager.hpp"
-#include "support/HudClearance.hpp"
 
 namespace qvr::sim {
 namespace {
-
-using test::HudPart;
-using test::Rect;
 
 // A channel level a planet may change a pixel by and still not show (the glow's faint rim is below it; its
 // body, its label and the glow a little way in are far above).
@@ -117,10 +114,10 @@ private:
             without = Render(runner, shot);
         }
         ASSERT_EQ(shown.size(), without.size());
-        const std::vector<HudPart> hud =
-            test::HudParts(runner.GetEngine(), *GameManager::Instance()->menu, CanvasTransform::Fit(shot));
+        std::vector<ScreenPart> hud = ProbeScreen(runner.GetEngine(), shot);
+        std::erase_if(hud, [](const ScreenPart& p) { return p.ahead >= 0; });
         ASSERT_GE(hud.size(), 2u) << "the pause button and the score at least";
-        for (const HudPart& part : hud) {
+        for (const ScreenPart& part : hud) {
             const int x0 = std::max(0, static_cast<int>(part.box.x0)),
                       y0 = std::max(0, static_cast<int>(part.box.y0));
             const int x1 = std::min(shot.width, static_cast<int>(part.box.x1) + 1);
@@ -135,7 +132,7 @@ private:
                         const int change = std::abs(shown[i] - without[i]);
                         if (change <= seen.worst) continue;
                         seen.worst = change;
-                        seen.where = "shot " + std::to_string(seen.shots) + ", the " + part.name + " at (" +
+                        seen.where = "shot " + std::to_string(seen.shots) + ", the " + part.what + " at (" +
                                      std::to_string(x) + ", " + std::to_string(y) + ")";
                     }
         }

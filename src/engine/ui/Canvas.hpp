@@ -21,6 +21,9 @@ struct ViewShape {
     int width = 1080, height = 1920;  // pixels
     Insets safe;                      // what the interface keeps clear of; the picture still fills it all
 
+    ViewShape() = default;
+    ViewShape(int w, int h, Insets insets = {}) : width(w), height(h), safe(insets) {}
+
     // Width / height of the whole window (9:16 for a window of no size).
     float Aspect() const;
     // Width / height of what lies between the side insets, over the whole height: what play may use.
