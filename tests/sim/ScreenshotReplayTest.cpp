@@ -9,6 +9,7 @@
 #include <nlohmann/json.hpp>
 #include <sstream>
 #include <string>
+#include <tuple>
 
 #define STB_IMAGE_IMPLEMENTATION
 #include <stb/stb_image.h>
@@ -118,6 +119,28 @@ TEST(SimScreenshot, FirstSecondOfPlayShowsTheScoreZeroBandAndTheEarth) {
     EXPECT_GT(ocean, 500);
     EXPECT_GT(land, 200);
     EXPECT_GT(glowTinted, 500);
+}
+
+// --window lays the game out for a screen of that shape: a picture is two thirds of it unless sized, and
+// the sky fills it to every edge.
+TEST(SimScreenshot, TheWindowShapesTheGameAndItsPictures) {
+    TempDir dir;
+    std::ofstream(dir.File("play.txt")) << "5 click tapToPlayBtn\n";
+    auto band = GameColors::getCurrentBgColor(0);
+    ASSERT_TRUE(band);
+    for (const auto& [window, width, height] :
+         {std::tuple{"1080x2340", 720, 1560}, std::tuple{"1920x1080", 1280, 720}}) {
+        SCOPED_TRACE(window);
+        auto summary = RunSim(std::string("--seed 1 --frames 60 --window ") + window + " --script " +
+                              dir.File("play.txt") + " --screenshot 60:" + dir.File("shot.png"));
+        EXPECT_EQ(summary["errors"], 0);
+        Png png(dir.File("shot.png"));
+        ASSERT_TRUE(png.Ok());
+        EXPECT_EQ(png.Width(), width);
+        EXPECT_EQ(png.Height(), height);
+        constexpr float kTolerance = 3.0f / 255;
+        EXPECT_GT(png.RowShareNear(png.Height() - 1, band->botColor, kTolerance), 0.9f) << "the sky's bottom";
+    }
 }
 
 // A screenshot draws the world at its own size and changes nothing: a session with pictures of every shape
