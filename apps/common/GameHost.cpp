@@ -84,6 +84,7 @@ bool GameHost::Init(std::string& error) {
     if (!config_.recordPath.empty()) {
         Recording header;
         header.settings = session;
+        header.window = config_.view;
         if (!recorder_.Open(config_.recordPath, header, error)) return false;
     }
 
@@ -142,7 +143,7 @@ void GameHost::Frame(float dt, const InputFrame& input) {
     if (auto* t = trace_.get()) t->SetFrame(frame);
     adNetwork1_->Advance(e.time.GameTime());
     adNetwork2_->Advance(e.time.GameTime());
-    recorder_.Frame(dt, input);
+    recorder_.Frame(dt, input, e.view);
     CheckTrace();
     // A showing video covers the screen and takes every touch; a press on its close button (or the back
     // key) closes it early, without the reward.

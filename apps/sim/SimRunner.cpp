@@ -42,6 +42,7 @@ bool SimRunner::Init(std::string& error) {
         options_.session = replay_->settings;
         options_.session.effects = effects;
         options_.frames = static_cast<int64_t>(replay_->frames.size());
+        options_.window = replay_->window;
     }
     config.session = options_.session;
     // Each save waits for its write: a failed one then logs at the same frame in every run, and a
@@ -79,6 +80,7 @@ void SimRunner::Step() {
         auto index = static_cast<size_t>(frame - 1);
         dt = replay_->frames[index].dt;
         input = replay_->Input(index);
+        if (const ViewShape* window = replay_->WindowBefore(index)) e.view = *window;
     } else {
         input = script_.InputFor(frame);
         if (bot_) {
