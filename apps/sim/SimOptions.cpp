@@ -171,16 +171,16 @@ std::optional<SimOptions> ParseSimOptions(const std::vector<std::string>& args, 
     return o;
 }
 
-ViewShape SimOptions::ShotView() const {
+ViewShape SimOptions::ShotView(const ViewShape& current) const {
     ViewShape shot{shotWidth, shotHeight, {}};
     if (shot.width <= 0 || shot.height <= 0) {
-        shot.width = std::max(16, static_cast<int>(std::lround(window.width * 2.0 / 3.0)));
-        shot.height = std::max(16, static_cast<int>(std::lround(window.height * 2.0 / 3.0)));
+        shot.width = std::max(16, static_cast<int>(std::lround(current.width * 2.0 / 3.0)));
+        shot.height = std::max(16, static_cast<int>(std::lround(current.height * 2.0 / 3.0)));
     }
-    const float sx = static_cast<float>(shot.width) / static_cast<float>(window.width);
-    const float sy = static_cast<float>(shot.height) / static_cast<float>(window.height);
-    shot.safe = {window.safe.top * sy, window.safe.right * sx, window.safe.bottom * sy,
-                 window.safe.left * sx};
+    const float sx = static_cast<float>(shot.width) / static_cast<float>(current.width);
+    const float sy = static_cast<float>(shot.height) / static_cast<float>(current.height);
+    const Insets& s = current.safe;
+    shot.safe = {s.top * sy, s.right * sx, s.bottom * sy, s.left * sx};
     return shot;
 }
 

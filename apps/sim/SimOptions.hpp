@@ -36,8 +36,9 @@ struct SimOptions {
     int shotWidth = 0, shotHeight = 0;
     bool help = false;
 
-    // The picture a screenshot draws: its own size, with the window's insets scaled to it.
-    ViewShape ShotView() const;
+    // The picture a screenshot draws of the game in `current` (the window as it is then: a replay's may
+    // change): its own size, with the window's insets scaled to it.
+    ViewShape ShotView(const ViewShape& current) const;
 };
 
 // Parses argv (without the program name). On a bad argument returns nullopt and sets `error`.

@@ -94,7 +94,7 @@ void SimRunner::Step() {
     for (auto& shot : options_.screenshots) {
         if (shot.frame != frame) continue;
         DrawList list;
-        const ViewShape view = options_.ShotView();
+        const ViewShape view = options_.ShotView(e.view);
         list.Build(e.graphics, e.scene, view);
         std::string error;
         if (!SaveScreenshotPng(list, view.width, view.height, shot.path, error)) {

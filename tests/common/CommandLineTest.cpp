@@ -141,7 +141,7 @@ TEST(CommonOptions, SimOwnOptionsUseTheReadersBoundsAndWording) {
         {{"--window", "1080x2340", "--safe-area", "90,0,30,0"},
          "",
          [](const sim::SimOptions& o) {
-             const ViewShape shot = o.ShotView();
+             const ViewShape shot = o.ShotView(o.window);
              return shot.width == 720 && shot.height == 1560 && shot.safe.top == 60 && shot.safe.bottom == 20;
          }},
         {{"--window", "1080"}, "--window takes WIDTHxHEIGHT, each 16 to 8192", nullptr},

@@ -106,7 +106,7 @@ private:
     }
 
     static void Check(SimRunner& runner, Seen& seen) {
-        const ViewShape shot = runner.Options().ShotView();
+        const ViewShape shot = runner.Options().ShotView(runner.GetEngine().view);
         const std::vector<uint8_t> shown = Render(runner, shot);
         std::vector<uint8_t> without;
         {
