@@ -24,16 +24,18 @@ bool FrameLoop::Step(double nowSeconds) {
         return false;
     }
 
-    int width = 0, height = 0;
-    video_.DrawableSize(width, height);
+    ViewShape window;
+    video_.DrawableSize(window.width, window.height);
+    window.safe = video_.SafeInsets();
     Engine& engine = host_.GetEngine();
-    // Cameras made during this frame (a scene reload) see the window's current shape.
-    if (width > 0 && height > 0) engine.viewAspect = static_cast<float>(width) / static_cast<float>(height);
+    // The game re-lays itself for a new shape at the start of the frame; a minimised window (no size)
+    // keeps the last one.
+    if (window.width > 0 && window.height > 0) engine.view = window;
 
     InputFrame input;
     input.pointerDown = pending_.pointerPressed;
-    if (pending_.pointerSeen)
-        input.pointer = CanvasTransform::Fit(width, height).ToCanvas(pending_.pointerPixels);
+    if (pending_.pointerSeen) input.pointer = CanvasTransform::Fit(window).ToCanvas(pending_.pointerPixels);
+    input.pointerHovers = pending_.pointerSeen && pending_.pointerHovers;
     input.space = pending_.space;
     input.escape = pending_.escape;
 
@@ -44,7 +46,7 @@ bool FrameLoop::Step(double nowSeconds) {
     if (pending_.focusLost) engine.platform.NotifyFocusLost();
     host_.Frame(static_cast<float>(dt), input);
 
-    list_.Build(engine.graphics, engine.scene, width, height);
+    list_.Build(engine.graphics, engine.scene, window);
     video_.Present(list_);
     if (audio_) audio_->Pump(engine.audio);
 

@@ -16,6 +16,7 @@ struct WindowEvents {
     bool pointerPressed = false;  // a press began: left mouse button or a finger
     bool pointerSeen = false;     // whether pointerPixels holds a position yet
     Vec2 pointerPixels;           // where the pointer was last seen, in drawable pixels (y down)
+    bool pointerHovers = false;   // it is a mouse over the window (a finger, or a mouse gone, is not)
     bool space = false;
     bool escape = false;
     bool closeRequested = false;
@@ -34,6 +35,8 @@ class VideoOutput {
 public:
     virtual ~VideoOutput() = default;
     virtual void DrawableSize(int& width, int& height) const = 0;  // in pixels
+    // Pixels at each edge the interface keeps clear of (a notch, rounded corners); none by default.
+    virtual Insets SafeInsets() const { return {}; }
     virtual void Present(const DrawList& list) = 0;
 };
 

@@ -5,6 +5,7 @@
 #include "scene/GameScene.hpp"
 #include "scene/GameStatics.hpp"
 #include "scene/LeaderboardScreen.hpp"
+#include "scene/ScreenProbe.hpp"
 #include "scene/SessionProbe.hpp"
 
 namespace qvr {
@@ -85,6 +86,7 @@ bool GameHost::Init(std::string& error) {
     if (!config_.recordPath.empty()) {
         Recording header;
         header.settings = session;
+        header.window = config_.view;
         if (!recorder_.Open(config_.recordPath, header, error)) return false;
     }
 
@@ -100,7 +102,7 @@ bool GameHost::Init(std::string& error) {
     };
     e.platform.runtime = session.platform;
     e.platform.isDebugBuild = session.debugBuild;
-    e.viewAspect = config_.viewAspect;
+    e.view = config_.view;
     if (config_.makeStore)
         e.SetStore(config_.makeStore());
     else if (!config_.storePath.empty())
@@ -143,7 +145,7 @@ void GameHost::Frame(float dt, const InputFrame& input) {
     if (auto* t = trace_.get()) t->SetFrame(frame);
     adNetwork1_->Advance(e.time.GameTime());
     adNetwork2_->Advance(e.time.GameTime());
-    recorder_.Frame(dt, input);
+    recorder_.Frame(dt, input, e.view);
     CheckTrace();
     // A showing video covers the screen and takes every touch; a press on its close button (or the back
     // key) closes it early, without the reward.
@@ -207,6 +209,14 @@ SessionReadout GameHost::Readout() const {
 std::vector<int64_t> GameHost::TopScores() const {
     if (!social_) return {};
     return TopScoresListed(*social_, config_.session.platform);
+}
+
+std::vector<ScreenPartReadout> GameHost::Screen() const {
+    std::vector<ScreenPartReadout> out;
+    if (!engine_) return out;
+    for (const ScreenPart& p : ProbeScreen(*engine_, engine_->view))
+        out.push_back({p.what, p.ahead, p.box.x0, p.box.y0, p.box.x1, p.box.y1});
+    return out;
 }
 
 AdVideoState GameHost::AdVideo() const {

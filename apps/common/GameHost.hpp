@@ -72,7 +72,7 @@ struct HostConfig {
     bool keepTrace = false;       // keep the trace in memory when there is no file
     std::string recordPath;       // write a recording of the session
     bool keepRunRecords = false;  // a RunRecord per run (qvr-sim's summary); the totals are always kept
-    float viewAspect = 9.0f / 16.0f;
+    ViewShape view;               // the window the game is laid out for at the start
 };
 
 struct SessionReadout {
@@ -85,6 +85,15 @@ struct SessionReadout {
     bool covered = false;
     // The remote settings the game plays with (each remote value, or its default).
     int32_t startSpeed = 0, maxSpeed = 0, increaseSpeed = 0, giftRocketChancePercent = 0;
+};
+
+// A part of the picture as the game's window shows it, in its pixels (y down): one of the HUD's (`ahead`
+// -1: "pause", "score", "best", "plus rocket") or a drawing of a planet `ahead` of the active one (0: the
+// active one itself).
+struct ScreenPartReadout {
+    std::string what;
+    int32_t ahead = -1;
+    float x0 = 0, y0 = 0, x1 = 0, y1 = 0;
 };
 
 class GameHost {
@@ -123,6 +132,8 @@ public:
     const RunStats& Stats() const { return stats_; }
     // The session as it stands: score, high score, speed and the remote settings it plays with.
     SessionReadout Readout() const;
+    // The HUD's shown parts and the planets in play, where the window shows them.
+    std::vector<ScreenPartReadout> Screen() const;
     // The video a local ad network is showing, for a front-end to draw; CloseAd is its close button.
     AdVideoState AdVideo() const;
     void CloseAd();

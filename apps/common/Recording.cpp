@@ -22,6 +22,43 @@ bool ParseFloat(const std::string& s, float& out) {
     return !s.empty() && read.used == seen.size() && std::isfinite(out);
 }
 
+// "WxH", then "+T,R,B,L" when the window has safe-area insets.
+void AppendWindow(std::string& out, const ViewShape& window) {
+    AppendInt(out, window.width);
+    out += 'x';
+    AppendInt(out, window.height);
+    const Insets& s = window.safe;
+    if (s == Insets{}) return;
+    const float sides[4] = {s.top, s.right, s.bottom, s.left};
+    for (int i = 0; i < 4; ++i) {
+        out += i == 0 ? '+' : ',';
+        out += GeneralText(sides[i], 9);
+    }
+}
+
+bool ParseWindow(const std::string& text, ViewShape& out) {
+    const size_t x = text.find('x'), plus = text.find('+');
+    int64_t w = 0, h = 0;
+    if (x == std::string::npos || !ParseWholeNumber(text.substr(0, x), w) ||
+        !ParseWholeNumber(text.substr(x + 1, plus == std::string::npos ? std::string::npos : plus - x - 1),
+                          h) ||
+        w < 1 || h < 1 || w > 65535 || h > 65535)
+        return false;
+    out = ViewShape{static_cast<int>(w), static_cast<int>(h)};
+    if (plus == std::string::npos) return true;
+    float sides[4] = {};
+    size_t start = plus + 1;
+    for (int i = 0; i < 4; ++i) {
+        const size_t end = i < 3 ? text.find(',', start) : text.size();
+        if (end == std::string::npos || !ParseFloat(text.substr(start, end - start), sides[i]) ||
+            sides[i] < 0)
+            return false;
+        start = end + 1;
+    }
+    out.safe = {sides[0], sides[1], sides[2], sides[3]};
+    return true;
+}
+
 // Takes a recording one line at a time, from a text or a file alike.
 class RecordingParser : public LineParser {
 public:
@@ -71,6 +108,13 @@ bool RecordingParser::Frame(const std::vector<std::string>& w) {
             f.space = true;
         } else if (w[i] == "escape") {
             f.escape = true;
+        } else if (w[i] == "window") {
+            ViewShape window;
+            if (i + 1 >= w.size() || !ParseWindow(w[++i], window))
+                return Fail("window takes WIDTHxHEIGHT, then +TOP,RIGHT,BOTTOM,LEFT for insets");
+            if (r_.windows.size() >= 65535) return Fail("more than 65535 window changes");
+            r_.windows.push_back(window);
+            f.window = static_cast<uint16_t>(r_.windows.size());
         } else if (w[i] == "click") {
             if (i + 1 >= w.size()) return Fail("click takes a widget name");
             std::string why;
@@ -101,6 +145,9 @@ bool RecordingParser::Setting(const std::vector<std::string>& w) {
     } else if (key == "adwatch") {
         if (w[1] != "full" && w[1] != "close") return Fail("adwatch is full or close");
         r_.settings.adWatch = w[1] == "close" ? AdWatch::Close : AdWatch::Full;
+    } else if (key == "window") {
+        if (!ParseWindow(w[1], r_.window))
+            return Fail("window takes WIDTHxHEIGHT, then +TOP,RIGHT,BOTTOM,LEFT");
     } else if (key == "debug" || key == "testads") {
         if (w[1] != "0" && w[1] != "1") return Fail(key + " is 0 or 1");
         (key == "debug" ? r_.settings.debugBuild : r_.settings.testAds) = w[1] == "1";
@@ -134,6 +181,11 @@ std::optional<Recording> Recording::Parse(const std::string& text, std::string& 
     return ParseText<RecordingParser>(text, error);
 }
 
+const ViewShape* Recording::WindowBefore(size_t index) const {
+    if (index >= frames.size() || frames[index].window == 0) return nullptr;
+    return &windows[frames[index].window - 1u];
+}
+
 InputFrame Recording::Input(size_t index) const {
     InputFrame in;
     if (index >= frames.size()) return in;
@@ -159,7 +211,10 @@ bool RecordingWriter::Open(const std::string& path, const Recording& h, std::str
              FlavorWord(h.settings.cafebazaar) + "\ndebug " + (h.settings.debugBuild ? "1" : "0") +
              "\ntestads " + (h.settings.testAds ? "1" : "0") + "\nadfill " +
              (h.settings.adFill == AdFill::Never ? "never" : "always") + "\nadwatch " +
-             (h.settings.adWatch == AdWatch::Close ? "close" : "full") + "\n";
+             (h.settings.adWatch == AdWatch::Close ? "close" : "full") + "\nwindow ";
+    AppendWindow(line_, h.window);
+    line_ += '\n';
+    window_ = h.window;
     const bool ok = WriteLine();
     Written(ok);  // a path that opens but takes nothing (a full disk) is a failed write, not a bad path
     return true;
@@ -179,7 +234,7 @@ bool RecordingWriter::Written(bool ok) {
     return false;
 }
 
-void RecordingWriter::Frame(float dt, const InputFrame& in) {
+void RecordingWriter::Frame(float dt, const InputFrame& in, const ViewShape& window) {
     if (!file_) return;
     // What the clock makes of a NaN, negative or infinite time, so that the file replays (and the same).
     if (!(dt >= 0)) dt = 0;
@@ -187,6 +242,11 @@ void RecordingWriter::Frame(float dt, const InputFrame& in) {
     // Nine significant digits keep every float exactly, so the replay sees the same frame times.
     line_ = "frame ";
     line_ += GeneralText(dt, 9);
+    if (!(window == window_)) {
+        line_ += " window ";
+        AppendWindow(line_, window);
+        window_ = window;
+    }
     if (in.pointerDown) {
         line_ += " tap ";
         line_ += GeneralText(in.pointer.x, 9);

@@ -9,7 +9,10 @@
 //   testads 0|1
 //   adfill always | never        (what the local ad networks do; optional)
 //   adwatch full | close
-//   frame <dt> [tap X Y] [space] [escape] [click WIDGET]    (one line per frame, in order)
+//   window WxH[+T,R,B,L]         (the window at the start, its safe-area insets after the +; optional,
+//                                 1080x1920 without)
+//   frame <dt> [window WxH[+T,R,B,L]] [tap X Y] [space] [escape] [click WIDGET]
+//                                (one line per frame, in order; a window when it changed before the frame)
 //   end <number of frames>       (the closing line: a recording without it was cut short)
 #pragma once
 
@@ -18,9 +21,11 @@
 #include <deque>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "SessionSettings.hpp"
 #include "WidgetNames.hpp"
+#include "engine/ui/Canvas.hpp"
 #include "engine/ui/Input.hpp"
 #include "platform/Platform.hpp"
 
@@ -29,7 +34,8 @@ namespace qvr {
 struct RecordedFrame {
     float dt = 0;
     Vec2 pointer{540, 960};
-    uint16_t click = 0;  // the widget's number in the recording's names; 0: no click
+    uint16_t click = 0;   // the widget's number in the recording's names; 0: no click
+    uint16_t window = 0;  // 1 + the index of the window it changed to before this frame; 0: no change
     bool pointerDown = false;
     bool space = false;
     bool escape = false;
@@ -40,6 +46,11 @@ struct Recording {
     // A deque and small frames: a long recording takes about as much memory as its file.
     std::deque<RecordedFrame> frames;
     WidgetNames widgets;
+    ViewShape window;                // at the start
+    std::vector<ViewShape> windows;  // the changes, in order
+
+    // The window frame `index` (0-based) changed to before it ran, or none.
+    const ViewShape* WindowBefore(size_t index) const;
 
     // Read a line at a time. Errors name the line ("recording line 7: ...") or the file.
     static std::optional<Recording> Load(const std::string& path, std::string& error);
@@ -54,7 +65,8 @@ class RecordingWriter {
 public:
     // False with the reason in `error` when the path cannot be opened for writing.
     bool Open(const std::string& path, const Recording& header, std::string& error);
-    void Frame(float dt, const InputFrame& input);
+    // One frame's time and input, with the window it ran in (written when it changed).
+    void Frame(float dt, const InputFrame& input, const ViewShape& window);
     // Writes the closing line and closes the file. False when it, or any write before it, failed.
     bool Close();
     ~RecordingWriter();
@@ -68,6 +80,7 @@ private:
     std::string line_;  // the text being written, kept so a frame reuses its room
     int64_t frames_ = 0;
     bool failed_ = false;
+    ViewShape window_;  // the last written
 };
 
 }  // namespace qvr

@@ -15,6 +15,7 @@ void SdlInput::Handle(const SDL_Event& event, WindowEvents& events) {
                 event.window.event == SDL_WINDOWEVENT_MINIMIZED ||
                 event.window.event == SDL_WINDOWEVENT_HIDDEN)
                 events.focusLost = true;
+            if (event.window.event == SDL_WINDOWEVENT_LEAVE) events.pointerHovers = false;
             break;
         // SDL also turns touches into mouse events; those are taken from the finger events instead.
         case SDL_MOUSEMOTION:
@@ -22,6 +23,7 @@ void SdlInput::Handle(const SDL_Event& event, WindowEvents& events) {
             events.pointerPixels =
                 video_.WindowToPixels(static_cast<float>(event.motion.x), static_cast<float>(event.motion.y));
             events.pointerSeen = true;
+            events.pointerHovers = true;
             break;
         case SDL_MOUSEBUTTONDOWN:
             if (event.button.which == SDL_TOUCH_MOUSEID || event.button.button != SDL_BUTTON_LEFT) break;
@@ -29,6 +31,7 @@ void SdlInput::Handle(const SDL_Event& event, WindowEvents& events) {
                 video_.WindowToPixels(static_cast<float>(event.button.x), static_cast<float>(event.button.y));
             events.pointerSeen = true;
             events.pointerPressed = true;
+            events.pointerHovers = true;
             break;
         case SDL_FINGERDOWN:
         case SDL_FINGERMOTION: {
@@ -38,6 +41,7 @@ void SdlInput::Handle(const SDL_Event& event, WindowEvents& events) {
             events.pointerPixels = {event.tfinger.x * static_cast<float>(width),
                                     event.tfinger.y * static_cast<float>(height)};
             events.pointerSeen = true;
+            events.pointerHovers = false;
             if (event.type == SDL_FINGERDOWN) events.pointerPressed = true;
             break;
         }

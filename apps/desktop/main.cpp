@@ -110,7 +110,7 @@ int Run(const DesktopOptions& options) {
     config.files = &PosixFiles();
     config.runtime = PosixRuntime();
     config.recordPath = options.recordPath;
-    if (width > 0 && height > 0) config.viewAspect = static_cast<float>(width) / static_cast<float>(height);
+    if (width > 0 && height > 0) config.view = ViewShape{width, height};
     folder.Apply(config);
     if (!options.remoteConfig.empty()) config.remoteConfigPath = options.remoteConfig;
     config.waitForRemoteConfig = false;  // a slow settings server never stalls the window

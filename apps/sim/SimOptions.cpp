@@ -1,5 +1,6 @@
 #include "SimOptions.hpp"
 
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <cstdlib>
@@ -33,8 +34,13 @@ std::string SimUsage() {
            "  --replay PATH          play a recorded session (its seed, settings, frame times, input)\n"
            "  --ad-fill F            always | never: whether the local ad networks fill (default always)\n"
            "  --ad-watch W           full | close: watch ad videos to the end or close early (default full)\n"
-           "  --screenshot F:PATH    render frame F into a PNG (repeatable), 720x1280 unless --shot-size\n"
-           "  --shot-size WxH        screenshot size in pixels\n"
+           "  --window WxH           the screen the game is laid out for, in pixels (default 1080x1920)\n"
+           "  --safe-area T,R,B,L    pixels at the window's top, right, bottom and left edges that the\n"
+           "                         interface keeps clear of, as a notch or a home bar (default 0,0,0,0)\n"
+           "  --screenshot F:PATH    render frame F into a PNG (repeatable), two thirds of the window's "
+           "size\n"
+           "                         unless --shot-size\n"
+           "  --shot-size WxH        screenshot size in pixels (the same world drawn at that size)\n"
            "  --help                 this text\n";
 }
 
@@ -52,16 +58,35 @@ bool ReadScreenshot(OptionReader& in, SimOptions& o) {
     return true;
 }
 
-bool ReadShotSize(OptionReader& in, SimOptions& o) {
+// WIDTHxHEIGHT in pixels, each 16 to 8192.
+bool ReadSize(OptionReader& in, int& width, int& height) {
     std::string v;
     if (!in.Value(v)) return false;
     const size_t x = v.find('x');
     int64_t w = 0, h = 0;
     if (x == std::string::npos || !ParseWholeNumber(v.substr(0, x), w) ||
         !ParseWholeNumber(v.substr(x + 1), h) || w < 16 || h < 16 || w > 8192 || h > 8192)
-        return in.Refuse("--shot-size takes WIDTHxHEIGHT, each 16 to 8192");
-    o.shotWidth = static_cast<int>(w);
-    o.shotHeight = static_cast<int>(h);
+        return in.Refuse(in.Option() + " takes WIDTHxHEIGHT, each 16 to 8192");
+    width = static_cast<int>(w);
+    height = static_cast<int>(h);
+    return true;
+}
+
+// Four whole pixel counts, top,right,bottom,left.
+bool ReadSafeArea(OptionReader& in, SimOptions& o) {
+    std::string v;
+    if (!in.Value(v)) return false;
+    int64_t side[4] = {};
+    size_t start = 0;
+    for (int i = 0; i < 4; ++i) {
+        const size_t comma = i < 3 ? v.find(',', start) : v.size();
+        if (comma == std::string::npos || !ParseWholeNumber(v.substr(start, comma - start), side[i]) ||
+            side[i] < 0 || side[i] > 8192)
+            return in.Refuse("--safe-area takes TOP,RIGHT,BOTTOM,LEFT: four pixel counts from 0 to 8192");
+        start = comma + 1;
+    }
+    o.window.safe = {static_cast<float>(side[0]), static_cast<float>(side[1]), static_cast<float>(side[2]),
+                     static_cast<float>(side[3])};
     return true;
 }
 
@@ -118,7 +143,9 @@ bool ReadSimOption(OptionReader& in, SimOptions& o) {
         return OneWayToErr(in, o);
     }
     if (a == "--screenshot") return ReadScreenshot(in, o);
-    if (a == "--shot-size") return ReadShotSize(in, o);
+    if (a == "--shot-size") return ReadSize(in, o.shotWidth, o.shotHeight);
+    if (a == "--window") return ReadSize(in, o.window.width, o.window.height);
+    if (a == "--safe-area") return ReadSafeArea(in, o);
     if (a == "--record") return in.Value(o.recordPath);
     if (a == "--replay") return in.Value(o.replayPath);
     if (a == "--ad-fill")
@@ -132,7 +159,29 @@ bool ReadSimOption(OptionReader& in, SimOptions& o) {
 }  // namespace
 
 std::optional<SimOptions> ParseSimOptions(const std::vector<std::string>& args, std::string& error) {
-    return ReadOptions(args, error, ReadSimOption);
+    auto o = ReadOptions(args, error, ReadSimOption);
+    if (!o) return o;
+    const Insets& s = o->window.safe;
+    if (s.left + s.right >= static_cast<float>(o->window.width) ||
+        s.top + s.bottom >= static_cast<float>(o->window.height)) {
+        error = "--safe-area leaves nothing of the " + std::to_string(o->window.width) + "x" +
+                std::to_string(o->window.height) + " window: its insets must add up to less than its sides";
+        return std::nullopt;
+    }
+    return o;
+}
+
+ViewShape SimOptions::ShotView(const ViewShape& current) const {
+    ViewShape shot{shotWidth, shotHeight, {}};
+    if (shot.width <= 0 || shot.height <= 0) {
+        shot.width = std::max(16, static_cast<int>(std::lround(current.width * 2.0 / 3.0)));
+        shot.height = std::max(16, static_cast<int>(std::lround(current.height * 2.0 / 3.0)));
+    }
+    const float sx = static_cast<float>(shot.width) / static_cast<float>(current.width);
+    const float sy = static_cast<float>(shot.height) / static_cast<float>(current.height);
+    const Insets& s = current.safe;
+    shot.safe = {s.top * sy, s.right * sx, s.bottom * sy, s.left * sx};
+    return shot;
 }
 
 }  // namespace qvr::sim

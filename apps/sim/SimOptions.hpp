@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "SessionSettings.hpp"
+#include "engine/ui/Canvas.hpp"
 
 namespace qvr::sim {
 
@@ -29,8 +30,15 @@ struct SimOptions {
         std::string path;
     };
     std::vector<Shot> screenshots;
-    int shotWidth = 720, shotHeight = 1280;
+    // The phone's screen the game is laid out for, with the edges its interface keeps clear of.
+    ViewShape window;
+    // Screenshots are this size; none given, two thirds of the window's.
+    int shotWidth = 0, shotHeight = 0;
     bool help = false;
+
+    // The picture a screenshot draws of the game in `current` (the window as it is then: a replay's may
+    // change): its own size, with the window's insets scaled to it.
+    ViewShape ShotView(const ViewShape& current) const;
 };
 
 // Parses argv (without the program name). On a bad argument returns nullopt and sets `error`.

@@ -42,6 +42,7 @@ bool SimRunner::Init(std::string& error) {
         options_.session = replay_->settings;
         options_.session.effects = effects;
         options_.frames = static_cast<int64_t>(replay_->frames.size());
+        options_.window = replay_->window;
     }
     config.session = options_.session;
     // Each save waits for its write: a failed one then logs at the same frame in every run, and a
@@ -56,6 +57,7 @@ bool SimRunner::Init(std::string& error) {
     config.keepTrace = keepTrace_;
     config.recordPath = options_.recordPath;
     config.keepRunRecords = true;
+    config.view = options_.window;
     Log::SetEcho(false);
     host_ = std::make_unique<GameHost>(config);
     const uint64_t botSeed = options_.session.seed ^ 0xB07B07ull;
@@ -79,6 +81,7 @@ void SimRunner::Step() {
         auto index = static_cast<size_t>(frame - 1);
         dt = replay_->frames[index].dt;
         input = replay_->Input(index);
+        if (const ViewShape* window = replay_->WindowBefore(index)) e.view = *window;
     } else {
         input = script_.InputFor(frame);
         if (bot_) {
@@ -87,13 +90,15 @@ void SimRunner::Step() {
             if (!input.clickWidget) input.clickWidget = b.clickWidget;
         }
     }
+    if (beforeFrame) beforeFrame(input);
     host_->Frame(dt, input);
     for (auto& shot : options_.screenshots) {
         if (shot.frame != frame) continue;
         DrawList list;
-        list.Build(e.graphics, e.scene, options_.shotWidth, options_.shotHeight);
+        const ViewShape view = options_.ShotView(e.view);
+        list.Build(e.graphics, e.scene, view);
         std::string error;
-        if (!SaveScreenshotPng(list, options_.shotWidth, options_.shotHeight, shot.path, error)) {
+        if (!SaveScreenshotPng(list, view.width, view.height, shot.path, error)) {
             Log::Error("Screenshot of frame " + std::to_string(frame) + " failed: " + error);
             screenshotFailed_ = true;
         }

@@ -53,6 +53,10 @@ public:
     SimResult Finish(bool& written);
 
     Engine& GetEngine() { return host_->GetEngine(); }
+    const SimOptions& Options() const { return options_; }
+    // Called in each Step with the frame's input before the game runs the frame (the scene is as the last
+    // frame left it, as drawn): a test looks at what the player sees when the bot shoots.
+    Function<void(const InputFrame&)> beforeFrame;
     Trace* GetTrace() { return host_->GetTrace(); }
     static std::string SummaryJson(const SimResult& r);
 

@@ -55,6 +55,25 @@ GLuint Compile(GLenum type, const char* source) {
     return shader;
 }
 
+// The page's safe-area insets in CSS pixels, read off a hidden probe whose padding is env(safe-area-inset-*)
+// (the page needs viewport-fit=cover for them to be other than 0).
+// clang-format off
+EM_JS(void, qvr_read_safe_area, (float* out), {
+    var probe = document.getElementById("qvr-safe-area");
+    if (!probe) {
+        probe = document.createElement("div");
+        probe.id = "qvr-safe-area";
+        probe.style.cssText = "position:fixed;left:0;top:0;width:0;height:0;visibility:hidden;pointer-events:none;" +
+            "padding:env(safe-area-inset-top) env(safe-area-inset-right) env(safe-area-inset-bottom) " +
+            "env(safe-area-inset-left)";
+        document.body.appendChild(probe);
+    }
+    var style = getComputedStyle(probe);
+    var sides = [style.paddingTop, style.paddingRight, style.paddingBottom, style.paddingLeft];
+    for (var i = 0; i < 4; ++i) HEAPF32[(out >> 2) + i] = parseFloat(sides[i]) || 0;
+});
+// clang-format on
+
 }  // namespace
 
 bool WebGlRenderer::Open(const char* selector) {
@@ -166,11 +185,31 @@ void WebGlRenderer::SyncCanvasSize() {
     int width = std::max(1, static_cast<int>(std::lround(cssWidth * ratio)));
     int height = std::max(1, static_cast<int>(std::lround(cssHeight * ratio)));
     pixelsPerCss_ = static_cast<double>(width) / cssWidth;
-    if (width == width_ && height == height_) return;
-    if (emscripten_set_canvas_element_size(selector_, width, height) == EMSCRIPTEN_RESULT_SUCCESS) {
+    const bool resized = width != width_ || height != height_;
+    if (resized &&
+        emscripten_set_canvas_element_size(selector_, width, height) == EMSCRIPTEN_RESULT_SUCCESS) {
         width_ = width;
         height_ = height;
     }
+    // On a new size, and now and then after (a phone may report its insets a little after it turns).
+    if (resized || ++syncs_ % 60 == 0) ReadSafeArea();
+}
+
+void WebGlRenderer::OverrideSafeArea(const Insets& cssPixels) {
+    safeOverridden_ = true;
+    safeCss_ = cssPixels;
+    ReadSafeArea();
+}
+
+void WebGlRenderer::ReadSafeArea() {
+    Insets css = safeCss_;
+    if (!safeOverridden_) {
+        float sides[4] = {};
+        qvr_read_safe_area(sides);
+        css = {sides[0], sides[1], sides[2], sides[3]};
+    }
+    const auto k = static_cast<float>(pixelsPerCss_);
+    safe_ = {css.top * k, css.right * k, css.bottom * k, css.left * k};
 }
 
 void WebGlRenderer::DrawableSize(int& width, int& height) const {

@@ -1,7 +1,7 @@
 // The page's canvas through WebGL 1 (Emscripten's GLES2 library): one shader, one vertex buffer, the
 // draw list's atlas as the one texture, one draw call per frame. The canvas fills the viewport; its backing
-// store follows the CSS size times the device pixel ratio, and the draw list letterboxes the 9:16 UI inside
-// it.
+// store follows the CSS size times the device pixel ratio, and the draw list fits the 9:16 UI inside the
+// page's safe area (env(safe-area-inset-*): a notch, rounded corners, a home bar).
 #pragma once
 
 #include <emscripten/html5.h>
@@ -31,7 +31,10 @@ public:
     double PixelsPerCssPixel() const { return pixelsPerCss_; }
 
     void DrawableSize(int& width, int& height) const override;
+    Insets SafeInsets() const override { return safe_; }
     void Present(const DrawList& list) override;
+    // Insets in CSS pixels to use instead of the page's own ("?safe-area=T,R,B,L", for tests).
+    void OverrideSafeArea(const Insets& cssPixels);
 
     bool ContextLost() const { return lost_; }
     int64_t PresentedFrames() const { return presented_; }
@@ -45,6 +48,7 @@ private:
     };
 
     bool CreateResources();
+    void ReadSafeArea();
     // Brings the texture up to the list's atlas: the rows that changed, or all of it.
     void UploadAtlas(const TextureAtlas& atlas);
     static EM_BOOL OnContextLost(int type, const void* reserved, void* self);
@@ -59,6 +63,10 @@ private:
     size_t bufferBytes_ = 0;  // the GPU buffer's size; it only grows
     int width_ = 0, height_ = 0;
     double pixelsPerCss_ = 1;
+    Insets safe_;  // canvas pixels
+    bool safeOverridden_ = false;
+    Insets safeCss_;  // the override, CSS pixels
+    int syncs_ = 0;
     bool lost_ = false;
     int64_t presented_ = 0;
     std::vector<GpuVertex> vertices_;  // only grows

@@ -9,6 +9,7 @@ namespace qvr::web {
 void WebInput::Attach(const char* selector) {
     emscripten_set_mousedown_callback(selector, this, EM_TRUE, &WebInput::OnMouse);
     emscripten_set_mousemove_callback(selector, this, EM_TRUE, &WebInput::OnMouse);
+    emscripten_set_mouseleave_callback(selector, this, EM_TRUE, &WebInput::OnMouse);
     emscripten_set_touchstart_callback(selector, this, EM_TRUE, &WebInput::OnTouch);
     emscripten_set_touchmove_callback(selector, this, EM_TRUE, &WebInput::OnTouch);
     emscripten_set_touchend_callback(selector, this, EM_TRUE, &WebInput::OnTouch);
@@ -23,6 +24,7 @@ void WebInput::Poll(WindowEvents& events) {
         events.pointerSeen = true;
         events.pointerPixels = pending_.pointerPixels;
     }
+    events.pointerHovers = pending_.pointerHovers;
     events.space = events.space || pending_.space;
     events.escape = events.escape || pending_.escape;
     // The position stays known here too: a press is reported at the latest place seen.
@@ -33,7 +35,8 @@ void WebInput::Poll(WindowEvents& events) {
     }
 }
 
-void WebInput::PointerAt(double cssX, double cssY, bool pressed) {
+void WebInput::PointerAt(double cssX, double cssY, bool pressed, bool mouse) {
+    pending_.pointerHovers = mouse;
     // A press keeps its own place until the frame takes it, whatever moves follow.
     if (!pressed && pending_.pointerPressed) return;
     double scale = video_.PixelsPerCssPixel();
@@ -47,12 +50,16 @@ void WebInput::PointerAt(double cssX, double cssY, bool pressed) {
 
 EM_BOOL WebInput::OnMouse(int type, const EmscriptenMouseEvent* e, void* self) {
     auto* input = static_cast<WebInput*>(self);
+    if (type == EMSCRIPTEN_EVENT_MOUSELEAVE) {
+        input->pending_.pointerHovers = false;
+        return EM_FALSE;
+    }
     if (type == EMSCRIPTEN_EVENT_MOUSEDOWN) {
         if (e->button != 0) return EM_FALSE;  // the context menu and the middle button stay the browser's
-        input->PointerAt(e->targetX, e->targetY, true);
+        input->PointerAt(e->targetX, e->targetY, true, true);
         return EM_TRUE;
     }
-    input->PointerAt(e->targetX, e->targetY, false);
+    input->PointerAt(e->targetX, e->targetY, false, true);
     return EM_FALSE;
 }
 
@@ -62,7 +69,7 @@ EM_BOOL WebInput::OnTouch(int type, const EmscriptenTouchEvent* e, void* self) {
         for (int i = 0; i < e->numTouches; ++i) {
             const EmscriptenTouchPoint& t = e->touches[i];
             if (!t.isChanged) continue;
-            input->PointerAt(t.targetX, t.targetY, type == EMSCRIPTEN_EVENT_TOUCHSTART);
+            input->PointerAt(t.targetX, t.targetY, type == EMSCRIPTEN_EVENT_TOUCHSTART, false);
         }
     } else if (type == EMSCRIPTEN_EVENT_TOUCHEND && input->onGesture) {
         // Some mobile browsers unlock sound only at the end of a touch.

@@ -32,7 +32,7 @@ public:
     Function<void()> onGesture;
 
 private:
-    void PointerAt(double cssX, double cssY, bool pressed);
+    void PointerAt(double cssX, double cssY, bool pressed, bool mouse);
 
     static EM_BOOL OnMouse(int type, const EmscriptenMouseEvent* e, void* self);
     static EM_BOOL OnTouch(int type, const EmscriptenTouchEvent* e, void* self);

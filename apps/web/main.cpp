@@ -113,6 +113,8 @@ struct WebOptions {
     bool bot = false;
     std::string remoteConfig;  // the settings URL ("?remote-config=URL", else the page's own)
     bool effects = true;       // "?no-effects" switches the effects off, as --no-effects does
+    // "?safe-area=T,R,B,L": insets in CSS pixels in place of the page's own (a notch to test with).
+    std::optional<Insets> safeArea;
 };
 
 // From the page's arguments (index.html turns "?seed=N&bot=1" into "--seed N --bot").
@@ -137,12 +139,26 @@ WebOptions ParseArguments(int argc, char** argv) {
     }
     // Read from the page's address here, so the page's argument list stays as it is.
     o.effects = EM_ASM_INT({ return new URLSearchParams(location.search).has("no-effects") ? 0 : 1; }) != 0;
+    float sides[4] = {};
+    // clang-format off
+    const int given = EM_ASM_INT({
+        var v = new URLSearchParams(location.search).get("safe-area");
+        if (!v) return 0;
+        var parts = v.split(",").map(Number);
+        if (parts.length != 4 || parts.some(function(n) { return !(n >= 0 && n < 10000); })) return -1;
+        for (var i = 0; i < 4; ++i) HEAPF32[($0 >> 2) + i] = parts[i];
+        return 1;
+    }, sides);
+    // clang-format on
+    if (given > 0) o.safeArea = Insets{sides[0], sides[1], sides[2], sides[3]};
+    if (given < 0) Log::Warning("Ignoring safe-area: it takes four CSS pixel counts, top,right,bottom,left");
     // Math.random underneath: a new game every load.
     if (!o.seeded) o.seed = static_cast<uint64_t>(emscripten_random() * 1e9);
     return o;
 }
 
 bool Start(WebApp& app, const WebOptions& options, std::string& error) {
+    if (options.safeArea) app.video.OverrideSafeArea(*options.safeArea);
     if (!app.video.Open(kCanvas)) {
         error =
             "This browser cannot show WebGL, which the game draws with. Turn on hardware acceleration "
@@ -160,7 +176,7 @@ bool Start(WebApp& app, const WebOptions& options, std::string& error) {
     config.session.effects = options.effects;
     // The test hook reads it; it grows only with outside calls and log lines, not per frame.
     config.keepTrace = true;
-    if (width > 0 && height > 0) config.viewAspect = static_cast<float>(width) / static_cast<float>(height);
+    if (width > 0 && height > 0) config.view = ViewShape{width, height, app.video.SafeInsets()};
     // The runtime stays the least one: the page has no threads (DeferredThreads.cpp runs one where it is
     // joined) and emmalloc writes every calloc.
     config.runtime = {};
@@ -373,22 +389,47 @@ EMSCRIPTEN_KEEPALIVE void qvr_add_failing_step() {
 }
 
 // A visible UI widget's rectangle by object name, as JSON in canvas units ({"x","y","w","h"}: centre and
-// size); "" when no visible widget has that name. Lets a test tap a button wherever the layout puts it.
+// size, where the window shows it); "" when no visible widget has that name. Lets a test tap a button
+// wherever the layout puts it.
 EMSCRIPTEN_KEEPALIVE const char* qvr_widget(const char* name) {
     static std::string answer;
     answer.clear();
     auto* app = qvr::web::g_app;
     if (!app || !app->host || !name) return "";
-    for (const qvr::UIWidget* w : app->host->GetEngine().ui.Widgets()) {
+    const qvr::UISystem& ui = app->host->GetEngine().ui;
+    for (const qvr::UIWidget* w : ui.Widgets()) {
         if (!w->Visible() || w->Object().Name() != name) continue;
-        answer = qvr::JsonObject()
-                     .Num("x", w->center.x)
-                     .Num("y", w->center.y)
-                     .Num("w", w->size.x)
-                     .Num("h", w->size.y)
-                     .Close();
+        const qvr::Vec2 at = w->PlacedCenter(ui.Canvas());
+        answer =
+            qvr::JsonObject().Num("x", at.x).Num("y", at.y).Num("w", w->size.x).Num("h", w->size.y).Close();
         break;
     }
+    return answer.c_str();
+}
+
+// The window and what it shows, as JSON: {"width", "height" (canvas pixels), "parts": [{"what", "ahead",
+// "x0", "y0", "x1", "y1"}]}: the HUD's parts (ahead -1) and each planet's drawings (ahead 0 to 3), in the
+// canvas's pixels.
+EMSCRIPTEN_KEEPALIVE const char* qvr_screen() {
+    static std::string answer;
+    auto* app = qvr::web::g_app;
+    if (!app || !app->host) return "";
+    std::string parts = "[";
+    for (const qvr::ScreenPartReadout& p : app->host->Screen()) {
+        if (parts.size() > 1) parts += ",";
+        parts += qvr::JsonObject()
+                     .Str("what", p.what)
+                     .Int("ahead", p.ahead)
+                     .Num("x0", p.x0)
+                     .Num("y0", p.y0)
+                     .Num("x1", p.x1)
+                     .Num("y1", p.y1)
+                     .Close();
+    }
+    parts += "]";
+    const qvr::ViewShape& view = app->host->GetEngine().view;
+    answer =
+        qvr::JsonObject().Int("width", view.width).Int("height", view.height).Raw("parts", parts).Close();
     return answer.c_str();
 }
 

@@ -49,6 +49,11 @@ void Engine::Frame(float rawDeltaSeconds, const InputFrame& frameInput) {
     time.Advance(rawDeltaSeconds);
     if (auto* t = Trace::Active()) t->SetFrame(time.FrameCount());
     MainThread::RunPending();
+    if (!(view == laidOutFor_)) {
+        laidOutFor_ = view;
+        Scene::Contain("view change", nullptr, [this] { onViewChanged.Raise(); });
+    }
+    ui.SetCanvas(CanvasTransform::Fit(view));
     input.Begin(frameInput);
     ui.ProcessInput(frameInput, input);
     scene.RunFrame();

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <memory>
 
+#include "engine/core/CallbackList.hpp"
 #include "engine/core/Function.hpp"
 #include "engine/core/Random.hpp"
 #include "engine/core/Time.hpp"
@@ -29,7 +30,8 @@ public:
     static Engine& Current();
     static Engine* CurrentOrNull();
 
-    // One frame: posted main-thread work, the clock, input and the UI, then the scene's steps.
+    // One frame: posted main-thread work, the clock, a change of the view, input and the UI, then the
+    // scene's steps.
     void Frame(float rawDeltaSeconds, const InputFrame& input = {});
 
     // A seed for a generator that game code makes for itself (headless runs derive it from the run's seed).
@@ -45,11 +47,16 @@ public:
     Input input;
     Services services;
     UISystem ui;
-    GraphicsSystem graphics;          // what the draw list draws, in creation order
-    AudioMixer audio;                 // every audio source's voice; the listener volume lives here
-    float viewAspect = 9.0f / 16.0f;  // the window's width / height, for cameras made at scene load
+    GraphicsSystem graphics;  // what the draw list draws, in creation order
+    AudioMixer audio;         // every audio source's voice; the listener volume lives here
+    // The window the game is laid out for: the front-end sets it before a frame (a scene made at load
+    // takes it as it is), and a change is announced to `onViewChanged` early in the next frame, so the
+    // game re-lays itself before its steps run.
+    ViewShape view;
+    CallbackList<> onViewChanged;
 
 private:
+    ViewShape laidOutFor_;
     std::unique_ptr<KeyValueStore> store_ = std::make_unique<MemoryKeyValueStore>();
     Engine* previous_ = nullptr;
 

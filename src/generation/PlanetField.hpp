@@ -1,6 +1,6 @@
 // What the generator reads and marks of the run it places planets for: the live planets by their registry
-// index, and the session's plus rockets and chance. The play module implements it over the planet registry
-// and the session controller; the scene hands it to the generator.
+// index and which is active, and the session's plus rockets and chance. The play module implements it over
+// the planet registry and the session controller; the scene hands it to the generator.
 #pragma once
 
 #include <cstdint>
@@ -15,6 +15,9 @@ public:
     // The planet at a registry index (its object is the planet, the object's parent its holder); an index
     // outside the registry throws std::out_of_range.
     virtual Component& PlanetAt(int32_t index) = 0;
+    // How many planets the registry holds, and the active one's index (none while there is no session).
+    virtual int32_t Count() const = 0;
+    virtual std::optional<int32_t> ActiveIndex() const = 0;
     virtual void SetContainsPlusRocket(int32_t index, bool contains) = 0;
     // The plus rockets the run holds; none while there is no session.
     virtual std::optional<int32_t> PlusRockets() const = 0;

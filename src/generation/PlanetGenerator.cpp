@@ -20,7 +20,27 @@ SceneObject& Holder(Component* planet) {
     SceneObject* parent = planet->Object().Parent();
     return parent ? *parent : planet->Object();
 }
+
+// An offset from the spawner turned about it, at the same distance and above it, to the horizontal part x.
+Vec3 TurnedTo(Vec3 v, float x) {
+    const float r = std::sqrt(v.x * v.x + v.y * v.y);
+    return {x, std::sqrt(std::max(0.0f, r * r - x * x)), 0};
+}
 }  // namespace
+
+void PlanetGenerator::OnStart() {
+    if (auto camera = CameraController::Instance())
+        playfieldChanged_ = camera->OnPlayfieldChanged.Add(this, &PlanetGenerator::FitAheadIntoPlayfield);
+    GenerateNextBatch(0, 0);
+}
+
+void PlanetGenerator::OnDestroy() {
+    if (auto camera = CameraController::Instance()) camera->OnPlayfieldChanged.Remove(playfieldChanged_);
+}
+
+float PlanetGenerator::HalfWidth() const {
+    return std::max(0.0f, CameraController::aspectWidth * 0.5f - planetReach);
+}
 
 PlanetField& PlanetGenerator::Field() const {
     if (!field) throw std::logic_error("PlanetGenerator.field is not set: set it when building the scene");
@@ -31,8 +51,7 @@ void PlanetGenerator::GenerateNextBatch(int32_t aheadCount, int32_t spawnerIndex
     // An index outside the registry ends the batch.
     auto PlanetAt = [this](int32_t index) { return &Field().PlanetAt(index); };
     Vec3 S = PlanetAt(spawnerIndex)->Object().Position();
-    // Half the playfield's width, less what a planet draws beyond its centre.
-    float h = std::max(0.0f, CameraController::aspectWidth * 0.5f - planetReach);
+    float h = HalfWidth();
     std::array<Vec3, BatchCount> P{};
     std::vector<float> D;
 
@@ -64,18 +83,17 @@ void PlanetGenerator::GenerateNextBatch(int32_t aheadCount, int32_t spawnerIndex
         D.push_back(theta);
     }
 
-    // Keep the batch together: every slot's horizontal offset within a quarter playfield of the mean.
+    // Keep the batch together: every slot's horizontal offset within a quarter of the playfield's width of
+    // the mean. Then inside the inset half-width: a planet already ahead keeps its direction from the new
+    // spawner, which may point past the side, and a clamp towards the mean need not bring it back.
     float m = 0;
     for (auto& p : P) m += (p - S).x;
     m /= static_cast<float>(BatchCount);
-    float b = h * 2 * 0.25f;
+    float b = CameraController::aspectWidth * 0.25f;
     for (int32_t i = 1; i <= BatchCount; ++i) {
         Vec3& slot = P[static_cast<size_t>(i - 1)];
-        Vec3 v = slot - S;
-        float r = std::sqrt(v.x * v.x + v.y * v.y);
-        float x = std::clamp(v.x, m - b, m + b);
-        float y = std::sqrt(std::max(0.0f, r * r - x * x));
-        slot = S + Vec3(x, y, 0);
+        const Vec3 v = slot - S;
+        slot = S + TurnedTo(v, std::clamp(std::clamp(v.x, m - b, m + b), -h, h));
         slot.z = 0;
         if (i <= aheadCount) StartTask(LerpCirclePosotion(0.3f, PlanetAt(spawnerIndex + i), slot));
     }
@@ -84,6 +102,22 @@ void PlanetGenerator::GenerateNextBatch(int32_t aheadCount, int32_t spawnerIndex
         GetScene().Instantiate(PlanetPrefab, P[static_cast<size_t>(k - 1)]);
 
     _SpawnGiftRocket(spawnerIndex);
+}
+
+void PlanetGenerator::FitAheadIntoPlayfield() {
+    PlanetField& planets = Field();
+    const std::optional<int32_t> active = planets.ActiveIndex();
+    if (!active || *active < 0 || *active >= planets.Count()) return;
+    const Vec3 S = planets.PlanetAt(*active).Object().Position();
+    const float h = HalfWidth();
+    for (int32_t i = *active + 1; i <= *active + BatchCount && i < planets.Count(); ++i) {
+        Component& planet = planets.PlanetAt(i);
+        const Vec3 v = planet.Object().Position() - S;
+        if (std::abs(v.x) <= h) continue;
+        Vec3 inside = S + TurnedTo(v, std::clamp(v.x, -h, h));
+        inside.z = 0;
+        StartTask(LerpCirclePosotion(0.3f, &planet, inside));
+    }
 }
 
 Task PlanetGenerator::LerpCirclePosotion(float lerpSpeed, Component* circleRotator, Vec3 newPosition) {

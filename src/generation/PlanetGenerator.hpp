@@ -4,6 +4,7 @@
 
 #include <cstdint>
 
+#include "engine/core/CallbackList.hpp"
 #include "engine/core/Math.hpp"
 #include "engine/scene/Component.hpp"
 #include "engine/scene/Scene.hpp"
@@ -23,8 +24,14 @@ public:
     PlanetField* field = nullptr;
 
     void OnCreate() override { instance_ = RefTo(this); }
-    void OnStart() override { GenerateNextBatch(0, 0); }
+    void OnStart() override;
+    void OnDestroy() override;
     void GenerateNextBatch(int32_t aheadCount, int32_t spawnerIndex);
+    // After a change of the window's shape: each planet ahead that now reaches past the playfield's side
+    // glides inside it, at its distance from the active planet and above it.
+    void FitAheadIntoPlayfield();
+    // How far ahead the last planet of a batch lies: what the camera's framing keeps in view.
+    static constexpr float FarthestAhead() { return BatchCount * GeneratorDistance; }
 
 private:
     static constexpr int32_t BatchCount = 3;
@@ -36,7 +43,10 @@ private:
     void _SpawnGiftRocket(int32_t spawnerIndex);
     Task LerpCirclePosotion(float lerpSpeed, Component* circleRotator, Vec3 newPosition);
     PlanetField& Field() const;
+    // Half the playfield's width, less what a planet draws beyond its centre.
+    float HalfWidth() const;
     static inline Ref<PlanetGenerator> instance_;
+    CallbackToken playfieldChanged_ = 0;
 };
 
 }  // namespace qvr

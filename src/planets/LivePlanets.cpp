@@ -17,6 +17,16 @@ LivePlanets& LivePlanets::Get() {
 
 Component& LivePlanets::PlanetAt(int32_t index) { return Planet(index); }
 
+int32_t LivePlanets::Count() const {
+    return static_cast<int32_t>(CircleRotator::AllLiveCircleRotators.size());
+}
+
+std::optional<int32_t> LivePlanets::ActiveIndex() const {
+    const auto& gm = GameManager::Instance();
+    if (!gm) return std::nullopt;
+    return gm->getCurrentActiveCircleRotatorIndex();
+}
+
 void LivePlanets::SetContainsPlusRocket(int32_t index, bool contains) {
     Planet(index).SetContainsPlusRocket(contains);
 }

@@ -11,6 +11,8 @@ public:
     static LivePlanets& Get();
 
     Component& PlanetAt(int32_t index) override;
+    int32_t Count() const override;
+    std::optional<int32_t> ActiveIndex() const override;
     void SetContainsPlusRocket(int32_t index, bool contains) override;
     std::optional<int32_t> PlusRockets() const override;
     bool chance(int32_t percent) override;

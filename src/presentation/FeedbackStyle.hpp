@@ -36,29 +36,25 @@ constexpr float kShakeWorld = 0.45f;  // the largest offset, at the start, fadin
 constexpr float kFlySeconds = 0.45f;
 constexpr float kFlyEndScale = 0.4f;
 
-// The best score, small under the score during a run.
-constexpr Vec2 kBestLineAt{540, 266};
-constexpr float kBestLineSize = 34;
+// The best score, small under the score during a run; it never reads more than the score shown.
+constexpr float kBestLineSize = 30;
 constexpr Color kBestLineColor{0.78f, 0.74f, 0.95f, 0.85f};
 
-// "NEW BEST" on the game-over panel: it pops in, then breathes.
-constexpr Vec2 kNewBestAt{540, 380};
-constexpr float kNewBestSize = 84;
+// "NEW BEST", the game-over headline of a run that set it: it pops in, then breathes.
 constexpr float kNewBestPopSeconds = 0.45f;
 constexpr float kNewBestBreathe = 0.06f;  // of its size, once a second
-constexpr Color kNewBestColor{1.0f, 0.76f, 0.18f, 1};
 
-// A banner as the score crosses a colour band's start.
+// A banner in the HUD band, in the best score's place, as the score crosses a colour band's start.
 constexpr std::array<int32_t, 3> kMilestones{100, 200, 300};
-constexpr Vec2 kBannerAt{540, 640};
-constexpr float kBannerSize = 110;
+constexpr float kBannerSize = 46;
 constexpr float kBannerSeconds = 1.6f;
 constexpr float kBannerPopSeconds = 0.25f;
-constexpr Color kBannerColor{1, 1, 1, 1};
 
-// The starfield's tint per band (from 0, 100, 200, 300): the two late bands have stars of their own.
-constexpr std::array<Color, 4> kStarTint{Color(1, 1, 1, 1), Color(1, 1, 1, 1), Color(0.6f, 0.95f, 1, 1),
-                                         Color(1, 0.8f, 0.35f, 1)};
+// Each colour band's accent (from 0, 100, 200, 300): its banner's colour, and the two late bands' stars.
+constexpr std::array<Color, 4> kBandAccent{Color(1, 1, 1, 1), Color(1, 0.58f, 0.86f, 1),
+                                           Color(0.6f, 0.95f, 1, 1), Color(1, 0.8f, 0.35f, 1)};
+constexpr std::array<Color, 4> kStarTint{Color(1, 1, 1, 1), Color(1, 1, 1, 1), kBandAccent[2],
+                                         kBandAccent[3]};
 constexpr float kStarTintSeconds = 1.5f;
 
 // The rocket's flame flickers while it waits on the home panel.

@@ -1,5 +1,6 @@
 #include "presentation/GameFeedback.hpp"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 
@@ -31,15 +32,16 @@ void GameFeedback::OnStart() {
     landed_ = session_->feedback.OnLanded.Add(this, &GameFeedback::Landed);
     lost_ = session_->feedback.OnRocketLost.Add(this, &GameFeedback::RocketLost);
     saved_ = session_->feedback.OnRocketSaved.Add(this, &GameFeedback::RocketSaved);
+    shown_ = session_->feedback.OnScoreShown.Add(this, &GameFeedback::ScoreShown);
     bestAtStart_ = session_->getHighScore();
     ShowBest(bestAtStart_);
+    if (newBest) newBestSize_ = newBest->fontSize;
     TintStars(session_->getScore());
     tintTimer_.Start(0);
     for (auto& p : popups) Show(p, false);
     Show(flash, false);
     Show(flyingBadge, false);
     Show(banner, false);
-    Show(newBest, false);
 }
 
 void GameFeedback::OnDestroy() {
@@ -47,13 +49,14 @@ void GameFeedback::OnDestroy() {
     session_->feedback.OnLanded.Remove(landed_);
     session_->feedback.OnRocketLost.Remove(lost_);
     session_->feedback.OnRocketSaved.Remove(saved_);
+    session_->feedback.OnScoreShown.Remove(shown_);
 }
 
 Vec2 GameFeedback::WorldToCanvas(Vec2 world) const {
-    if (!camera || camera->orthographicSize <= 0) return {540, 960};
-    Vec3 c = camera->Object().Position();
-    float k = 960 / camera->orthographicSize;
-    return {540 + (world.x - c.x) * k, 960 - (world.y - c.y) * k};
+    const ViewShape& view = GetEngine().view;
+    Affine2 toPixels;
+    if (!camera || !camera->WorldToPixels(view.width, view.height, toPixels)) return {540, 960};
+    return CanvasTransform::Fit(view).ToCanvas(toPixels.Apply(world));
 }
 
 // ---- What happens -----------------------------------------------------------------------------------
@@ -67,9 +70,6 @@ void GameFeedback::Landed(const Landing& landing) {
     }
     for (int32_t m : fb::kMilestones)
         if (landing.previousScore < m && landing.score >= m) ShowBanner(m);
-    if (landing.score > bestShown_) ShowBest(landing.score);
-    // Under the game-over panel, which shows it with the panel.
-    if (landing.score > bestAtStart_) Show(newBest, true);
     TintStars(landing.score);
 }
 
@@ -80,6 +80,8 @@ void GameFeedback::RocketLost(Vec2 where) {
 }
 
 void GameFeedback::RocketSaved(Vec2 where) {
+    // In the flying copy's frame: the middle of the window's canvas, where the badge's anchor moved it from.
+    flyFrom_ = badge ? badge->PlacedCenter(CanvasTransform::Fit(GetEngine().view)) : Vec2{540, 960};
     flyTo_ = WorldToCanvas(where);
     flyTimer_.Start(fb::kFlySeconds);
     if (auto audio = AudioManager::Instance()) audio->PlayGainRocket();
@@ -115,14 +117,27 @@ void GameFeedback::ShowBest(int32_t best) {
     bestLine->text = text;
 }
 
+// In the best score's place in the HUD band, in the new colour band's accent: no target is ever there,
+// and no landing's pop-up rises that far.
+// During a record run the best is the score as it counts up, never the score the count-up heads for.
+void GameFeedback::ScoreShown(int32_t score) {
+    const int32_t best = std::max(bestAtStart_, score);
+    if (best != bestShown_) ShowBest(best);
+}
+
 void GameFeedback::ShowBanner(int32_t milestone) {
     if (!banner) return;
     char text[16];
     *std::to_chars(text, text + sizeof text - 2, milestone).ptr = '\0';
     banner->text = text;
     banner->text += '!';
+    size_t band = 0;
+    for (size_t i = 0; i < fb::kMilestones.size(); ++i)
+        if (milestone >= fb::kMilestones[i]) band = i + 1;
+    banner->color = fb::kBandAccent[band];
     bannerTimer_.Start(fb::kBannerSeconds);
     Show(banner, true);
+    Show(bestLine, false);
 }
 
 void GameFeedback::TintStars(int32_t score) {
@@ -174,8 +189,8 @@ void GameFeedback::Animate(float dt) {
         flyTimer_.age += dt;
         const float t = SmoothStep(0, 1, flyTimer_.Progress());
         const Vec2 size = flyingBadge->size;
-        flyingBadge->center = Mix(badgeHome, flyTo_, t);
-        const float side = 96 * Mix(1.0f, fb::kFlyEndScale, t);
+        flyingBadge->center = Mix(flyFrom_, flyTo_, t);
+        const float side = (badge ? badge->size.x : size.x) * Mix(1.0f, fb::kFlyEndScale, t);
         if (size.x != side) flyingBadge->size = {side, side};
         flyingBadge->color.a = 1 - 0.5f * t;
         Show(flyingBadge, flyTimer_.Running());
@@ -187,7 +202,10 @@ void GameFeedback::Animate(float dt) {
         banner->fontSize = fb::kBannerSize * pop;
         const float t = bannerTimer_.Progress();
         banner->color.a = t < 0.7f ? 1 : 1 - (t - 0.7f) / 0.3f;
-        if (!bannerTimer_.Running()) Show(banner, false);
+        if (!bannerTimer_.Running()) {
+            Show(banner, false);
+            Show(bestLine, true);
+        }
     }
 
     if (newBest) {
@@ -198,7 +216,7 @@ void GameFeedback::Animate(float dt) {
             newBestTimer_.age += dt;
             const float pop = Pop(newBestTimer_.Progress());
             const float breathe = 1 + fb::kNewBestBreathe * std::sin(2 * kPi * newBestTimer_.age);
-            newBest->fontSize = fb::kNewBestSize * (newBestTimer_.Running() ? pop : breathe);
+            newBest->fontSize = newBestSize_ * (newBestTimer_.Running() ? pop : breathe);
         }
     }
 

@@ -1,7 +1,8 @@
 // The game's answers to what happens in a run: a "+N" pop-up and a burst on a landing (with the count of
 // a streak of tens), a burst, flash and drawing shake on a lost rocket, the plus-rocket badge flying to
-// the rocket that replaces it, the best score under the score, "NEW BEST" on the game-over panel, a banner
-// and the stars' tint at each colour band, and the idle flame on the home panel.
+// the rocket that replaces it, the best score under the score (following the count-up), the pop of the
+// game-over panel's "NEW BEST", a banner in the HUD band and the stars' tint at each colour band, and the
+// idle flame on the home panel.
 //
 // Driven by the session's PlayFeedback; it only draws and plays sounds, from a random stream of its own,
 // so a run plays out the same with it and without it.
@@ -28,16 +29,17 @@ public:
     Ref<ParticleEmitter> landingBurst, lossBurst;          // world emitters, emitting only in bursts
     std::array<Ref<TextLabel>, feedback::kPopups> popups;  // world-space labels
     Ref<Image> flash;
-    Ref<Image> flyingBadge;  // a copy of the HUD's plus-rocket badge
-    Vec2 badgeHome;          // where the HUD shows that badge (canvas)
-    Ref<TextLabel> banner, bestLine, newBest;
+    Ref<Image> badge;        // the HUD's plus-rocket badge
+    Ref<Image> flyingBadge;  // a copy of it, which flies
+    Ref<TextLabel> banner, bestLine;
+    Ref<TextLabel> newBest;  // shown by the menu; popped here
     Ref<Image> stars;
 
     void OnStart() override;
     void OnFrame() override;
     void OnDestroy() override;
 
-    // Where a world point shows on the canvas through the camera (the canvas fills the view's height).
+    // Where a world point shows on the canvas, as the window draws both.
     Vec2 WorldToCanvas(Vec2 world) const;
 
 private:
@@ -53,6 +55,7 @@ private:
     void RocketSaved(Vec2 where);
     void ShowPopup(const Landing& landing);
     void ShowBest(int32_t best);
+    void ScoreShown(int32_t score);
     void ShowBanner(int32_t milestone);
     void TintStars(int32_t score);
     void Animate(float dt);
@@ -62,11 +65,12 @@ private:
     std::array<Vec2, feedback::kPopups> popupFrom_{};
     int nextPopup_ = 0;
     Timer flashTimer_, shakeTimer_, flyTimer_, bannerTimer_, newBestTimer_, tintTimer_;
-    Vec2 flyTo_;
+    Vec2 flyFrom_, flyTo_;
+    float newBestSize_ = 0;
     Color tintFrom_ = colors::White, tintTo_ = colors::White;
     int32_t bestAtStart_ = 0, bestShown_ = -1;
     bool newBestWasShown_ = false;
-    CallbackToken landed_ = 0, lost_ = 0, saved_ = 0;
+    CallbackToken landed_ = 0, lost_ = 0, saved_ = 0, shown_ = 0;
     Ref<PlaySession> session_;
 };
 

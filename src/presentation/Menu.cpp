@@ -47,6 +47,8 @@ void Menu::OnStart() {
     if (homePausePanelImage)
         homePausePanelImage->tapPresses = homePausePanelImage->spacePresses = tapToPlayBtn;
     focusLost_ = GetEngine().platform.onFocusLost.Add(this, &Menu::OnFocusLost);
+    // Every scene holds one run: the best it starts with is the one to beat.
+    if (gameManager) bestAtStart_ = gameManager->getHighScore();
     if (ShouldShowHome) {
         ShowHomePause(true);
         ShouldShowHome = false;
@@ -182,7 +184,10 @@ void Menu::OnFocusLost() {
     if (InPlay()) OnPauseClick();
 }
 
+bool Menu::RunSetBest() const { return gameManager && gameManager->getScore() > bestAtStart_; }
+
 void Menu::OnFrame() {
+    if (worldCamera) worldCamera->drawWorldText = !IsShowing();
     // Off Android, Escape in a run pauses it, as a desktop or browser player expects (on Android it is
     // the back button, which quits). On a panel the UI gives it to the panel's back button.
     if (GetEngine().input.KeyDown(Key::Escape) && !OnAndroid() && InPlay()) OnPauseClick();
@@ -217,8 +222,13 @@ void Menu::ShowGameOver(bool watchAdToResumeAvaiable) {
     SetShown(pauseBtn, false);
     SetShown(adAvailableComponents, watchAdToResumeAvaiable);
     SetShown(noAdAvailableComponents, !watchAdToResumeAvaiable);
-    SetShown(gameShowingScore, watchAdToResumeAvaiable);
+    // The panel shows the score itself: the HUD's, dimmed behind it, would be the same number once more.
+    SetShown(gameShowingScore, false);
     SetShown(whatAdButton, watchAdToResumeAvaiable);
+    const bool best = RunSetBest();
+    SetShown(gameOverTitle, !best);
+    SetShown(newBestTitle, best);
+    SetShown(gameOverBest, !best);
     // The panel needs a press on one of its buttons: no tap on the sky, Space for PLAY AGAIN (never a
     // video), and off Android Escape goes home (NO THANKS with the offer).
     if (gameOverPanelImage) {

@@ -35,6 +35,12 @@ public:
     Ref<SceneObject> gameOverComponents, adAvailableComponents, noAdAvailableComponents, homePauseComponents,
         plusArrow;
     Ref<Image> homePausePanelImage, gameOverPanelImage, soundImage;
+    // The game-over headline: "GAME OVER", or "NEW BEST" when the run set the best score, which then also
+    // hides the best score under the score (the same number).
+    Ref<TextLabel> gameOverTitle, newBestTitle;
+    Ref<SceneObject> gameOverBest;
+    // The world's camera: its labels ("+N") hide while a panel is over the world.
+    Ref<Camera> worldCamera;
     Color panelColor{0.03f, 0.02f, 0.1f, 0.9f};
     SpritePtr soundOnSprite, soundOffSprite;
 
@@ -46,6 +52,8 @@ public:
     Task HideGameOver();
     bool IsShowing() const;
     bool IsInHomeState() const { return isInHomeState; }
+    // The run on screen has beaten the best score it started with.
+    bool RunSetBest() const;
     bool IsPaused() const { return isPaused; }
 
     // The pause button's action, also used when the window loses focus.
@@ -94,6 +102,7 @@ private:
     double choicesFrom_ = 0;       // game time from which the game-over panel takes a choice
     bool sawVideo_ = false;        // a video was on screen at the last game-over frame
     int32_t shownScore_ = -1, shownHighScore_ = -1;
+    int32_t bestAtStart_ = 0;
     CallbackToken focusLost_ = 0;
 };
 

@@ -25,6 +25,8 @@ struct PlayFeedback {
     CallbackList<const Landing&> OnLanded;
     CallbackList<Vec2> OnRocketLost;   // where a rocket hit an older planet or ran out of flight
     CallbackList<Vec2> OnRocketSaved;  // a plus rocket took the loss; the new rocket stands here
+    // The HUD's score now reads this: behind the score while a landing's points count up.
+    CallbackList<int32_t> OnScoreShown;
 };
 
 class PlaySession {

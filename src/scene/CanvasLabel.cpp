@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "engine/scene/SceneObject.hpp"
+#include "scene/ButtonLook.hpp"
 
 namespace qvr {
 
@@ -47,7 +48,40 @@ Button& AddTextButton(Scene& scene, SceneObject* parent, const char* name, Vec2 
     auto& l = AddCanvasLabel(scene, &o, "Caption", center + Vec2(0, captionSize * 0.05f), captionSize,
                              std::move(caption), captionColor, order + 1, inner);
     if (captionOut) *captionOut = &l;
+    AddButtonLook(b, bg, {RefTo<UIWidget>(bg), RefTo<UIWidget>(l)});
     return b;
+}
+
+Button& AddIconButton(Scene& scene, SceneObject* parent, const char* name, Vec2 center, float size,
+                      SpritePtr icon, int order, Image** iconOut) {
+    auto& o = scene.CreateObject(name, parent);
+    auto& b = o.AddComponent<Button>();
+    b.center = center;
+    b.size = {size, size};
+    b.sortingOrder = order;
+    auto& bg = o.AddComponent<Image>();
+    bg.center = center;
+    bg.size = {size, size};
+    bg.color = Color(1, 1, 1, 0.14f);
+    bg.cornerRadius = size * 0.5f;
+    bg.sortingOrder = order;
+    bg.blocksPointer = false;
+    auto& img = scene.CreateObject("Icon", &o).AddComponent<Image>();
+    img.fill = Image::Fill::Sprite;
+    img.sprite = std::move(icon);
+    img.center = center;
+    img.size = {size * 0.5f, size * 0.5f};
+    img.sortingOrder = order + 1;
+    img.blocksPointer = false;
+    if (iconOut) *iconOut = &img;
+    AddButtonLook(b, bg, {RefTo<UIWidget>(bg), RefTo<UIWidget>(img)});
+    return b;
+}
+
+void AnchorWidgets(SceneObject& root, Vec2 anchor) {
+    for (auto& c : root.Components())
+        if (c->IsA(ComponentKind::Widget)) static_cast<UIWidget&>(*c).anchor = anchor;
+    for (SceneObject* child : root.Children()) AnchorWidgets(*child, anchor);
 }
 
 }  // namespace qvr

@@ -1,5 +1,6 @@
 // The 1080 x 1920 canvas's pieces, made the one way every screen of the game makes them: full-screen
-// panels, labels, and buttons that carry a caption.
+// panels, labels, buttons that carry a caption or an icon (each answering the pointer with its look), and
+// the anchoring of a group of them to an edge of the window.
 #pragma once
 
 #include <string>
@@ -28,5 +29,14 @@ TextLabel& AddCanvasLabel(Scene& scene, SceneObject* parent, const char* name, V
 Button& AddTextButton(Scene& scene, SceneObject* parent, const char* name, Vec2 center, Vec2 size, Color fill,
                       std::string caption, float captionSize, Color captionColor, int order,
                       TextLabel** captionOut = nullptr);
+
+// A round button named `name`, `size` across, on a faint disc, with `icon` at half its size (the object's
+// child "Icon"; `iconOut` receives it).
+Button& AddIconButton(Scene& scene, SceneObject* parent, const char* name, Vec2 center, float size,
+                      SpritePtr icon, int order, Image** iconOut = nullptr);
+
+// Keeps every widget under `root` (itself included) to `anchor` of the window's safe area (see
+// UIWidget::anchor): a group laid out on the canvas stays in place against that edge or corner.
+void AnchorWidgets(SceneObject& root, Vec2 anchor);
 
 }  // namespace qvr

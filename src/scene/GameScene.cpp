@@ -1,6 +1,8 @@
 #include "scene/GameScene.hpp"
 
+#include <algorithm>
 #include <cstddef>
+#include <cstring>
 #include <memory>
 #include <utility>
 #include <vector>
@@ -10,6 +12,7 @@
 #include "engine/core/Random.hpp"
 #include "engine/render/Graphics.hpp"
 #include "engine/render/Tessellate.hpp"
+#include "engine/render/VectorFont.hpp"
 #include "engine/scene/Scene.hpp"
 #include "engine/scene/SceneObject.hpp"
 #include "generation/PlanetGenerator.hpp"
@@ -40,7 +43,21 @@ namespace qvr {
 namespace {
 constexpr float kCameraSize =
     18;  // half the visible height in world units: the active planet and three ahead
+// Where the camera starts, the earth at the origin: as far above it as a landing's follow puts the camera
+// above the planet landed on (CircleRotator::cameraOffset).
 constexpr Vec3 kCameraStart{0, 13, -10};
+
+constexpr const char* kHintText = "TAP WHEN THE ROCKET\nPOINTS AT A PLANET";
+
+// How far below the active planet's centre play draws: the rocket pointing straight down, or the
+// first-steps hint under it.
+float ReachBelowActive() {
+    const auto lines = static_cast<float>(std::count(kHintText, kHintText + std::strlen(kHintText), '\n'));
+    const float block = feedback::kHintSize + lines * TextLineHeight(feedback::kHintSize);
+    const float hint =
+        feedback::kHintBelow + 0.5f * block + MeasureTextInkHeight(kHintText, feedback::kHintSize).below;
+    return std::max(PlanetSizes::kRocketRim + RocketSizes::kLength, hint);
+}
 
 struct SoundEntry {
     SoundName name;
@@ -181,7 +198,7 @@ void BuildFirstSteps(Scene& scene) {
     auto& root = scene.CreateObject("FirstSteps");
     auto& steps = root.AddComponent<FirstSteps>();
     auto& hint = WorldLabel(scene, &root, "Hint", feedback::kHintSize, feedback::kHintColor, 13);
-    hint.text = "TAP WHEN THE ROCKET\nPOINTS AT A PLANET";
+    hint.text = kHintText;
     steps.hint = RefTo(hint);
     for (auto& dot : steps.path)
         dot = RefTo(WorldDot(scene, &root, "PathDot", feedback::kPathDotSize, feedback::kPathColor, 6));
@@ -208,19 +225,22 @@ void BuildFeedback(Scene& scene, SceneObject& canvas, const MenuWidgets& menu, C
     flying.size = badge.size;
     flying.blocksPointer = false;
     flying.sortingOrder = 21;
+    fx.badge = RefTo(*menu.plusRocketIcon);
     fx.flyingBadge = RefTo(flying);
-    fx.badgeHome = badge.center;
 
-    fx.banner =
-        RefTo(AddCanvasLabel(scene, &canvas, "MilestoneBanner", feedback::kBannerAt, feedback::kBannerSize,
-                             "", feedback::kBannerColor, 22, {1000, feedback::kBannerSize * 1.6f}));
-    // Children of the score and of the game-over panel, so they show and hide with them.
-    fx.bestLine = RefTo(AddCanvasLabel(scene, &menu.inGameScore->Object(), "BestLine", feedback::kBestLineAt,
-                                       feedback::kBestLineSize, "", feedback::kBestLineColor, 20));
-    fx.newBest = RefTo(AddCanvasLabel(scene, menu.gameOver, "NewBest", feedback::kNewBestAt,
-                                      feedback::kNewBestSize * 1.1f, "NEW BEST", feedback::kNewBestColor, 56,
-                                      {900, feedback::kNewBestSize * 1.8f}));
-    fx.newBest->fontSize = feedback::kNewBestSize;
+    // In the HUD band: the banner takes the best score's place under the score while it shows.
+    auto& banner =
+        AddCanvasLabel(scene, &canvas, "MilestoneBanner", {540, kHudSecondRow}, feedback::kBannerSize, "",
+                       colors::White, 22, {640, feedback::kBannerSize * 1.6f});
+    banner.bold = true;
+    AnchorWidgets(banner.Object(), anchors::Top);
+    fx.banner = RefTo(banner);
+    // A child of the score, so it shows and hides with it.
+    auto& best = AddCanvasLabel(scene, &menu.inGameScore->Object(), "BestLine", {540, kHudSecondRow},
+                                feedback::kBestLineSize, "", feedback::kBestLineColor, 20);
+    AnchorWidgets(best.Object(), anchors::Top);
+    fx.bestLine = RefTo(best);
+    fx.newBest = RefTo(*menu.newBest);
     fx.stars = RefTo(stars);
 }
 
@@ -246,9 +266,14 @@ void BuildGameScene(Scene& scene) {
     cameraObject.localPosition = kCameraStart;
     auto& camera = cameraObject.AddComponent<Camera>();
     camera.orthographicSize = kCameraSize;
-    camera.aspect = scene.GetEngine().viewAspect;
+    camera.aspect = scene.GetEngine().view.SafeAspect();
     auto& cameraController = cameraObject.AddComponent<CameraController>();
     cameraController.mainCamera = RefTo(camera);
+    // Play is framed below the HUD band: the farthest planet ahead with its glow above the camera's
+    // centre, the active planet's rocket and the first-steps hint below it.
+    cameraController.playAbove = PlanetGenerator::FarthestAhead() + PlanetSizes::kGlowRadius - kCameraStart.y;
+    cameraController.playBelow = kCameraStart.y + ReachBelowActive();
+    cameraController.hudBand = kHudBand;
 
     auto& canvas = scene.CreateObject("Canvas");
     auto& bg = scene.CreateObject("Background", &canvas);
@@ -282,14 +307,15 @@ void BuildGameScene(Scene& scene) {
 
     auto& fpsObject = scene.CreateObject("FPSLogger", &canvas);
     auto& fps = fpsObject.AddComponent<FPSLogger>();
-    // Top right, right-aligned, clear of the pause button and the score.
+    // In the HUD band's top right corner, under the plus-rocket badge, right-aligned.
     auto fpsLabel = [&](const char* name, float y) -> TextLabel& {
-        auto& l = AddCanvasLabel(scene, &fpsObject, name, {880, y}, 34, "", colors::White, 10, {320, 51});
+        auto& l = AddCanvasLabel(scene, &fpsObject, name, {890, y}, 24, "", colors::White, 10, {320, 30});
         l.alignment = TextAlignment::Right;
         return l;
     };
-    fps.currentFPS = RefTo(fpsLabel("currentFPS", 60));
-    fps.avgFPS = RefTo(fpsLabel("avgFPS", 105));
+    fps.currentFPS = RefTo(fpsLabel("currentFPS", kHudSecondRow - 14));
+    fps.avgFPS = RefTo(fpsLabel("avgFPS", kHudSecondRow + 18));
+    AnchorWidgets(fpsObject, anchors::TopRight);
 
     auto& adsObject = scene.CreateObject("Ads");
     auto& ads = adsObject.AddComponent<Ads>();
@@ -324,6 +350,7 @@ void BuildGameScene(Scene& scene) {
     gm.plusRocketText = menuWidgets.plusRocketIndicator->GetRef();
     menu.gameManager = RefTo(gm);
     gm.planetPatterns = art::Planets().patterns;
+    menu.worldCamera = RefTo(camera);
     ads.gameManager = RefTo(gm);
 
     auto& generator = scene.CreateObject("PlanetGenerator").AddComponent<PlanetGenerator>();

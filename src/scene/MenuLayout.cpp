@@ -14,7 +14,10 @@ constexpr Color kText{1, 1, 1, 1};
 constexpr Color kDim{0.78f, 0.74f, 0.95f, 1};
 constexpr Color kAccent{1.0f, 0.76f, 0.18f, 1};    // warm gold for the main call to action
 constexpr Color kAccent2{0.27f, 0.86f, 0.73f, 1};  // teal for the watch-video offer
-constexpr Color kRound{1, 1, 1, 0.14f};
+// The home panel's sky lets the world show through (its labels hide behind every panel); the pause and
+// game-over panels (Menu::panelColor) are darker.
+constexpr Color kHomeScrim{0.03f, 0.02f, 0.1f, 0.55f};
+constexpr float kBadgeSize = 92;
 
 // Puts every widget under `root` (but its full-screen panel) above `panelOrder`, keeping their relative
 // order.
@@ -33,8 +36,8 @@ struct Builder {
     SceneObject& Group(SceneObject* parent, const char* name) { return scene.CreateObject(name, parent); }
 
     TextLabel& Label(SceneObject* parent, const char* name, Vec2 center, float size, std::string text,
-                     Color color = kText, int order = 30) {
-        return AddCanvasLabel(scene, parent, name, center, size, std::move(text), color, order);
+                     Color color = kText, int order = 30, Vec2 box = {}) {
+        return AddCanvasLabel(scene, parent, name, center, size, std::move(text), color, order, box);
     }
 
     Button& TextButton(SceneObject* parent, const char* name, Vec2 center, Vec2 size, Color fill,
@@ -47,28 +50,7 @@ struct Builder {
     // A round button with an icon.
     Button& IconButton(SceneObject* parent, const char* name, Vec2 center, float size, SpritePtr icon,
                        Image** iconOut = nullptr) {
-        auto& o = scene.CreateObject(name, parent);
-        auto& b = o.AddComponent<Button>();
-        b.center = center;
-        b.size = {size, size};
-        b.sortingOrder = 40;
-        auto& bg = o.AddComponent<Image>();
-        bg.center = center;
-        bg.size = {size, size};
-        bg.color = kRound;
-        bg.cornerRadius = size * 0.5f;
-        bg.sortingOrder = 40;
-        bg.blocksPointer = false;
-        auto& iconObject = scene.CreateObject("Icon", &o);
-        auto& img = iconObject.AddComponent<Image>();
-        img.fill = Image::Fill::Sprite;
-        img.sprite = std::move(icon);
-        img.center = center;
-        img.size = {size * 0.5f, size * 0.5f};
-        img.sortingOrder = 41;
-        img.blocksPointer = false;
-        if (iconOut) *iconOut = &img;
-        return b;
+        return AddIconButton(scene, parent, name, center, size, std::move(icon), 40, iconOut);
     }
 };
 
@@ -89,37 +71,39 @@ MenuWidgets BuildMenu(Scene& scene, SceneObject& canvas) {
     MenuWidgets out;
     out.menu = &menu;
 
-    // In-game HUD.
-    auto& pause = ui.IconButton(&menuObject, "pauseBtn", {110, 130}, 130, art::PauseIcon());
-    auto& score = ui.Label(&menuObject, "gameShowingScore", {540, 170}, 120, "0", kText, 20);
+    // In-game HUD, in its band (see MenuLayout.hpp).
+    auto& pause = ui.IconButton(&menuObject, "pauseBtn", {88, kHudRow}, 120, art::PauseIcon());
+    AnchorWidgets(pause.Object(), anchors::TopLeft);
+    auto& score =
+        ui.Label(&menuObject, "gameShowingScore", {540, kHudRow - 6}, 96, "0", kText, 20, {640, 140});
+    AnchorWidgets(score.Object(), anchors::Top);
     auto& plusArrow = ui.Group(&menuObject, "plusArrow");
     auto& plusIndicator = ui.Group(&plusArrow, "plusRocket");
     auto& plusIcon = plusIndicator.AddComponent<Image>();
     plusIcon.fill = Image::Fill::Sprite;
     plusIcon.sprite = art::PlusRocketIcon();
-    plusIcon.center = {540, 345};  // clear of the best score under the score
-    plusIcon.size = {96, 96};
+    plusIcon.center = {kCanvasWidth - 88, kHudRow};
+    plusIcon.size = {kBadgeSize, kBadgeSize};
     plusIcon.blocksPointer = false;
     plusIcon.sortingOrder = 20;
+    AnchorWidgets(plusArrow, anchors::TopRight);
     out.plusRocketAnimator = &plusIndicator.AddComponent<Animator>();
     Ref<Image> plusRef = RefTo(plusIcon);
-    // "Gain" pops the badge in, "Lost" flashes it away (the object itself is shown and hidden by the
-    // session). "Gain" pops the badge in; "Lost" puts it back to rest (the session hides it at once).
+    // "Gain" pops the badge in; "Lost" puts it back to rest (the session hides it at once).
     out.plusRocketAnimator->AddClip({"Gain", 0.4f, [plusRef](float t) {
                                          if (!plusRef) return;
                                          float k = t < 0.6f
                                                        ? 0.4f + t
                                                        : 1.0f + 0.25f * std::sin(kPi * (t - 0.6f) / 0.4f);
-                                         plusRef->size = {96 * k, 96 * k};
+                                         plusRef->size = {kBadgeSize * k, kBadgeSize * k};
                                      }});
     out.plusRocketAnimator->AddClip({"Lost", 0.01f, [plusRef](float) {
-                                         if (plusRef) plusRef->size = {96, 96};
+                                         if (plusRef) plusRef->size = {kBadgeSize, kBadgeSize};
                                      }});
 
     // Home / pause panel: one group, two layouts, over a scrim that keeps planets from crossing the text.
     auto& homePause = ui.Group(&menuObject, "homePauseComponents");
-    auto& homePanel =
-        AddFullScreenPanel(scene, &homePause, "homePausePanel", Color(0.03f, 0.02f, 0.1f, 0.9f), 25);
+    auto& homePanel = AddFullScreenPanel(scene, &homePause, "homePausePanel", kHomeScrim, 25);
     ui.Label(&homePause, "Title", {540, 520}, 200, "QVR", kText, 30);
     ui.Label(&homePause, "Subtitle", {540, 685}, 46, "QUASAR VAULT RUNNER", kDim, 30);
     auto& paused = ui.Label(&homePause, "HomePausePausedText", {540, 820}, 90, "PAUSED", kAccent, 30);
@@ -146,10 +130,15 @@ MenuWidgets BuildMenu(Scene& scene, SceneObject& canvas) {
     auto& gameOver = ui.Group(&menuObject, "gameOverComponents");
     auto& gameOverPanel =
         AddFullScreenPanel(scene, &gameOver, "gameOverPanel", Color(0.03f, 0.02f, 0.1f, 0.9f), 50);
-    ui.Label(&gameOver, "GameOverTitle", {540, 520}, 108, "GAME OVER", kText, 55);
+    // The headline says NEW BEST when the run set it, and the best score below the score then goes: it
+    // is the same number.
+    auto& gameOverTitle = ui.Label(&gameOver, "GameOverTitle", {540, 520}, 108, "GAME OVER", kText, 55);
+    auto& newBest = ui.Label(&gameOver, "NewBest", {540, 520}, 120, "NEW BEST", kAccent, 56, {900, 200});
+    newBest.Object().SetActive(false);
     auto& scoreTxt = ui.Label(&gameOver, "scoreTxt", {540, 760}, 220, "0", kAccent, 55);
-    ui.Label(&gameOver, "GameOverBestCaption", {540, 940}, 44, "BEST", kDim, 55);
-    auto& gameOverHigh = ui.Label(&gameOver, "GameOverHighScoreTxt", {540, 1015}, 72, "0", kText, 55);
+    auto& bestParts = ui.Group(&gameOver, "gameOverBest");
+    ui.Label(&bestParts, "GameOverBestCaption", {540, 940}, 44, "BEST", kDim, 55);
+    auto& gameOverHigh = ui.Label(&bestParts, "GameOverHighScoreTxt", {540, 1015}, 72, "0", kText, 55);
     // With the offer: the video is the highlighted choice, a retry is still one press (and Space's), and
     // NO THANKS goes home. The hint is the watch button's child, so it goes when the button does.
     auto& adParts = ui.Group(&gameOver, "adAvailableComponents");
@@ -201,6 +190,9 @@ MenuWidgets BuildMenu(Scene& scene, SceneObject& canvas) {
     menu.noAdAvailableComponents = noAdParts.GetRef();
     menu.homePauseComponents = homePause.GetRef();
     menu.plusArrow = plusArrow.GetRef();
+    menu.gameOverTitle = RefTo(gameOverTitle);
+    menu.newBestTitle = RefTo(newBest);
+    menu.gameOverBest = bestParts.GetRef();
     menu.homePausePanelImage = RefTo(homePanel);
     menu.gameOverPanelImage = RefTo(gameOverPanel);
     menu.soundImage = RefTo(*soundIcon);
@@ -215,6 +207,7 @@ MenuWidgets BuildMenu(Scene& scene, SceneObject& canvas) {
     out.plusRocketIndicator = &plusIndicator;
     out.plusRocketIcon = &plusIcon;
     out.gameOver = &gameOver;
+    out.newBest = &newBest;
     return out;
 }
 

@@ -509,7 +509,9 @@ Task GameManager::UpdateScoreText(float lerpSpeed, int32_t newScore, int32_t pre
         return [this, newScore, previousScore](float t) {
             if (!currentScore) return;
             float value = Lerp(static_cast<float>(previousScore), static_cast<float>(newScore), t);
-            currentScore->text = std::to_string(static_cast<int32_t>(value));
+            const auto shown = static_cast<int32_t>(value);
+            currentScore->text = std::to_string(shown);
+            feedback.OnScoreShown.Raise(shown);
         };
     });
 }

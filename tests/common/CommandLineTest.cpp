@@ -123,7 +123,41 @@ TEST(CommonOptions, SimOwnOptionsUseTheReadersBoundsAndWording) {
         {{"--screenshot", "0:a.png"}, "--screenshot takes FRAME:PATH with a frame of 1 or more", nullptr},
         {{"--screenshot", "4:"}, "--screenshot takes FRAME:PATH with a frame of 1 or more", nullptr},
         {{"--shot-size", "15x20"}, "--shot-size takes WIDTHxHEIGHT, each 16 to 8192", nullptr},
-        {{"--record", "x", "--window"}, "unknown option '--window' (see --help)", nullptr},
+        {{"--record", "x", "--windows"}, "unknown option '--windows' (see --help)", nullptr},
+        // The window the game is laid out for, and the edges its interface keeps clear of.
+        {{"--window", "1920x1080", "--safe-area", "10,20,30,40"},
+         "",
+         [](const sim::SimOptions& o) {
+             const Insets& s = o.window.safe;
+             return o.window.width == 1920 && o.window.height == 1080 && s.top == 10 && s.right == 20 &&
+                    s.bottom == 30 && s.left == 40;
+         }},
+        {{},
+         "",
+         [](const sim::SimOptions& o) {
+             return o.window == (ViewShape{1080, 1920});
+         }},
+        // A screenshot is two thirds of the window unless sized, the insets scaled with it.
+        {{"--window", "1080x2340", "--safe-area", "90,0,30,0"},
+         "",
+         [](const sim::SimOptions& o) {
+             const ViewShape shot = o.ShotView(o.window);
+             return shot.width == 720 && shot.height == 1560 && shot.safe.top == 60 && shot.safe.bottom == 20;
+         }},
+        {{"--window", "1080"}, "--window takes WIDTHxHEIGHT, each 16 to 8192", nullptr},
+        {{"--window"}, "--window needs a value", nullptr},
+        {{"--safe-area", "1,2,3"},
+         "--safe-area takes TOP,RIGHT,BOTTOM,LEFT: four pixel counts from 0 to 8192",
+         nullptr},
+        {{"--safe-area", "1,2,3,4,5"},
+         "--safe-area takes TOP,RIGHT,BOTTOM,LEFT: four pixel counts from 0 to 8192",
+         nullptr},
+        {{"--safe-area", "-1,0,0,0"},
+         "--safe-area takes TOP,RIGHT,BOTTOM,LEFT: four pixel counts from 0 to 8192",
+         nullptr},
+        {{"--window", "100x100", "--safe-area", "60,0,40,0"},
+         "--safe-area leaves nothing of the 100x100 window: its insets must add up to less than its sides",
+         nullptr},
     };
     for (const auto& c : cases) {
         std::string joined;

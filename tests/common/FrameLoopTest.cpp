@@ -172,14 +172,14 @@ TEST(DesktopFrameLoop, TheViewFollowsTheWindowShape) {
     Harness h;
     ASSERT_TRUE(h.ok) << h.error;
     ASSERT_TRUE(h.Step());
-    EXPECT_NEAR(h.engine().viewAspect, 540.0f / 960.0f, 1e-6f);
+    EXPECT_TRUE(h.engine().view == (ViewShape{540, 960}));
     h.video.width = h.video.height = 800;
     ASSERT_TRUE(h.Step());
-    EXPECT_NEAR(h.engine().viewAspect, 1.0f, 1e-6f);
+    EXPECT_TRUE(h.engine().view == (ViewShape{800, 800}));
     // A minimised window reports no pixels: the last shape is kept and nothing breaks.
     h.video.width = h.video.height = 0;
     ASSERT_TRUE(h.Step());
-    EXPECT_NEAR(h.engine().viewAspect, 1.0f, 1e-6f);
+    EXPECT_TRUE(h.engine().view == (ViewShape{800, 800}));
     EXPECT_EQ(h.video.lastVertices, 0u);
 }
 

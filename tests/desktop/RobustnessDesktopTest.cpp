@@ -83,7 +83,8 @@ TEST(DesktopTinyWindow, TheGamePlaysOnInAOnePixelOrEmptyWindowAndRecoversItsShap
                 events.space = i % 60 == 30;
                 now += 1.0 / 60;
                 ASSERT_TRUE(loop.Step(now));
-                if (!std::isfinite(engine.viewAspect) || engine.viewAspect <= 0) ++badAspect;
+                const float aspect = engine.view.Aspect();
+                if (!std::isfinite(aspect) || aspect <= 0) ++badAspect;
                 Vec2 p = engine.input.PointerPosition();
                 if (!std::isfinite(p.x) || !std::isfinite(p.y)) ++badPointer;
             }
@@ -102,7 +103,7 @@ TEST(DesktopTinyWindow, TheGamePlaysOnInAOnePixelOrEmptyWindowAndRecoversItsShap
         events.pointer = {270, 480};
         run(60);
         EXPECT_GT(video.lastVertices, 0u) << "drawing resumes at a normal size";
-        EXPECT_FLOAT_EQ(engine.viewAspect, 540.0f / 960.0f);
+        EXPECT_TRUE(engine.view == (ViewShape{540, 960}));
         EXPECT_EQ(video.nonFinite, 0);
         EXPECT_EQ(badAspect, 0);
         EXPECT_EQ(badPointer, 0);

@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -22,6 +23,7 @@
 #include <thread>
 #include <vector>
 
+#include "BotPlayer.hpp"
 #include "DesktopOptions.hpp"
 #include "FrameLoop.hpp"
 #include "GameHost.hpp"
@@ -32,6 +34,10 @@
 #include "SdlInput.hpp"
 #include "SdlVideo.hpp"
 #include "WindowIcon.hpp"
+#include "planets/CircleRotator.hpp"
+#include "presentation/CameraController.hpp"
+#include "scene/ScreenProbe.hpp"
+#include "session/GameManager.hpp"
 #include "support/EngineFixture.hpp"
 #include "support/LoopbackHttpServer.hpp"
 
@@ -153,12 +159,126 @@ TEST_F(DesktopSdl, AWindowGrownMidGameStillShowsItsDrawList) {
     std::vector<uint8_t> expected;
     ASSERT_TRUE(sim::RenderDrawList(loop.List(), width, height, expected, error)) << error;
     ASSERT_EQ(shown.size(), expected.size());
-    // The window's pixel format blends a level or two apart from the screenshot's; art sampled from the
-    // wrong rows or a stale texture is far off.
+    // The window's pixel format blends a level apart from the screenshot's at each translucent layer (the
+    // world shows through the home panel's sky: up to three levels); art sampled from the wrong rows or a
+    // stale texture is far off.
     int worst = 0;
     for (size_t i = 0; i < shown.size(); ++i) worst = std::max(worst, std::abs(shown[i] - expected[i]));
-    EXPECT_LE(worst, 2);
+    EXPECT_LE(worst, 3);
     EXPECT_TRUE(log_.Texts(LogLevel::Warning).empty());
+}
+
+// The window resized mid-run between the shapes of 1080x1920, 720x1920 and 1920x1080 (at half those sizes:
+// SDL's software renderer draws every frame), while the bot plays through the window's own events: once
+// the change has settled, and at every shot after it, every planet of the batch and every part of the HUD
+// are wholly on the window, and apart.
+TEST_F(DesktopSdl, AResizedWindowKeepsTheBatchAndTheHudOnScreenAndApart) {
+    GameHost host(HostConfig{});
+    std::string error;
+    ASSERT_TRUE(host.Init(error)) << error;
+    SdlInput input(video_);
+    FrameLoop loop(host, input, video_, nullptr);
+    BotPlayer bot = BotPlayer::WithSkill(3, 1.0f);
+    Engine& engine = host.GetEngine();
+    double t = 0;
+    int checks = 0;
+    auto check = [&](const std::string& when) {
+        SCOPED_TRACE(when);
+        int width = 0, height = 0;
+        video_.DrawableSize(width, height);
+        const ScreenBox window{0, 0, static_cast<float>(width), static_cast<float>(height)};
+        const std::vector<ScreenPart> parts = ProbeScreen(engine, engine.view);
+        std::vector<const ScreenPart*> hud;
+        for (const ScreenPart& p : parts)
+            if (p.ahead < 0) hud.push_back(&p);
+        ASSERT_GE(hud.size(), 3u) << "the pause button, the score and the best score";
+        for (size_t i = 0; i < hud.size(); ++i) {
+            EXPECT_TRUE(window.Holds(hud[i]->box)) << hud[i]->what << " leaves the window";
+            for (size_t j = i + 1; j < hud.size(); ++j)
+                EXPECT_FALSE(hud[i]->box.Overlaps(hud[j]->box)) << hud[i]->what << " meets " << hud[j]->what;
+        }
+        for (const ScreenPart& p : parts) {
+            if (p.ahead < 0) continue;
+            const std::string planet = p.what + " of the planet " + std::to_string(p.ahead) + " ahead";
+            EXPECT_TRUE(window.Holds(p.box)) << planet << " leaves the window";
+            // The active planet sits below the band by the framing's own margin.
+            if (p.ahead == 0) continue;
+            for (const ScreenPart* part : hud)
+                EXPECT_FALSE(p.box.Overlaps(part->box)) << planet << " meets the " << part->what;
+        }
+        ++checks;
+    };
+    // How far the planets ahead reach from the active planet's centre, sideways (world units).
+    auto reachAhead = [] {
+        const auto& planets = CircleRotator::AllLiveCircleRotators;
+        const int32_t a = GameManager::Instance()->getCurrentActiveCircleRotatorIndex();
+        float widest = 0;
+        for (int32_t k = a + 1; k <= a + 3 && static_cast<size_t>(k) < planets.size(); ++k)
+            widest = std::max(widest, std::abs(planets[static_cast<size_t>(k)]->Object().Position().x -
+                                               planets[static_cast<size_t>(a)]->Object().Position().x));
+        return widest;
+    };
+    // Frames until the bot is about to take its `shots`-th shot (each shot checked on the frame before it)
+    // with the planets ahead reaching `wide` to a side: it stops there, the rocket still waiting. Space goes
+    // in as the keyboard's.
+    auto play = [&](int shots, const std::string& when, float wide = 0) {
+        for (int frame = 0, shot = 0; frame < 60 * 60; ++frame, t += 1.0 / 60) {
+            const InputFrame wanted = bot.Decide(engine);
+            auto gm = GameManager::Instance();
+            if (wanted.space && gm && !gm->IsMenuOpen()) {
+                check(when + ", shot " + std::to_string(++shot));
+                if (shot >= shots && reachAhead() >= wide) return;
+            }
+            if (wanted.space || wanted.clickWidget) {
+                SDL_Event space = Key(SDLK_SPACE);
+                SDL_PushEvent(&space);
+            }
+            ASSERT_TRUE(loop.Step(t));
+        }
+        FAIL() << when << ": the bot did not get that far";
+    };
+    auto resize = [&](int width, int height, bool checked = true) {
+        SDL_SetWindowSize(video_.Window(), width, height);
+        int w = 0, h = 0;
+        for (int i = 0; i < 60; ++i, t += 1.0 / 60) {  // a shot in flight lands, the re-lay's glides
+            ASSERT_TRUE(loop.Step(t));
+            video_.DrawableSize(w, h);
+        }
+        ASSERT_EQ(w, width) << "the dummy driver did not resize the window";
+        ASSERT_EQ(h, height);
+        if (checked) check("just after " + std::to_string(width) + "x" + std::to_string(height));
+    };
+    resize(540, 960, false);
+    // From the home panel into a run, on to a batch that reaches past the narrower window's sides (half of
+    // 36 x 360 / 960, less a planet's glow).
+    play(3, "540x960", 4.5f);
+    resize(360, 960);
+    play(3, "360x960");
+    resize(960, 540);
+    play(3, "960x540");
+    EXPECT_GE(checks, 11);
+    EXPECT_GE(host.Stats().Landings(), 6) << "the bot played on through the resizes";
+}
+
+// A mouse over the window hovers (buttons show it); a finger, or the mouse leaving the window, does not.
+TEST_F(DesktopSdl, OnlyAMouseOverTheWindowHovers) {
+    SdlInput input(video_);
+    SDL_Event motion{};
+    motion.type = SDL_MOUSEMOTION;
+    motion.motion.x = 10;
+    motion.motion.y = 20;
+    SDL_Event leave{};
+    leave.type = SDL_WINDOWEVENT;
+    leave.window.event = SDL_WINDOWEVENT_LEAVE;
+    WindowEvents events;
+    const std::pair<SDL_Event, bool> steps[] = {{motion, true},
+                                                {Finger(SDL_FINGERMOTION, 0.5f, 0.5f), false},
+                                                {MouseDown(SDL_BUTTON_LEFT, 3, 4), true},
+                                                {leave, false}};
+    for (const auto& [event, hovers] : steps) {
+        input.Handle(event, events);
+        EXPECT_EQ(events.pointerHovers, hovers) << event.type;
+    }
 }
 
 TEST_F(DesktopSdl, EventsBecomeTheFramesInput) {

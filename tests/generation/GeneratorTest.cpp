@@ -321,6 +321,35 @@ TEST_F(GeneratorTest, EveryPlanetAheadIsDrawnWhollyInsideThePlayfield) {
     }
 }
 
+// A window made narrower mid-run: each planet ahead that now reaches past the new playfield's side glides
+// inside it in 0.3 s, at its distance from the active planet and above it; one already inside stays.
+TEST_F(GeneratorTest, APlayfieldMadeNarrowerBringsThePlanetsAheadInside) {
+    reach = 1.0f;
+    Load();
+    const Vec3 earth = Pos(0);
+    Place(1, Toward(earth, 85, 8));    // nearly straight up: inside the narrow field
+    Place(2, Toward(earth, 45, 16));   // far to the right
+    Place(3, Toward(earth, 120, 24));  // far to the left
+    t.RunFrames(1, 0.05f);
+    const Vec3 first = Pos(1);
+    CameraController::aspectWidth = 8;  // h = 4 - 1 = 3
+    generator->FitAheadIntoPlayfield();
+    t.RunFrames(8, 0.05f);
+    EXPECT_EQ(Pos(1), first) << "inside already: not moved";
+    for (size_t k = 1; k <= 3; ++k) {
+        SCOPED_TRACE("planet " + std::to_string(k) + " ahead");
+        EXPECT_LE(std::fabs(Pos(k).x - earth.x), 3 + kEps);
+        EXPECT_NEAR(Distance(earth, Pos(k)), 8.0f * static_cast<float>(k), kEps);
+        EXPECT_GT(Pos(k).y, earth.y);
+    }
+    const size_t count = Registry().size();
+    CameraController::aspectWidth = 40;
+    generator->FitAheadIntoPlayfield();
+    t.RunFrames(8, 0.05f);
+    EXPECT_EQ(Registry().size(), count) << "a wider field creates nothing and moves nothing";
+    EXPECT_LE(std::fabs(Pos(3).x - earth.x), 3 + kEps);
+}
+
 // ---- Gift plus rocket --------------------------------------------------------------------------------
 
 TEST_F(GeneratorTest, NoGiftIsPlacedOrRemovedWhileAPlusRocketIsHeld) {

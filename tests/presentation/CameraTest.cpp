@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "engine/render/Graphics.hpp"
+#include "engine/ui/Canvas.hpp"
 #include "presentation/CameraController.hpp"
 #include "support/EngineFixture.hpp"
 
@@ -93,6 +94,77 @@ TEST_F(CameraTest, PlayfieldIsTheLargest9By16BoxInTheView) {
         }
         EXPECT_LE(width, w * 1.0000005f) << "the box fits in the view";
         EXPECT_LE(height, h * 1.0000005f);
+    }
+}
+
+// A new window shape: the camera takes its aspect, the box follows (measured at the play zoom), and the
+// box's change is announced once; a shape that leaves the box as it was announces nothing.
+TEST_F(CameraTest, AChangeOfWindowShapeRemeasuresThePlayfield) {
+    t.engine.view = ViewShape{1080, 1920};
+    Load(18);
+    int changes = 0;
+    controller->OnPlayfieldChanged.Add([&] { ++changes; });
+    t.RunFrames(1);
+    EXPECT_EQ(changes, 0);
+    struct Case {
+        ViewShape view;
+        float width;
+        int changes;
+    };
+    for (const Case& c :
+         {Case{{720, 1920}, 13.5f, 1}, Case{{1920, 1080}, 20.25f, 2}, Case{{3840, 2160}, 20.25f, 2},
+          Case{{1080, 1920, {0, 90, 0, 90}}, 900.0f / 1920 * 36, 3}}) {
+        t.engine.view = c.view;
+        t.RunFrames(1);
+        EXPECT_NEAR(camera->aspect, c.view.SafeAspect(), 1e-6f);
+        EXPECT_NEAR(CameraController::aspectWidth, c.width, 1e-3f);
+        EXPECT_EQ(changes, c.changes);
+    }
+    // During the zoom-out of a loss, the box is still the play zoom's.
+    camera->orthographicSize = 90;
+    t.engine.view = ViewShape{720, 1920};
+    t.RunFrames(1);
+    EXPECT_NEAR(CameraController::aspectWidth, 13.5f, 1e-3f);
+    EXPECT_EQ(camera->orthographicSize, 90);
+}
+
+// The framing keeps play (what lies between `playBelow` under the camera's centre and `playAbove` over
+// it) below the HUD band and above the safe area's bottom: on windows without insets it is the plain view,
+// the world's height filling the window; with a notch and a home bar it moves and zooms as little as fits.
+TEST_F(CameraTest, FramingKeepsPlayBelowTheHudBand) {
+    struct Case {
+        const char* name;
+        ViewShape view;
+        bool plain;
+    };
+    for (const Case& c : {Case{"9:16", {1080, 1920}, true}, Case{"9:19.5", {1080, 2340}, true},
+                          Case{"3:4", {1536, 2048}, true}, Case{"16:9", {1920, 1080}, true},
+                          Case{"a notch and a home bar", {1170, 2532, {141, 0, 102, 0}}, false},
+                          Case{"a deep notch", {1080, 1920, {400, 0, 0, 0}}, false}}) {
+        SCOPED_TRACE(c.name);
+        t.engine.view = c.view;
+        Load(18, c.view.SafeAspect());
+        controller->playAbove = 13.86f;
+        controller->playBelow = 17.45f;
+        controller->hudBand = 212;
+        t.engine.view = ViewShape{10, 10};  // framed again at the next frames, with the settings above
+        t.RunFrames(1);
+        t.engine.view = c.view;
+        t.RunFrames(1);
+        if (c.plain) {
+            EXPECT_EQ(camera->frameZoom, 1.0f);
+            EXPECT_EQ(camera->frameShift, Vec2(0, 0));
+        }
+        Affine2 m;
+        ASSERT_TRUE(camera->WorldToPixels(c.view.width, c.view.height, m));
+        const Vec3 centre = Position();
+        const float top = m.Apply({centre.x, centre.y + 13.86f}).y,
+                    bottom = m.Apply({centre.x, centre.y - 17.45f}).y;
+        const CanvasTransform canvas = CanvasTransform::Fit(c.view);
+        EXPECT_GE(top, canvas.ToPixels({0, canvas.safeMin.y + 212}).y - 0.01f) << "below the HUD band";
+        EXPECT_LE(bottom, static_cast<float>(c.view.height) - c.view.safe.bottom + 0.01f);
+        EXPECT_GE(camera->frameZoom, 1.0f);
+        EXPECT_LT(camera->frameZoom, 1.25f) << "no more zoom than fits";
     }
 }
 

@@ -13,7 +13,10 @@
 #include "engine/storage/FileKeyValueStore.hpp"
 #include "presentation/FirstSteps.hpp"
 #include "presentation/GameFeedback.hpp"
+#include "scene/MenuLayout.hpp"
+#include "scene/ScreenProbe.hpp"
 #include "session/FlowFixture.hpp"
+#include "support/CanvasRects.hpp"
 #include "support/StoreFile.hpp"
 
 namespace qvr::test {
@@ -94,6 +97,15 @@ TEST_F(FirstStepsFlow, DottedPathRunsFromTheRocketOutwards) {
 
 class FeedbackFlow : public FlowFixture {
 protected:
+    // A run on an install whose best score is `best` (its first steps done).
+    void StartWithBest(int32_t best) {
+        const std::string store = TempFile("best.store");
+        std::ofstream(store, std::ios::binary)
+            << FileKeyValueStore::Serialize({{"high_score", best}, {"tutorial_done", 1}});
+        FlowOptions options;
+        options.storePath = store;
+        Start(options);
+    }
     GameFeedback& Fx() {
         auto* fx = E().scene.FindComponent<GameFeedback>();
         if (!fx) throw std::logic_error("no GameFeedback in the scene");
@@ -163,7 +175,7 @@ TEST_F(FeedbackFlow, ALostRocketShakesTheDrawingOnlyAndBriefly) {
 TEST_F(FeedbackFlow, ASavedRunFliesTheBadgeToTheNewRocketWithASound) {
     Start();
     ASSERT_EQ(Gm().GetPlusRockets(), 1);
-    const Vec2 home = Fx().badgeHome;
+    const Vec2 home = Fx().badge->PlacedCenter(CanvasTransform::Fit(E().view));
     const Vec2 target = Fx().WorldToCanvas(Planet(Active()).rocketHolder->Position().xy());
     SpendPlusRocket();
     ASSERT_EQ(Gm().GetPlusRockets(), 0);
@@ -187,18 +199,19 @@ TEST_F(FeedbackFlow, NewBestShowsOnTheGameOverPanelOnlyWhenTheRunSetIt) {
     };
     for (const Case c : {Case{0, true}, Case{500, false}}) {
         SCOPED_TRACE("stored best " + std::to_string(c.storedBest));
-        const std::string store = TempFile("best.store");
-        std::ofstream(store, std::ios::binary)
-            << FileKeyValueStore::Serialize({{"high_score", c.storedBest}, {"tutorial_done", 1}});
-        FlowOptions options;
-        options.storePath = store;
-        Start(options);
+        StartWithBest(c.storedBest);
         EXPECT_EQ(Fx().bestLine->text, "BEST " + std::to_string(c.storedBest));
         Land(2);
         EXPECT_EQ(Fx().bestLine->text, "BEST " + std::to_string(std::max(c.storedBest, 5)));
         EXPECT_FALSE(Fx().newBest->Object().ActiveInHierarchy()) << "not before the game is over";
         LoseRun();
+        // NEW BEST is the headline, and the best score under the score goes (the same number); the HUD's
+        // score hides behind the panel, so the panel shows the score once.
+        const Menu& menu = GetMenu();
         EXPECT_EQ(Fx().newBest->Object().ActiveInHierarchy(), c.newBest);
+        EXPECT_EQ(menu.gameOverTitle->Object().ActiveInHierarchy(), !c.newBest);
+        EXPECT_EQ(menu.gameOverBest->ActiveInHierarchy(), !c.newBest);
+        EXPECT_FALSE(menu.gameShowingScore->Visible());
         if (!c.newBest) continue;
         const float start = Fx().newBest->fontSize;
         StepSeconds(feedback::kNewBestPopSeconds * 0.5f);
@@ -206,25 +219,74 @@ TEST_F(FeedbackFlow, NewBestShowsOnTheGameOverPanelOnlyWhenTheRunSetIt) {
     }
 }
 
-TEST_F(FeedbackFlow, CrossingABandStartShowsItsBanner) {
+// The best score, as a record run counts up: never ahead of the score shown.
+TEST_F(FeedbackFlow, TheBestScoreFollowsTheCountUp) {
+    struct Case {
+        int32_t storedBest;
+        int32_t bestAfter;  // after a ten and a five
+    };
+    for (const Case c : {Case{0, 15}, Case{12, 15}, Case{500, 500}}) {
+        SCOPED_TRACE("stored best " + std::to_string(c.storedBest));
+        StartWithBest(c.storedBest);
+        int counting = 0;
+        for (int32_t jump : {3, 2}) {
+            ScoreLanding(Active() + jump);
+            for (int frame = 0; frame < 40; ++frame) {
+                Step();
+                const int shown = std::stoi(GetMenu().gameShowingScore->text);
+                const int best = std::stoi(Fx().bestLine->text.substr(5));
+                EXPECT_EQ(best, std::max(c.storedBest, shown)) << "frame " << frame;
+                counting += shown != Gm().getScore();
+            }
+        }
+        EXPECT_GT(counting, 0) << "the score counted up";
+        EXPECT_EQ(Fx().bestLine->text, "BEST " + std::to_string(c.bestAfter));
+    }
+}
+
+// Each band's banner shows in the HUD band, in the best score's place and in the band's accent, bold; it
+// never meets a landing's pop-up, and the best score comes back after it.
+TEST_F(FeedbackFlow, CrossingABandStartShowsItsBannerInTheHudBand) {
     Start();
+    const CanvasTransform canvas = CanvasTransform::Fit(E().view);
+    Affine2 toPixels;
     int banners = 0;
-    while (Gm().getScore() < 210) {
+    while (Gm().getScore() < 310) {
         const int32_t before = Gm().getScore();
         ScoreLanding(Active() + 3);
         Step();
-        const bool crossed =
-            (before < 100 && Gm().getScore() >= 100) || (before < 200 && Gm().getScore() >= 200);
-        if (crossed) {
-            ++banners;
-            ASSERT_TRUE(Fx().banner->Object().ActiveSelf());
-            EXPECT_EQ(Fx().banner->text, Gm().getScore() >= 200 ? "200!" : "100!");
+        int band = 0;
+        for (int32_t m : feedback::kMilestones) band += before < m && Gm().getScore() >= m ? 1 : 0;
+        if (band == 0) {
+            StepSeconds(0.5f);
+            continue;
         }
-        StepSeconds(0.5f);
+        ++banners;
+        const TextLabel& banner = *Fx().banner;
+        ASSERT_TRUE(banner.Object().ActiveSelf());
+        EXPECT_EQ(banner.text, std::to_string(Gm().getScore() / 100 * 100) + "!");
+        const size_t accent = static_cast<size_t>(Gm().getScore() / 100);
+        EXPECT_EQ(Color(banner.color.r, banner.color.g, banner.color.b), feedback::kBandAccent[accent]);
+        EXPECT_TRUE(banner.bold);
+        EXPECT_FALSE(Fx().bestLine->Object().ActiveSelf()) << "the banner has the best score's place";
+        for (int frame = 0; banner.Object().ActiveSelf() && frame < 200; ++frame) {
+            const Rect ink = Ink(canvas, banner);
+            EXPECT_LE(ink.y1, canvas.ToPixels({0, canvas.safeMin.y + kHudBand}).y) << "inside the HUD band";
+            ASSERT_TRUE(Fx().camera->WorldToPixels(E().view.width, E().view.height, toPixels));
+            for (const auto& popup : Fx().popups) {
+                if (!popup || !popup->Object().ActiveSelf()) continue;
+                ForEachDrawnInWorld(popup->Object(), [&](std::string_view what, ScreenBox world) {
+                    const Vec2 a = toPixels.Apply({world.x0, world.y1}),
+                               b = toPixels.Apply({world.x1, world.y0});
+                    const ScreenBox drawn{a.x, a.y, b.x, b.y};
+                    EXPECT_FALSE(drawn.Overlaps(ink)) << what << " meets the banner";
+                });
+            }
+            Step();
+        }
+        EXPECT_TRUE(Fx().bestLine->Object().ActiveSelf()) << "back once the banner has gone";
     }
-    EXPECT_EQ(banners, 2);
-    StepSeconds(feedback::kBannerSeconds);
-    EXPECT_FALSE(Fx().banner->Object().ActiveSelf());
+    EXPECT_EQ(banners, 3);
 }
 
 TEST_F(FeedbackFlow, NoEffectsBuildsNoneOfThem) {

@@ -329,6 +329,33 @@ TEST_F(MenuFlow, PanelCountsAsShowingUntilItsFadeOutEnds) {
     EXPECT_NE(planet.Rotation(), turned) << "turning again";
 }
 
+// The world turns behind the home panel under a light sky, and its "+N" labels are not drawn under any
+// panel (a label over the panel's text would read as part of it).
+TEST_F(MenuFlow, WorldLabelsHideBehindEveryPanel) {
+    FlowOptions options;
+    options.debugBuild = true;  // the game-over panel has the offer
+    StartHome(options);
+    Menu& menu = GetMenu();
+    Camera& camera = *menu.worldCamera;
+    EXPECT_FALSE(camera.drawWorldText) << "home";
+    EXPECT_LE(menu.homePausePanelImage->color.a, 0.6f) << "the world shows through the home panel";
+    EXPECT_GT(menu.panelColor.a, menu.homePausePanelImage->color.a)
+        << "the pause and game-over panels are darker";
+    Click("tapToPlayBtn");
+    Step();
+    EXPECT_TRUE(camera.drawWorldText) << "playing";
+    Click("pauseBtn");
+    Step();
+    EXPECT_FALSE(camera.drawWorldText) << "paused";
+    Click("tapToPlayBtn");
+    Step();
+    EXPECT_TRUE(camera.drawWorldText);
+    Land(1);
+    LoseRun();
+    Step();  // the menu's step follows the panel the frame after it shows (its sky is still clear then)
+    EXPECT_FALSE(camera.drawWorldText) << "game over";
+}
+
 TEST_F(MenuFlow, FocusLossPausesOnlyARunInPlay) {
     enum class State { Playing, Home, Paused, GameOver };
     struct Case {

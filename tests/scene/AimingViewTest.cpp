@@ -1,73 +1,45 @@
 // What the player sees when aiming: the whole game played by the bot on screens of several shapes, checked
 // on the frame before every shot. Each planet ahead, everything it draws (glow, body, marks, gift) and its
-// "+N" label lie inside the 9:16 box around the camera, so no target is cut by the screen's side.
+// "+N" label lie inside the 9:16 box around the camera, so no target is cut by the screen's side, and
+// inside the window's safe area and clear of every part of the HUD (the pause button, the score, the best
+// score under it, the plus-rocket badge), from the layout itself: the planets' places, the camera's framing
+// and the HUD's anchored rectangles.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
-#include <functional>
 #include <nlohmann/json.hpp>
+#include <sstream>
 #include <string>
 
-#include "engine/render/Graphics.hpp"
-#include "engine/render/VectorFont.hpp"
-#include "engine/scene/SceneObject.hpp"
 #include "presentation/CameraController.hpp"
 #include "scene/Bot.hpp"
+#include "scene/ScreenProbe.hpp"
+#include "support/CanvasRects.hpp"
 #include "support/GameHostFixture.hpp"
 
 namespace qvr::test {
 namespace {
 
-struct Box {
-    float x0, x1, y0, y1;
-    bool Holds(const Box& b) const {
-        constexpr float kEps = 1e-3f;
-        return b.x0 >= x0 - kEps && b.x1 <= x1 + kEps && b.y0 >= y0 - kEps && b.y1 <= y1 + kEps;
-    }
+std::string Describe(const ScreenBox& r) {
+    std::ostringstream s;
+    s << r;
+    return s.str();
+}
+
+struct Shape {
+    const char* name;
+    ViewShape view;
 };
-
-std::string Describe(const Box& b) {
-    char buf[96];
-    std::snprintf(buf, sizeof buf, "[%.3f, %.3f] x [%.3f, %.3f]", b.x0, b.x1, b.y0, b.y1);
-    return buf;
-}
-
-// The farthest a sprite's triangles reach from its origin, in its own units.
-float SpriteRadius(const Sprite& s) {
-    float r = 0;
-    for (const auto& v : s.triangles) r = std::max(r, std::hypot(v.x, v.y));
-    return r;
-}
 
 class AimingView : public GameHostFixture<nlohmann::json> {
 protected:
-    // Everything a planet draws, in world units, as it stands.
-    static void ForEachDrawn(SceneObject& o, const std::function<void(const std::string&, Box)>& take) {
-        if (!o.ActiveSelf()) return;
-        Vec3 p = o.Position();
-        Vec3 scale = o.LossyScale();
-        if (auto* r = o.GetComponent<SpriteRenderer>();
-            r && r->Enabled() && r->drawEnabled && r->sprite && r->color.a > 0) {
-            float radius = SpriteRadius(*r->sprite) * std::max(r->size.x * scale.x, r->size.y * scale.y);
-            take(o.Name(), {p.x - radius, p.x + radius, p.y - radius, p.y + radius});
-        }
-        if (auto* l = o.GetComponent<TextLabel>(); l && l->Enabled() && l->worldSpace && !l->text.empty()) {
-            float half = 0.5f * MeasureText(l->text, l->fontSize) * scale.x;
-            // Centred on the object; ink from the cap tops to the baseline, strokes and all.
-            float up = 0.6f * l->fontSize * scale.y;
-            take(o.Name() + " \"" + l->text + "\"", {p.x - half, p.x + half, p.y - up, p.y + up});
-        }
-        for (SceneObject* child : o.Children()) ForEachDrawn(*child, take);
-    }
-
     // Plays until the bot has aimed `shots` times, checking the planets ahead on the frame before each
-    // shot. Returns the closest any drawing came to the box's side.
-    float PlayAndCheck(float viewAspect, uint64_t seed, int shots) {
+    // shot. Returns the closest any drawing came to the 9:16 box's side, world units.
+    float PlayAndCheck(const ViewShape& view, uint64_t seed, int shots) {
         HostConfig config;
         config.session.seed = seed;
-        config.viewAspect = viewAspect;
+        config.view = view;
         config.session.adFill = AdFill::Never;
         Launch(config);
         Bot bot(seed, 1.0f);
@@ -89,30 +61,47 @@ protected:
         auto camera = CameraController::Instance();
         Vec3 c = camera->Object().Position();
         const float hw = CameraController::aspectWidth / 2, hh = CameraController::aspectHeight / 2;
-        const Box view{c.x - hw, c.x + hw, c.y - hh, c.y + hh};
-        const int32_t a = Active();
-        for (int32_t k = a + 1; k <= a + 3 && k < Count(); ++k) {
-            SceneObject* holder = Planet(k).Object().Parent();
-            ForEachDrawn(*holder, [&](const std::string& what, Box b) {
-                EXPECT_TRUE(view.Holds(b))
-                    << "shot " << shot << ": " << what << " of the planet " << k - a << " ahead spans "
-                    << Describe(b) << ", the view " << Describe(view);
-                closest = std::min({closest, b.x0 - view.x0, view.x1 - b.x1});
-            });
+        const ScreenBox box{c.x - hw, c.y - hh, c.x + hw, c.y + hh};
+        const ViewShape& view = E().view;
+        const ScreenBox safe{view.safe.left, view.safe.top, static_cast<float>(view.width) - view.safe.right,
+                             static_cast<float>(view.height) - view.safe.bottom};
+        const std::vector<ScreenPart> parts = ProbeScreen(E(), view);
+        std::vector<const ScreenPart*> hud;
+        for (const ScreenPart& p : parts)
+            if (p.ahead < 0) hud.push_back(&p);
+        // The badge shows while a plus rocket is held, the best score but while a banner has its place.
+        ASSERT_GE(hud.size(), 2u) << "the pause button and the score at least";
+        for (const ScreenPart& p : parts) {
+            if (p.ahead < 1) continue;
+            const std::string planet = "shot " + std::to_string(shot) + ": " + p.what + " of the planet " +
+                                       std::to_string(p.ahead) + " ahead";
+            EXPECT_TRUE(box.Holds(p.world, 1e-3f))
+                << planet << " spans " << Describe(p.world) << ", the 9:16 box " << Describe(box);
+            closest = std::min({closest, p.world.x0 - box.x0, box.x1 - p.world.x1});
+            EXPECT_TRUE(safe.Holds(p.box)) << planet << " is drawn at " << Describe(p.box)
+                                           << ", outside the safe area " << Describe(safe);
+            for (const ScreenPart* part : hud)
+                EXPECT_FALSE(p.box.Overlaps(part->box))
+                    << planet << " is drawn at " << Describe(p.box) << ", over the " << part->what << " at "
+                    << Describe(part->box);
         }
     }
 };
 
-TEST_F(AimingView, EveryTargetIsDrawnWhollyInsideTheViewAtEveryShot) {
-    struct Case {
-        const char* name;
-        float aspect;
+TEST_F(AimingView, EveryTargetIsDrawnWhollyOnScreenAndClearOfTheHudAtEveryShot) {
+    // The test shapes, and phones with a notch and a home bar held upright and on their side.
+    const Shape shapes[] = {
+        {"9:16", {1080, 1920}},
+        {"9:19.5", {1080, 2340}},
+        {"3:4", {1536, 2048}},
+        {"16:9", {1920, 1080}},
+        {"phone with insets", {1170, 2532, {141, 0, 102, 0}}},
+        {"phone on its side", {2532, 1170, {0, 141, 63, 141}}},
     };
-    for (Case c : {Case{"9:16", 9.0f / 16.0f}, Case{"9:19.5", 9.0f / 19.5f}, Case{"3:4", 3.0f / 4.0f},
-                   Case{"16:9", 16.0f / 9.0f}}) {
-        for (uint64_t seed : {3u, 8u}) {
-            SCOPED_TRACE(std::string(c.name) + ", seed " + std::to_string(seed));
-            float closest = PlayAndCheck(c.aspect, seed, 30);
+    for (const Shape& shape : shapes) {
+        for (uint64_t seed : {3u, 8u, 11u}) {
+            SCOPED_TRACE(std::string(shape.name) + ", seed " + std::to_string(seed));
+            float closest = PlayAndCheck(shape.view, seed, 80);
             EXPECT_LT(closest, 1.5f) << "targets still go out towards the sides";
         }
     }

@@ -20,22 +20,11 @@
 #include "engine/scene/SceneObject.hpp"
 #include "services/Ads.hpp"
 #include "services/GameServiceIds.hpp"
+#include "support/CanvasRects.hpp"
 #include "support/GameHostFixture.hpp"
 
 namespace qvr::test {
 namespace {
-
-struct Rect {
-    float x0 = 0, y0 = 0, x1 = 0, y1 = 0;
-    bool Holds(const Rect& r, float eps = 0.5f) const {
-        return r.x0 >= x0 - eps && r.x1 <= x1 + eps && r.y0 >= y0 - eps && r.y1 <= y1 + eps;
-    }
-    bool Overlaps(const Rect& r) const { return r.x0 < x1 && x0 < r.x1 && r.y0 < y1 && y0 < r.y1; }
-};
-
-std::ostream& operator<<(std::ostream& os, const Rect& r) {
-    return os << "[" << r.x0 << ".." << r.x1 << "] x [" << r.y0 << ".." << r.y1 << "]";
-}
 
 struct Size {
     int width, height;
@@ -89,27 +78,6 @@ protected:
     }
 
 private:
-    static Rect PixelRect(const CanvasTransform& canvas, const UIWidget& w) {
-        Vec2 a = canvas.ToPixels(w.center - w.size * 0.5f), b = canvas.ToPixels(w.center + w.size * 0.5f);
-        return {a.x, a.y, b.x, b.y};
-    }
-
-    // The ink of a label's text, in pixels, from the triangles the draw list would append for it.
-    static Rect Ink(const CanvasTransform& canvas, const TextLabel& label) {
-        TextPlacement place = PlaceText(label);
-        std::vector<DrawVertex> vertices;
-        TriangleSink sink(vertices);
-        const TextAlign align = label.alignment == TextAlignment::Left    ? TextAlign::Left
-                                : label.alignment == TextAlignment::Right ? TextAlign::Right
-                                                                          : TextAlign::Center;
-        DrawText(sink, label.text, canvas.ToPixels(place.origin), place.size * canvas.scale, label.color,
-                 align, 1.0f, false);
-        Rect r{1e9f, 1e9f, -1e9f, -1e9f};
-        for (const DrawVertex& v : vertices)
-            r = {std::min(r.x0, v.x), std::min(r.y0, v.y), std::max(r.x1, v.x), std::max(r.y1, v.y)};
-        return r;
-    }
-
     // The widget a label is drawn on: the nearest ancestor with a rectangle of its own (a button, a card).
     static const UIWidget* WidgetUnder(const TextLabel& label) {
         for (const SceneObject* o = label.Object().Parent(); o; o = o->Parent()) {

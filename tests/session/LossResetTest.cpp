@@ -121,7 +121,7 @@ TEST_F(Loss, OfferComesAfterALandingWithAnAdLoadedOrAlwaysInADebugBuild) {
         EXPECT_EQ(OfferShown(), c.offer);
         EXPECT_EQ(menu.whatAdButton->Visible(), c.offer);
         EXPECT_EQ(menu.gameOverPlayAgainBtn->Visible(), !c.offer);
-        EXPECT_EQ(menu.gameShowingScore->Visible(), c.offer) << "the in-game score shows only with the offer";
+        EXPECT_FALSE(menu.gameShowingScore->Visible()) << "the panel shows the score: the HUD's hides";
         EXPECT_FALSE(menu.pauseBtn->Visible());
         EXPECT_EQ(CountOf(AdCalls(), "load_requested"), c.newAdRequested ? 1 : 0);
     }

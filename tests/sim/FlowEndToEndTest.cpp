@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <limits>
 #include <map>
 #include <nlohmann/json.hpp>
 #include <set>
@@ -333,7 +334,7 @@ TEST_F(GameOverEndToEnd, EscapeOnThePanelWithoutTheOfferGoesHomeAndDoesNotQuit) 
 }
 
 // Escape two frames after the reward used to press NO THANKS and throw the continue away: now the run
-// comes back and its next loss is its second.
+// comes back and plays on (it lands again, with no reset before its next loss, which is its second).
 TEST_F(GameOverEndToEnd, EscapeRightAfterARewardKeepsTheContinue) {
     Pressed p = PressFrom("--bot --bot-skill 0.6 --platform other", 3000, "AD_REWARDED", 2, "escape", 3000);
     ASSERT_GT(p.frame, 0);
@@ -341,9 +342,11 @@ TEST_F(GameOverEndToEnd, EscapeRightAfterARewardKeepsTheContinue) {
     ASSERT_EQ(reward + 2, p.frame) << "the same game up to the press";
     const int64_t restart = FrameOfFirst(p.trace, "MENU_RESTART_GAME", reward);
     const int64_t nextLoss = FrameOfFirst(p.trace, "LOOSE", reward);
-    ASSERT_GT(nextLoss, 0) << "the continued run was not lost within the run";
-    EXPECT_TRUE(restart < 0 || restart > nextLoss)
-        << "a reset at frame " << restart << " before the next loss";
+    const int64_t landing = FrameOfFirst(p.trace, "ON__COLLISION", p.frame);
+    ASSERT_GT(landing, p.frame) << "the continued run landed again";
+    const int64_t runEnd = nextLoss > 0 ? nextLoss : std::numeric_limits<int64_t>::max();
+    EXPECT_TRUE(restart < 0 || restart > runEnd) << "a reset at frame " << restart << " before the next loss";
+    EXPECT_TRUE(restart < 0 || restart > landing) << "a reset at frame " << restart << " before a landing";
     for (auto& l : p.trace)
         if (IsEvent(l, "LOOSE") && l.value("frame", 0LL) == nextLoss) {
             EXPECT_EQ(l["params"].value("LOOSE_COUNT", 0), 2) << "the same run, continued";

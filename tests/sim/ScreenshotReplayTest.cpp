@@ -9,10 +9,12 @@
 #include <nlohmann/json.hpp>
 #include <sstream>
 #include <string>
+#include <tuple>
 
 #define STB_IMAGE_IMPLEMENTATION
 #include <stb/stb_image.h>
 
+#include "SimRunner.hpp"
 #include "generation/GameColors.hpp"
 
 namespace qvr::test {
@@ -120,6 +122,28 @@ TEST(SimScreenshot, FirstSecondOfPlayShowsTheScoreZeroBandAndTheEarth) {
     EXPECT_GT(glowTinted, 500);
 }
 
+// --window lays the game out for a screen of that shape: a picture is two thirds of it unless sized, and
+// the sky fills it to every edge.
+TEST(SimScreenshot, TheWindowShapesTheGameAndItsPictures) {
+    TempDir dir;
+    std::ofstream(dir.File("play.txt")) << "5 click tapToPlayBtn\n";
+    auto band = GameColors::getCurrentBgColor(0);
+    ASSERT_TRUE(band);
+    for (const auto& [window, width, height] :
+         {std::tuple{"1080x2340", 720, 1560}, std::tuple{"1920x1080", 1280, 720}}) {
+        SCOPED_TRACE(window);
+        auto summary = RunSim(std::string("--seed 1 --frames 60 --window ") + window + " --script " +
+                              dir.File("play.txt") + " --screenshot 60:" + dir.File("shot.png"));
+        EXPECT_EQ(summary["errors"], 0);
+        Png png(dir.File("shot.png"));
+        ASSERT_TRUE(png.Ok());
+        EXPECT_EQ(png.Width(), width);
+        EXPECT_EQ(png.Height(), height);
+        constexpr float kTolerance = 3.0f / 255;
+        EXPECT_GT(png.RowShareNear(png.Height() - 1, band->botColor, kTolerance), 0.9f) << "the sky's bottom";
+    }
+}
+
 // A screenshot draws the world at its own size and changes nothing: a session with pictures of every shape
 // taken all along (through resets, whose new camera once took the last picture's shape) plays the same.
 TEST(SimScreenshot, PicturesOfAnySizeLeaveTheTraceByteIdentical) {
@@ -149,6 +173,47 @@ TEST(SimReplay, RecordedSessionReplaysToTheSameScoreAndTrace) {
     EXPECT_EQ(replay["highScore"], live["highScore"]);
     EXPECT_EQ(replay["losses"], live["losses"]);
     EXPECT_EQ(ReadAll(dir.File("replay.jsonl")), ReadAll(dir.File("live.jsonl")));
+}
+
+// A window that changed shape mid-run (as a desktop player resizes it) is in the recording, at the frame it
+// changed: the replay lays the game out the same and plays out the same, trace and all.
+TEST(SimReplay, AWindowChangedMidRunIsRecordedAndReplayed) {
+    TempDir dir;
+    {
+        sim::SimOptions options;
+        options.bot = true;
+        options.session.seed = 4;
+        options.frames = 3000;
+        options.window = ViewShape{1080, 2340, {120, 0, 60, 0}};
+        options.recordPath = dir.File("s.rec");
+        options.tracePath = dir.File("live.jsonl");
+        sim::SimRunner runner(options, sim::Script{});
+        std::string error;
+        ASSERT_TRUE(runner.Init(error)) << error;
+        runner.beforeFrame = [&](const InputFrame&) {
+            const int64_t frame = runner.GetEngine().time.FrameCount() + 1;
+            if (frame == 900) runner.GetEngine().view = ViewShape{720, 1920};
+            if (frame == 1800) runner.GetEngine().view = ViewShape{1920, 1080};
+        };
+        runner.Run();
+        bool written = false;
+        runner.Finish(written);
+        ASSERT_TRUE(written);
+    }
+    const std::string text = ReadAll(dir.File("s.rec"));
+    EXPECT_NE(text.find("\nwindow 1080x2340+120,0,60,0\n"), std::string::npos);
+    EXPECT_NE(text.find(" window 720x1920"), std::string::npos);
+    EXPECT_NE(text.find(" window 1920x1080"), std::string::npos);
+    const std::string live = ReadAll(dir.File("live.jsonl"));
+    EXPECT_NE(live.find("\"frame\":900,\"kind\":\"log\",\"text\":\"in corot\""), std::string::npos)
+        << "the narrower window brought a planet ahead inside";
+    auto replay = RunSim("--replay " + dir.File("s.rec") + " --trace " + dir.File("replay.jsonl"));
+    EXPECT_EQ(replay["frames"], 3000);
+    EXPECT_EQ(ReadAll(dir.File("replay.jsonl")), live);
+
+    std::ofstream(dir.File("bad.rec")) << "QVR-REC 1\nwindow 10x\nend 0\n";
+    std::string command = std::string(QVR_SIM_PATH) + " --replay " + dir.File("bad.rec") + " 2>/dev/null";
+    EXPECT_NE(std::system(command.c_str()), 0);
 }
 
 TEST(SimReplay, ReplayTakesTheRecordedSettingsAndRefusesABadFile) {

@@ -29,6 +29,8 @@ constexpr int kShrinkSteps = 4;
 constexpr int kMinStep = -6 * kStepsPerOctave;
 constexpr int kMaxStep = 12 * kStepsPerOctave;
 constexpr int kSteps = kMaxStep - kMinStep + 1;
+// The engine's own meshes with cells of their own: the glyphs, the particle disc, the bold glyphs.
+int FixedMeshes() { return 2 * GlyphCount() + 1; }
 constexpr int kMaxCell = 1024;         // pixels a side; larger art goes in as triangles
 constexpr int kCellMargin = 1;         // transparent pixels round a cell's art, for its edges' antialiasing
 constexpr long long kMaxTiles = 4096;  // a tile size near zero draws nothing rather than millions of tiles
@@ -95,14 +97,6 @@ Affine2 ObjectTransform(const SceneObject& o, Vec2 extraScale) {
 
 }  // namespace
 
-CanvasTransform CanvasTransform::Fit(int pixelWidth, int pixelHeight) {
-    CanvasTransform t;
-    float w = static_cast<float>(std::max(pixelWidth, 0)), h = static_cast<float>(std::max(pixelHeight, 0));
-    t.scale = std::min(w / kCanvasWidth, h / kCanvasHeight);
-    t.offset = {(w - kCanvasWidth * t.scale) * 0.5f, (h - kCanvasHeight * t.scale) * 0.5f};
-    return t;
-}
-
 DrawList::DrawList(CallocPages pages) : atlas_(pages) {
     // Roomy enough for a busy frame, so the first frames do not grow the buffers step by step.
     vertices_.reserve(1 << 15);
@@ -116,11 +110,12 @@ DrawList::DrawList(CallocPages pages) : atlas_(pages) {
     // many triangles. Reserved, not touched, so a list that bakes little uses little.
     raster_.Reserve(kMaxCell + 2 * kCellMargin, kMaxCell + 2 * kCellMargin, 1);
     cells_.resize(1024);
-    fixedCells_ = MakeFreshArray<Cell>((static_cast<std::size_t>(GlyphCount()) + 1) * kSteps);
-    fixedBounds_.resize(2 * (static_cast<std::size_t>(GlyphCount()) + 1));
+    fixedCells_ = MakeFreshArray<Cell>(static_cast<std::size_t>(FixedMeshes()) * kSteps);
+    fixedBounds_.resize(2 * static_cast<std::size_t>(FixedMeshes()));
 }
 
-void DrawList::Build(const GraphicsSystem& graphics, Scene& scene, int pixelWidth, int pixelHeight) {
+void DrawList::Build(const GraphicsSystem& graphics, Scene& scene, const ViewShape& view) {
+    const int pixelWidth = view.width, pixelHeight = view.height;
     // The last build's vertices are where kept items are copied from; a build that draws nothing leaves
     // none to copy, as `builds_` tells.
     ++builds_;
@@ -129,13 +124,14 @@ void DrawList::Build(const GraphicsSystem& graphics, Scene& scene, int pixelWidt
     collected_.clear();
     camera_ = nullptr;
     clearColor_ = colors::Black;
-    const CanvasTransform fit = CanvasTransform::Fit(pixelWidth, pixelHeight);
+    const CanvasTransform fit = CanvasTransform::Fit(view);
     const Affine2 oldWorld = worldToPixels_;
     const float oldScale = worldScale_;
     const bool oldVisible = worldVisible_;
     keptItems_ = 0;
     const bool canvasChanged = width_ != pixelWidth || height_ != pixelHeight || fit.scale != canvas.scale ||
-                               !(fit.offset == canvas.offset) || graphicsId_ != graphics.Id();
+                               !(fit.offset == canvas.offset) || !(fit.safeMin == canvas.safeMin) ||
+                               !(fit.safeMax == canvas.safeMax) || graphicsId_ != graphics.Id();
     canvasView_ += canvasChanged;
     width_ = pixelWidth;
     height_ = pixelHeight;
@@ -151,16 +147,12 @@ void DrawList::Build(const GraphicsSystem& graphics, Scene& scene, int pixelWidt
     Collect(graphics, scene);
 
     worldVisible_ = false;
+    worldText_ = true;
     if (camera_) {
         clearColor_ = camera_->background;
-        if (camera_->orthographicSize > 0) {
-            Vec3 c = camera_->Object().Position() + Vec3(camera_->drawOffset.x, camera_->drawOffset.y, 0);
-            float k = static_cast<float>(pixelHeight) / (2 * camera_->orthographicSize);
-            float halfW = 0.5f * static_cast<float>(pixelWidth),
-                  halfH = 0.5f * static_cast<float>(pixelHeight);
-            // World y up becomes pixel y down.
-            worldToPixels_ = {k, 0, 0, -k, halfW - c.x * k, halfH + c.y * k};
-            worldScale_ = k;
+        worldText_ = camera_->drawWorldText;
+        if (camera_->WorldToPixels(pixelWidth, pixelHeight, worldToPixels_)) {
+            worldScale_ = worldToPixels_.a;
             worldVisible_ = true;
         }
     }
@@ -220,9 +212,10 @@ bool DrawList::KeyOf(const Item& item, ItemKey& key, const std::string*& text,
             text = &label.text;
             key.color = label.color;
             key.f0 = label.fontSize;
-            key.i0 = static_cast<int>(label.alignment);
+            key.i0 = static_cast<int>(label.alignment) * 2 + (label.bold ? 1 : 0);
             key.a = label.center;
             key.b = label.size;
+            key.d = label.anchor;
             break;
         }
         case Kind::Image: {
@@ -236,6 +229,7 @@ bool DrawList::KeyOf(const Item& item, ItemKey& key, const std::string*& text,
             key.color = image.color;
             key.a = image.center;
             key.b = image.size;
+            key.d = image.anchor;
             key.f0 = image.tileSize;
             key.f1 = image.cornerRadius;
             key.i0 = static_cast<int>(image.fill) * 2 + (image.fullScreen ? 1 : 0);
@@ -264,6 +258,7 @@ bool DrawList::SameInputs(const Item& item, const KeptItem& kept) const {
 void DrawList::DrawItems() {
     for (const Item& item : items_) {
         if (item.layer == kWorld && !worldVisible_) continue;
+        if (item.kind == Kind::WorldText && !worldText_) continue;
         if (!keepItems || item.kind == Kind::Particles) {
             DrawItem(item);
             continue;
@@ -599,19 +594,22 @@ void DrawList::AppendText(const TextLabel& label, Vec2 origin, float size, TextA
         DrawList& list;
         const Affine2& toPixels;
         Color color;
-        Placer(DrawList& l, const Affine2& t, Color c) : list(l), toPixels(t), color(c) {}
+        bool bold;
+        Placer(DrawList& l, const Affine2& t, Color c, bool b) : list(l), toPixels(t), color(c), bold(b) {}
         void Glyph(int glyph, const Affine2& xf) override {
             Affine2 m = toPixels * xf;
             float ppu = PixelsPerUnit(m);
             if (!(ppu > 0) || !std::isfinite(ppu)) return;
             int step =
                 std::clamp(static_cast<int>(std::ceil(std::log2(ppu) * kStepsPerOctave)), kMinStep, kMaxStep);
-            Cell& cell = list.FixedCell(glyph, step);
-            Vec2& lo = list.fixedBounds_[2 * static_cast<std::size_t>(glyph)];
-            Vec2& hi = list.fixedBounds_[2 * static_cast<std::size_t>(glyph) + 1];
+            // Bold glyphs are fixed meshes of their own, after the glyphs and the particle disc.
+            const int fixed = bold ? GlyphCount() + 1 + glyph : glyph;
+            Cell& cell = list.FixedCell(fixed, step);
+            Vec2& lo = list.fixedBounds_[2 * static_cast<std::size_t>(fixed)];
+            Vec2& hi = list.fixedBounds_[2 * static_cast<std::size_t>(fixed) + 1];
             std::span<const DrawVertex> mesh;
             if (cell.epoch != list.atlas_.Epoch()) {
-                mesh = GlyphMesh(glyph);
+                mesh = GlyphMesh(glyph, bold ? kBoldThickness : 1.0f);
                 if (!MeshBounds(mesh, lo, hi)) return;  // no ink
             }
             if (cell.epoch == list.atlas_.Epoch() || list.Bake(cell, mesh, lo, hi, step)) {
@@ -621,7 +619,7 @@ void DrawList::AppendText(const TextLabel& label, Vec2 origin, float size, TextA
             TriangleSink sink(list.vertices_);
             AppendTransformed(sink, mesh, m, color);
         }
-    } placer(*this, toPixels, label.color);
+    } placer(*this, toPixels, label.color, label.bold);
     LayOutText(label.text, origin, size, align, yUp, placer);
 }
 
@@ -671,9 +669,9 @@ void DrawList::DrawImage(const Image& image) {
     if (image.fullScreen) {
         max = {static_cast<float>(width_), static_cast<float>(height_)};
     } else {
-        Vec2 half = image.size * 0.5f;
-        min = canvas.ToPixels(image.center - half);
-        max = canvas.ToPixels(image.center + half);
+        Vec2 half = image.size * 0.5f, center = image.PlacedCenter(canvas);
+        min = canvas.ToPixels(center - half);
+        max = canvas.ToPixels(center + half);
     }
     TriangleSink sink(vertices_);
     Image::Fill fill = image.fill;
@@ -908,8 +906,8 @@ void DrawList::DrawUIText(const TextLabel& label) {
     if (label.color.a <= 0 || !(label.fontSize > 0)) return;
     TextPlacement place = PlaceText(label);
     if (!(place.size > 0)) return;
-    AppendText(label, canvas.ToPixels(place.origin), place.size * canvas.scale, ToTextAlign(label.alignment),
-               false, Affine2::Identity());
+    AppendText(label, canvas.ToPixels(place.origin + canvas.AnchorShift(label.anchor)),
+               place.size * canvas.scale, ToTextAlign(label.alignment), false, Affine2::Identity());
 }
 
 }  // namespace qvr

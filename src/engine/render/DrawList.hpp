@@ -42,6 +42,7 @@
 #include "engine/render/Tessellate.hpp"
 #include "engine/render/VectorFont.hpp"
 #include "engine/render/detail/TextureAtlas.hpp"
+#include "engine/ui/Canvas.hpp"
 
 namespace qvr {
 
@@ -49,29 +50,19 @@ class GraphicsSystem;
 class ParticleEmitter;
 class Scene;
 
-// The 1080 x 1920 canvas fitted inside the window with one scale and centred, so a window of another
-// shape gets bars at the sides or at the top and bottom.
-struct CanvasTransform {
-    float scale = 1;
-    Vec2 offset;  // pixel position of the canvas's top-left corner
-
-    static CanvasTransform Fit(int pixelWidth, int pixelHeight);
-    Vec2 ToPixels(Vec2 canvas) const { return {offset.x + canvas.x * scale, offset.y + canvas.y * scale}; }
-    // For pointer mapping; a point on a bar maps outside 0..1080 x 0..1920.
-    Vec2 ToCanvas(Vec2 pixel) const {
-        return scale > 0 ? Vec2{(pixel.x - offset.x) / scale, (pixel.y - offset.y) / scale} : Vec2{};
-    }
-};
-
 class DrawList {
 public:
     // `pages`: what the C library's calloc costs, for the atlas's texture (see CallocPages).
     explicit DrawList(CallocPages pages = CallocPages::Lazy);
 
     // Clears and refills the list with the drawables of `graphics` (components of `scene`) for a picture of
-    // the given size: the camera's view height fills it and its width shows as much of the world as the
-    // shape allows. Changes nothing in the scene.
-    void Build(const GraphicsSystem& graphics, Scene& scene, int pixelWidth, int pixelHeight);
+    // the given size: the camera's view height fills it (as framed, see Camera) and its width shows as much
+    // of the world as the shape allows; the canvas is fitted into the picture's safe area. Changes nothing
+    // in the scene.
+    void Build(const GraphicsSystem& graphics, Scene& scene, const ViewShape& view);
+    void Build(const GraphicsSystem& graphics, Scene& scene, int pixelWidth, int pixelHeight) {
+        Build(graphics, scene, ViewShape{pixelWidth, pixelHeight});
+    }
 
     // Triangles, three vertices each, in pixels.
     const std::vector<DrawVertex>& Vertices() const { return vertices_; }
@@ -115,6 +106,7 @@ private:
         uint64_t materialStamp = 0;
         Color color;
         Vec2 a, b, c;  // a renderer's size; a widget's center and size, and the texture offset
+        Vec2 d;        // a widget's anchor
         float f0 = 0, f1 = 0;
         int i0 = 0;
         int unused = 0;  // no padding, so keys compare bit for bit (a -0 is not a 0, a NaN is itself)
@@ -129,7 +121,7 @@ private:
             return difference == 0;
         }
     };
-    static_assert(sizeof(ItemKey) == 8 * sizeof(uint64_t) + sizeof(Color) + 6 * sizeof(float) +
+    static_assert(sizeof(ItemKey) == 8 * sizeof(uint64_t) + sizeof(Color) + 8 * sizeof(float) +
                                          2 * sizeof(float) + 2 * sizeof(int),
                   "ItemKey has padding");
     static_assert(sizeof(ItemKey) % sizeof(uint64_t) == 0);
@@ -240,6 +232,7 @@ private:
     Affine2 worldToPixels_;
     float worldScale_ = 1;  // pixels per world unit
     bool worldVisible_ = false;
+    bool worldText_ = true;  // the camera draws world-space labels
     Color clearColor_ = colors::Black;
     int width_ = 0, height_ = 0;
     uint64_t builds_ = 0;

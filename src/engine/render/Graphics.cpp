@@ -1,6 +1,7 @@
 #include "engine/render/Graphics.hpp"
 
 #include <algorithm>
+#include <cmath>
 
 #include "engine/render/ParticleEmitter.hpp"
 #include "engine/render/VectorFont.hpp"
@@ -26,6 +27,18 @@ TextPlacement PlaceText(const TextLabel& label) {
     if (label.alignment == TextAlignment::Left) p.origin.x -= 0.5f * label.size.x;
     if (label.alignment == TextAlignment::Right) p.origin.x += 0.5f * label.size.x;
     return p;
+}
+
+bool Camera::WorldToPixels(int pixelWidth, int pixelHeight, Affine2& out) const {
+    const float size = orthographicSize * frameZoom;
+    if (!(size > 0) || !std::isfinite(size)) return false;
+    const Vec3 p = Object().Position();
+    const Vec2 c = Vec2{p.x, p.y} + drawOffset;
+    const float h = static_cast<float>(pixelHeight), k = h / (2 * size);
+    const Vec2 middle = Vec2{0.5f * static_cast<float>(pixelWidth), 0.5f * h} + frameShift * (0.5f * h);
+    // World y up becomes pixel y down.
+    out = {k, 0, 0, -k, middle.x - c.x * k, middle.y + c.y * k};
+    return true;
 }
 
 std::atomic<uint64_t> Material::stamps_{0};

@@ -63,6 +63,18 @@ public:
     Color background = colors::Black;
     // Added to the position in drawing only (a shake): nothing that plays reads it.
     Vec2 drawOffset;
+    // The view's framing in the window, in drawing only too: the view is drawn `frameZoom` times smaller
+    // (showing that much more of the world) with its centre moved from the picture's by `frameShift`, in
+    // half picture heights, x right and y down. The camera controller sets them so that play stays clear
+    // of the HUD.
+    float frameZoom = 1;
+    Vec2 frameShift;
+    // Whether world-space labels are drawn: a panel over the world hides them.
+    bool drawWorldText = true;
+
+    // From world units to the pixels of a picture of this size, y down, as drawn (framing and shake
+    // included); nothing when the camera has no size.
+    bool WorldToPixels(int pixelWidth, int pixelHeight, Affine2& out) const;
 };
 
 // A UI image: a rectangle filled with its colour, or a sprite tinted by it, or a material's gradient.
@@ -97,11 +109,13 @@ public:
     Color color = colors::White;
     TextAlignment alignment = TextAlignment::Center;
     bool worldSpace = false;
+    bool bold = false;  // heavier strokes, same layout (a banner)
 };
 
-// Where a canvas label's text is drawn (canvas units): the cap height, which is `fontSize` scaled down
-// just enough that the text's ink stays inside the label's rectangle, and the first line's baseline at
-// the alignment's edge. The lines are centred as a block from the first cap top to the last baseline.
+// Where a canvas label's text is drawn (canvas units, before its anchor moves it): the cap height, which is
+// `fontSize` scaled down just enough that the text's ink stays inside the label's rectangle, and the first
+// line's baseline at the alignment's edge. The lines are centred as a block from the first cap top to the
+// last baseline.
 // This is the one place where text is fitted: every caption on every screen fits its widget this way.
 struct TextPlacement {
     Vec2 origin;

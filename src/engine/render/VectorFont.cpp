@@ -584,9 +584,9 @@ thread_local GlyphCache glyphCache;
 
 int GlyphCount() { return kGlyphCount + 1; }
 
-std::span<const DrawVertex> GlyphMesh(int glyph) {
-    if (glyph < 0 || glyph > kGlyphCount) return {};
-    return Mesh(glyphCache.For(kStroke), glyph);
+std::span<const DrawVertex> GlyphMesh(int glyph, float thickness) {
+    if (glyph < 0 || glyph > kGlyphCount || !(thickness > 0)) return {};
+    return Mesh(glyphCache.For(kStroke * thickness), glyph);
 }
 
 void DrawText(TriangleSink& sink, std::string_view text, Vec2 origin, float size, Color color,

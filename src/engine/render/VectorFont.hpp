@@ -56,8 +56,11 @@ void LayOutText(std::string_view text, Vec2 origin, float size, TextAlign align,
                 GlyphVisitor& visitor);
 
 // How many glyph meshes there are (every printable character and the box for the others), and one of
-// them at the designed weight, in its own units (+y up). The span lasts until the next text call.
+// them at the designed weight (or `thickness` times it), in its own units (+y up). The span lasts until
+// the next text call.
 int GlyphCount();
-std::span<const DrawVertex> GlyphMesh(int glyph);
+std::span<const DrawVertex> GlyphMesh(int glyph, float thickness = 1.0f);
+// The stroke weight of bold text (TextLabel::bold), times the designed one.
+constexpr float kBoldThickness = 1.6f;
 
 }  // namespace qvr

@@ -15,6 +15,9 @@ class SceneObject;
 struct InputFrame {
     bool pointerDown = false;
     Vec2 pointer{540, 960};
+    // The pointer is a mouse resting over the window (a finger lifts away): buttons under it show so.
+    // Looks only: nothing that plays reads it, and recordings leave it out.
+    bool pointerHovers = false;
     bool space = false;
     bool escape = false;
     const std::string* clickWidget = nullptr;  // press this named UI button (scripts, the bot)

@@ -25,9 +25,21 @@ void UISystem::Register(Component& c, bool attached) {
             w->ui_ = this;
         } else {
             std::erase(widgets_, w);
+            std::erase(hovered_, w);
             w->ui_ = nullptr;
         }
     }
+}
+
+void Button::SetHovered(bool hovered) {
+    if (hovered_ == hovered) return;
+    hovered_ = hovered;
+    if (auto* l = look.Get()) l->WakeFrames();
+}
+
+void Button::Pressed() {
+    ++presses_;
+    if (auto* l = look.Get()) l->WakeFrames();
 }
 
 void UIWidget::Moved() {
@@ -61,13 +73,18 @@ bool UISystem::Above(const UIWidget& a, const UIWidget& b) const {
     return false;
 }
 
-Button* UISystem::TopButtonAt(Vec2 p) const {
+UIWidget* UISystem::TopWidgetAt(Vec2 p) const {
     // Later widgets and higher sorting orders are drawn on top, so they take the pointer first.
     UIWidget* top = nullptr;
     for (auto* w : widgets_) {
-        if (!w->Visible() || !w->blocksPointer || !w->Contains(p)) continue;
+        if (!w->Visible() || !w->blocksPointer || !Hits(*w, p)) continue;
         if (!top || w->sortingOrder >= top->sortingOrder) top = w;
     }
+    return top;
+}
+
+Button* UISystem::TopButtonAt(Vec2 p) const {
+    UIWidget* top = TopWidgetAt(p);
     if (!top) return nullptr;
     if (auto* b = dynamic_cast<Button*>(top)) return b;
     Button* stand = top->tapPresses.Get();
@@ -88,6 +105,7 @@ bool UISystem::Reachable(const UIWidget& w) const {
 
 void UISystem::Press(Button& b, Input& input) {
     if (!b.interactable) return;
+    b.Pressed();
     input.SetSelected(&b.Object());
     Scene::Contain("click", &b.Object(), [&] { b.onClick.Raise(); });
 }
@@ -110,6 +128,22 @@ bool UISystem::Click(const std::string& widgetName, Input& input) {
     return false;
 }
 
+// The button a resting mouse is on is the hovered one (not the button a panel's sky stands for: the
+// pointer is on the sky); none while a finger plays. Only changes are written.
+void UISystem::UpdateHover(const InputFrame& frame) {
+    if (!frame.pointerHovers && hovered_.empty()) return;
+    UIWidget* top = frame.pointerHovers ? TopWidgetAt(frame.pointer) : nullptr;
+    auto* now = dynamic_cast<Button*>(top);
+    if (now && !Reachable(*now)) now = nullptr;
+    for (Button* b : hovered_)
+        if (b != now) b->SetHovered(false);
+    hovered_.clear();
+    if (now) {
+        now->SetHovered(true);
+        hovered_.push_back(now);
+    }
+}
+
 void UISystem::ProcessInput(const InputFrame& frame, Input& input) {
     // Nothing is pressed before these two, so the shown widgets are those of the last liveness change.
     const std::vector<UIWidget*>& shown = ShownWidgets();
@@ -122,8 +156,9 @@ void UISystem::ProcessInput(const InputFrame& frame, Input& input) {
     }
     bool over = false;
     for (auto* w : shownBlocking_)
-        if (w->Contains(frame.pointer)) over = true;
+        if (Hits(*w, frame.pointer)) over = true;
     input.SetPointerOverUI(over);
+    UpdateHover(frame);
     if (frame.pointerDown) {
         if (Button* b = TopButtonAt(frame.pointer))
             Press(*b, input);

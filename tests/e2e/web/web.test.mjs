@@ -1,5 +1,7 @@
 // The browser build played in headless Chromium: the page draws, taps and keys reach the game, a landing
-// shows through the test hook, the best score lives in localStorage, and a phone neither scrolls nor zooms.
+// shows through the test hook, the best score lives in localStorage, a phone neither scrolls nor zooms, and
+// the HUD keeps a band of its own (what the game draws where, read through window.qvr.screen()) as the
+// window changes shape and with a page's safe-area insets.
 // Needs the built bundle (./run web --no-serve) and Debian's chromium; `./run test` prepares both.
 //   cd tests/e2e/web && npm install && node --test
 import assert from "node:assert/strict";
@@ -13,7 +15,7 @@ import { bundleFiles, canvasToPage, decodePng, distinctColors, launch, medianCol
 const skyTop = [0.114, 0.078, 0.302];
 const skyBottom = [0.278, 0.157, 0.337];
 const scrim = [0.03, 0.02, 0.1];
-const scrimAlpha = 0.9;
+const scrimAlpha = 0.55;
 const colorTolerance = 0.03;
 
 let server;
@@ -86,7 +88,7 @@ test("the home screen draws at the device's pixel ratio, without errors", async 
   const shot = await screenshotColors(page);
   assert.equal(shot.image.width, 900);
   assert.ok(distinctColors(shot.image) > 200, "the canvas is blank or nearly so");
-  // The home panel's scrim dims the sky, so the panel reads clearly over the world.
+  // The home panel's scrim dims the sky lightly: the panel reads clearly and the world shows through.
   for (const [color, sky, where] of [[shot.top, skyTop, "top rows"], [shot.bottom, skyBottom, "bottom rows"]])
     assertColorNear(color, sky.map((v, c) => v + (scrim[c] - v) * scrimAlpha), where);
 
@@ -438,4 +440,85 @@ test("a landing buzzes short and a loss long where the device vibrates, and a mu
       assert.deepEqual(logs.errors, []);
     });
   }
+});
+
+// ---- The HUD's band and the window's shape ----------------------------------------------------------
+
+// Space when the rocket lines up, until the run has landed `count` times in all; then the glides settle.
+async function landTo(page, count) {
+  for (const deadline = Date.now() + 30000; (await page.evaluate(() => window.qvr.landings())) < count;) {
+    assert.ok(Date.now() < deadline, `no landing number ${count} after 30 s`);
+    await page.evaluate(() => window.qvr.spaceWhenAimed());
+    await page.waitForTimeout(400);
+  }
+  await page.waitForTimeout(700);
+}
+
+const overlaps = (a, b) => b.x0 < a.x1 && a.x0 < b.x1 && b.y0 < a.y1 && a.y0 < b.y1;
+const inside = (box, x0, y0, x1, y1) => box.x0 >= x0 - 0.5 && box.y0 >= y0 - 0.5 && box.x1 <= x1 + 0.5 && box.y1 <= y1 + 0.5;
+
+// Every HUD part and every planet from the active one on lies on the window (within `safe`, canvas pixels
+// top, right, bottom, left); the HUD's parts keep apart, and no planet ahead touches one.
+async function checkScreen(page, when, size, safe = [0, 0, 0, 0]) {
+  const screen = await page.evaluate(() => window.qvr.screen());
+  assert.deepEqual([screen.width, screen.height], size, `${when}: the game's window`);
+  const hud = screen.parts.filter((p) => p.ahead < 0);
+  assert.ok(hud.some((p) => p.what === "pause") && hud.some((p) => p.what === "score"), `${when}: the HUD is up`);
+  const [top, right, bottom, left] = safe;
+  for (const part of hud)
+    assert.ok(inside(part, left, top, screen.width - right, screen.height - bottom), `${when}: the ${part.what} leaves the safe area`);
+  for (let i = 0; i < hud.length; i++)
+    for (let j = i + 1; j < hud.length; j++)
+      assert.ok(!overlaps(hud[i], hud[j]), `${when}: the ${hud[i].what} meets the ${hud[j].what}`);
+  const planets = screen.parts.filter((p) => p.ahead >= 0);
+  assert.ok(planets.some((p) => p.ahead === 3), `${when}: three planets ahead`);
+  for (const p of planets) {
+    assert.ok(inside(p, 0, 0, screen.width, screen.height - bottom), `${when}: ${p.what} of the planet ${p.ahead} ahead is off the window`);
+    if (p.ahead === 0) continue;
+    for (const part of hud) assert.ok(!overlaps(p, part), `${when}: ${p.what} of the planet ${p.ahead} ahead is under the ${part.what}`);
+  }
+}
+
+async function resize(page, width, height) {
+  await page.setViewportSize({ width, height });
+  await page.waitForFunction(([w, h]) => {
+    const s = window.qvr.screen();
+    return s && s.width === w && s.height === h;
+  }, [width, height], { timeout: 10000 });
+  await page.waitForTimeout(700);  // the planets ahead glide inside a narrower field
+}
+
+test("the batch and the HUD stay on screen and apart as the window goes 1080x1920, 720x1920, 1920x1080 mid-run", async (t) => {
+  const { page, logs } = await openGame(t, { query: "?seed=3", context: { viewport: { width: 1080, height: 1920 } } });
+  await page.keyboard.press("Space");  // TAP TO PLAY
+  await landTo(page, 2);
+  await checkScreen(page, "1080x1920", [1080, 1920]);
+  await resize(page, 720, 1920);
+  await checkScreen(page, "720x1920 at once", [720, 1920]);
+  await landTo(page, 3);
+  await checkScreen(page, "720x1920 after a landing", [720, 1920]);
+  await resize(page, 1920, 1080);
+  await checkScreen(page, "1920x1080 at once", [1920, 1080]);
+  await landTo(page, 4);
+  await checkScreen(page, "1920x1080 after a landing", [1920, 1080]);
+  assert.equal(await page.evaluate(() => window.qvr.errors()), 0);
+  assert.deepEqual(logs.errors, []);
+});
+
+test("with a notch and a home bar the HUD stays inside the safe area and the canvas still fills the page", async (t) => {
+  const { page, logs } = await openGame(t, {
+    query: "?safe-area=47,0,34,0",
+    context: { viewport: { width: 390, height: 844 }, deviceScaleFactor: 3 },
+  });
+  const canvas = await page.evaluate(() => {
+    const c = document.getElementById("canvas");
+    return [c.width, c.height, c.getBoundingClientRect().width, c.getBoundingClientRect().height];
+  });
+  assert.deepEqual(canvas, [1170, 2532, 390, 844], "the canvas fills the page, at three pixels each");
+  await page.keyboard.press("Space");
+  await landTo(page, 2);
+  await checkScreen(page, "390x844 with insets", [1170, 2532], [141, 0, 102, 0]);
+  const pause = (await page.evaluate(() => window.qvr.screen())).parts.find((p) => p.what === "pause");
+  assert.ok(pause.y0 >= 141, "the pause button sits under the notch");
+  assert.deepEqual(logs.errors, []);
 });

@@ -332,11 +332,11 @@ TEST_F(DrawListTest, TakesTheClearColourFromTheCameraAndLeavesTheViewAlone) {
     auto& camera = AddCamera({0, 0, 0}, 8);
     camera.background = kBlue;
     camera.aspect = 0.75f;
-    engine.viewAspect = 0.75f;
+    engine.view = ViewShape{300, 400};
     list.Build(engine.graphics, engine.scene, 300, 600);
     list.Build(engine.graphics, engine.scene, 1920, 1080);
     EXPECT_FLOAT_EQ(camera.aspect, 0.75f);
-    EXPECT_FLOAT_EQ(engine.viewAspect, 0.75f);
+    EXPECT_TRUE(engine.view == (ViewShape{300, 400}));
     EXPECT_EQ(list.ClearColor(), kBlue);
 
     // The first camera wins; a disabled one does not count.
@@ -464,6 +464,111 @@ TEST(CanvasTransform, FitsTheCanvasCentredAndMapsBack) {
     }
     // A bar is outside the canvas.
     EXPECT_LT(CanvasTransform::Fit(1920, 1080).ToCanvas({100, 500}).x, 0);
+}
+
+// Insets the interface keeps clear of: the canvas fits between them, and an anchored widget keeps to its
+// edge or corner of what is left, however the window is shaped.
+TEST(CanvasTransform, FitsIntoTheSafeAreaAndAnchorsToItsEdges) {
+    struct Case {
+        const char* name;
+        ViewShape view;
+        float scale;
+        Vec2 safeMin, safeMax;  // canvas units
+    };
+    const Case cases[] = {
+        {"9:16", {1080, 1920}, 1, {0, 0}, {1080, 1920}},
+        {"tall", {1080, 2340}, 1, {0, -210}, {1080, 2130}},
+        {"wide", {1920, 1080}, 0.5625f, {-1166.67f, 0}, {2246.67f, 1920}},
+        {"a notch and a home bar", {1080, 2340, {120, 0, 60, 0}}, 1, {0, -120}, {1080, 2040}},
+        {"on its side", {2340, 1080, {0, 120, 60, 120}}, 1020.0f / 1920, {-1436.47f, 0}, {2516.47f, 1920}},
+        {"insets past the window", {100, 100, {200, -5, NAN, 0}}, 0, {0, 0}, {1080, 1920}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const CanvasTransform t = CanvasTransform::Fit(c.view);
+        EXPECT_NEAR(t.scale, c.scale, 1e-5f);
+        EXPECT_NEAR(t.safeMin.x, c.safeMin.x, 0.02f);
+        EXPECT_NEAR(t.safeMin.y, c.safeMin.y, 0.02f);
+        EXPECT_NEAR(t.safeMax.x, c.safeMax.x, 0.02f);
+        EXPECT_NEAR(t.safeMax.y, c.safeMax.y, 0.02f);
+        if (t.scale <= 0) continue;
+        // The canvas sits in the middle of the safe area: a middle-anchored widget never moves.
+        EXPECT_EQ(t.AnchorShift(anchors::Middle), Vec2(0, 0));
+        const Vec2 topLeft = t.ToPixels(Vec2{0, 0} + t.AnchorShift(anchors::TopLeft));
+        EXPECT_NEAR(topLeft.x, c.view.safe.left, 0.05f);
+        EXPECT_NEAR(topLeft.y, c.view.safe.top, 0.05f);
+        const Vec2 topRight = t.ToPixels(Vec2{kCanvasWidth, 0} + t.AnchorShift(anchors::TopRight));
+        EXPECT_NEAR(topRight.x, static_cast<float>(c.view.width) - c.view.safe.right, 0.05f);
+        const Vec2 top = t.ToPixels(Vec2{540, 0} + t.AnchorShift(anchors::Top));
+        EXPECT_NEAR(top.y, c.view.safe.top, 0.05f);
+        EXPECT_NEAR(top.x, t.ToPixels({540, 0}).x, 0.05f) << "the middle of the top edge";
+    }
+}
+
+// The camera's framing moves and zooms the picture only; without one (1, none) the world is drawn as the
+// plain view: its height fills the picture.
+TEST_F(DrawListTest, CameraFramingZoomsAndShiftsThePictureAndNothingElse) {
+    auto& camera = AddCamera({3, 4, -10}, 10);
+    Affine2 m;
+    ASSERT_TRUE(camera.WorldToPixels(1000, 2000, m));
+    EXPECT_EQ(m.Apply({3, 4}), Vec2(500, 1000));
+    EXPECT_EQ(m.Apply({3, 14}), Vec2(500, 0)) << "the view's top is the picture's";
+    camera.frameZoom = 2;
+    camera.frameShift = {0.1f, 0.5f};
+    ASSERT_TRUE(camera.WorldToPixels(1000, 2000, m));
+    const Vec2 centre = m.Apply({3, 4}), top = m.Apply({3, 14});
+    EXPECT_NEAR(centre.x, 600, 1e-3f);
+    EXPECT_NEAR(centre.y, 1500, 1e-3f);
+    EXPECT_NEAR(centre.y - top.y, 500, 1e-3f) << "half as large";
+    EXPECT_EQ(camera.Object().Position(), Vec3(3, 4, -10));
+    EXPECT_EQ(camera.orthographicSize, 10);
+    camera.orthographicSize = 0;
+    EXPECT_FALSE(camera.WorldToPixels(1000, 2000, m));
+}
+
+// A camera that does not draw world text leaves out world labels, and only them; a bold label draws
+// thicker strokes in the same place.
+TEST_F(DrawListTest, WorldTextCanBeLeftOutAndBoldLabelsInkMore) {
+    auto& camera = AddCamera({0, 0, -10}, 8);
+    AddSprite("Dot", {0, 0, 0}, kRed);
+    auto& world = engine.scene.CreateObject("Label").AddComponent<TextLabel>();
+    world.worldSpace = true;
+    world.fontSize = 1;
+    world.text = "+10";
+    list.Build(engine.graphics, engine.scene, 540, 960);
+    const size_t withText = list.Vertices().size();
+    camera.drawWorldText = false;
+    list.Build(engine.graphics, engine.scene, 540, 960);
+    EXPECT_LT(list.Vertices().size(), withText);
+    EXPECT_GT(list.Vertices().size(), 0u) << "the sprite still draws";
+    camera.drawWorldText = true;
+    list.Build(engine.graphics, engine.scene, 540, 960);
+    EXPECT_EQ(list.Vertices().size(), withText);
+
+    // Each label alone on the canvas: the pixels its ink lights.
+    camera.Object().SetActive(false);
+    auto& plainLabel = AddLabel("Plain", "300!", colors::White);
+    auto& boldLabel = AddLabel("Bold", "300!", colors::White);
+    boldLabel.bold = true;
+    for (TextLabel* l : {&plainLabel, &boldLabel}) {
+        l->size = {800, 200};
+        l->fontSize = 100;
+    }
+    auto inkArea = [&](TextLabel& shown) {
+        plainLabel.Object().SetActive(&shown == &plainLabel);
+        boldLabel.Object().SetActive(&shown == &boldLabel);
+        DrawList own;
+        own.Build(engine.graphics, engine.scene, 1080, 1920);
+        std::vector<uint8_t> rgba;
+        std::string error;
+        EXPECT_TRUE(sim::RenderDrawList(own, 1080, 1920, rgba, error)) << error;
+        int lit = 0;
+        for (size_t i = 0; i < rgba.size(); i += 4) lit += rgba[i] > 128 ? 1 : 0;
+        return lit;
+    };
+    const int plain = inkArea(plainLabel), bold = inkArea(boldLabel);
+    EXPECT_GT(plain, 0);
+    EXPECT_GT(bold, plain * 5 / 4) << "heavier strokes";
 }
 
 TEST_F(DrawListTest, CanvasImagesAreLetterboxedInAWideWindow) {

@@ -224,6 +224,69 @@ TEST(UI, TheFrontLayerTakesTheKeysAndHidesWhatLiesUnderIt) {
     EXPECT_EQ(behind.clicks, 1);
 }
 
+// A widget anchored to the top of a tall window's safe area is pressed where the window shows it, not
+// where the canvas would have it.
+TEST(UI, AnchoredButtonsArePressedWhereTheWindowShowsThem) {
+    TestEngine t;
+    t.engine.view = ViewShape{1080, 2340, {100, 0, 0, 0}};  // the canvas sits 260 px below the window's top
+    std::vector<Clickable> buttons;
+    buttons.reserve(1);
+    auto& pause = MakeButton(t, buttons, "Pause", {120, 100});
+    pause.button->anchor = anchors::TopLeft;
+    pause.button->onClick.Add([&] { ++pause.clicks; });
+    const CanvasTransform canvas = CanvasTransform::Fit(t.engine.view);
+    const Vec2 shown = pause.button->PlacedCenter(canvas);
+    EXPECT_NEAR(canvas.ToPixels(shown).y, 200, 1e-3f) << "100 px under the safe area's top";
+    t.RunFrames(1, TestEngine::kFrame, PressAt({120, 100}));
+    EXPECT_EQ(pause.clicks, 0) << "nothing is drawn at its canvas place";
+    t.RunFrames(1, TestEngine::kFrame, PressAt(shown));
+    EXPECT_EQ(pause.clicks, 1);
+}
+
+// A mouse resting on a button hovers it (a finger never does, nor a button under a panel in front); each
+// press moves its count on, and both wake its look.
+TEST(UI, ButtonsKnowWhenTheyAreHoveredAndPressed) {
+    TestEngine t;
+    std::vector<Clickable> buttons;
+    buttons.reserve(3);
+    auto& play = MakeButton(t, buttons, "Play", {540, 960});
+    auto& other = MakeButton(t, buttons, "Other", {540, 1400});
+    int wakes = 0;
+    auto& look = t.Record(t.Object("Look"));
+    look.onFrame = [&](Recorder& r) {
+        ++wakes;
+        r.SleepFrames();
+    };
+    play.button->look = RefTo<Component>(look);
+    t.RunFrames(1);
+    wakes = 0;
+
+    InputFrame mouse = HoverAt({540, 960});
+    mouse.pointerHovers = true;
+    t.RunFrames(2, TestEngine::kFrame, mouse);
+    EXPECT_TRUE(play.button->Hovered());
+    EXPECT_FALSE(other.button->Hovered());
+    EXPECT_EQ(wakes, 1) << "woken once, when it changed";
+    t.RunFrames(1, TestEngine::kFrame, HoverAt({540, 960}));  // a finger's last place
+    EXPECT_FALSE(play.button->Hovered());
+
+    const uint32_t before = play.button->Presses();
+    t.RunFrames(1, TestEngine::kFrame, PressAt({540, 960}));
+    EXPECT_EQ(play.button->Presses(), before + 1);
+    const std::string name = "Play";
+    InputFrame byName;
+    byName.clickWidget = &name;
+    t.RunFrames(1, TestEngine::kFrame, byName);
+    EXPECT_EQ(play.button->Presses(), before + 2) << "a press by name shows as one too";
+
+    auto& cover = t.Object("Cover").AddComponent<Image>();
+    cover.fullScreen = true;
+    cover.sortingOrder = 5;
+    t.RunFrames(1, TestEngine::kFrame, mouse);
+    EXPECT_FALSE(play.button->Hovered()) << "under the panel in front";
+    EXPECT_TRUE(t.log.Lines().empty());
+}
+
 TEST(UI, PointerOverUIMeansOverAVisibleBlockingWidget) {
     TestEngine t;
     auto& panel = t.Object("Panel").AddComponent<UIWidget>();
