@@ -112,11 +112,13 @@ export async function launch(options = {}, extraArgs = []) {
 
 // The game's canvas point (1080 x 1920 units, y down) in CSS pixels of a page whose canvas fills a
 // viewport of `width` x `height`: the canvas is fitted with one scale and centred (DrawList's transform).
-export function canvasToPage(point, width, height) {
-  const scale = Math.min(width / 1080, height / 1920);
+export function canvasToPage(point, width, height, safe = [0, 0, 0, 0]) {
+  const [top, right, bottom, left] = safe;
+  const w = width - left - right, h = height - top - bottom;
+  const scale = Math.min(w / 1080, h / 1920);
   return {
-    x: (width - 1080 * scale) / 2 + point.x * scale,
-    y: (height - 1920 * scale) / 2 + point.y * scale,
+    x: left + (w - 1080 * scale) / 2 + point.x * scale,
+    y: top + (h - 1920 * scale) / 2 + point.y * scale,
   };
 }
 

@@ -124,10 +124,11 @@ test("the loading page looks as the home screen it turns into, at every window s
   const manifest = JSON.parse(readFileSync(join(webDir, "manifest.webmanifest"), "utf8"));
   assert.deepEqual([manifest.theme_color, manifest.background_color], [look.skyTop, look.skyBottom],
     "the installed app's status bar and splash are not the page's sky");
-  // Phones (a tall one and 9:16), a tablet's 3:4 and a desktop's 16:9.
-  for (const viewport of [{ width: 390, height: 844 }, { width: 540, height: 960 }, { width: 768, height: 1024 },
-    { width: 1920, height: 1080 }]) {
-    const shape = `${viewport.width}x${viewport.height}`;
+  // Phones (a tall one, with and without a notch and a home bar, and 9:16), a tablet's 3:4 and a desktop's
+  // 16:9. Insets (top, right, bottom, left) come as the page's "?safe-area=", for the page and the game alike.
+  for (const { safe, ...viewport } of [{ width: 390, height: 844 }, { width: 390, height: 844, safe: [47, 0, 34, 0] },
+    { width: 540, height: 960 }, { width: 768, height: 1024 }, { width: 1920, height: 1080 }]) {
+    const shape = `${viewport.width}x${viewport.height}` + (safe ? `-safe-${safe.join("-")}` : "");
     await t.test(shape, async (t) => {
       // The game is held back until the page has been looked at.
       let release;
@@ -137,7 +138,7 @@ test("the loading page looks as the home screen it turns into, at every window s
         await held;
         await route.continue();
       });
-      await page.goto(server.url);
+      await page.goto(server.url + (safe ? `?safe-area=${safe.join(",")}` : ""));
       await page.waitForFunction(() => document.getElementById("title").complete && document.getElementById("title").naturalWidth > 0);
       const loading = await screenshot(page, `loading-${shape}`);
       const parts = await page.evaluate(() => {
@@ -157,9 +158,9 @@ test("the loading page looks as the home screen it turns into, at every window s
 
       // The title's ink in the same place, at the same size, around where the home layout puts it.
       const margin = 60 * Math.min(viewport.width / 1080, viewport.height / 1920);
-      const from = canvasToPage({ x: look.title.left, y: look.title.top }, viewport.width, viewport.height);
+      const from = canvasToPage({ x: look.title.left, y: look.title.top }, viewport.width, viewport.height, safe);
       const to = canvasToPage({ x: look.title.left + look.title.width, y: look.title.top + look.title.height },
-        viewport.width, viewport.height);
+        viewport.width, viewport.height, safe);
       const region = { left: Math.floor(from.x - margin), top: Math.floor(from.y - margin),
         right: Math.ceil(to.x + margin), bottom: Math.ceil(to.y + margin) };
       const page0 = brightInk(loading, region), game0 = brightInk(game, region);
