@@ -393,6 +393,9 @@ Task GameManager::ResetGame(bool showHome) {
 
 void GameManager::ReportRun() {
     if (run_ != RunState::Begun) return;
+    // A run left or closed before it scored or was lost was hardly played: a row of 0 would only crowd out
+    // runs that were. A run lost at 0 is a finished run, and is listed.
+    if (Score == 0 && looseCount == 0) return;
     GameServicesManager::ReportRunScore(static_cast<uint64_t>(GetScene().LoadCount()), Score);
 }
 

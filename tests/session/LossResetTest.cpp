@@ -584,8 +584,8 @@ TEST_F(Reset, FromThePausePanelRestartResumesTheSoundAndHomeLeavesItPaused) {
 
 // The board lists runs: each run once, at its score when it ended. A lost run is on it at once (so TOP
 // SCORES from the game-over panel lists it), a continue carries that entry on, a run left from the pause
-// panel is one too, equal scores are two runs, and the run in play when the game closes is the last. A test
-// build puts nothing on it, as it reports nothing.
+// panel is one too, equal scores are two runs, and the run in play when the game closes is the last; a run
+// left before it scored or was lost is none. A test build puts nothing on it, as it reports nothing.
 TEST_F(Reset, TheBoardHoldsEachRunOnceAtItsFinalScore) {
     using Scores = std::vector<int64_t>;
     Start();
@@ -620,6 +620,20 @@ TEST_F(Reset, TheBoardHoldsEachRunOnceAtItsFinalScore) {
     EXPECT_EQ(Host().TopScores(), (Scores{12, 12})) << "a run in play is not on it yet";
     EXPECT_TRUE(Host().Shutdown());
     EXPECT_EQ(Host().TopScores(), (Scores{12, 12, 1})) << "closing the game ends the run in play";
+
+    // A run left before it scored or was lost was hardly played: no row of 0. One lost at 0 is a run.
+    Start();
+    Click("pauseBtn");
+    StepSeconds(0.5f);
+    Click("RestartBtn");
+    ASSERT_TRUE(StepUntilReloaded());
+    Step();
+    EXPECT_TRUE(Host().TopScores().empty()) << "restarted at 0 from the pause panel";
+    SpendPlusRocket();
+    Gm().OnLoose();
+    EXPECT_EQ(Host().TopScores(), Scores{0}) << "lost at 0";
+    EXPECT_TRUE(Host().Shutdown());
+    EXPECT_EQ(Host().TopScores(), Scores{0});
 
     FlowOptions test;
     test.debugBuild = true;
