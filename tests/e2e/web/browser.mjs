@@ -112,6 +112,20 @@ export async function launch(options = {}, extraArgs = []) {
 
 // The game's canvas point (1080 x 1920 units, y down) in CSS pixels of a page whose canvas fills a
 // viewport of `width` x `height`: the canvas is fitted with one scale and centred (DrawList's transform).
+// Runs `step` until `done()` holds, with the patience counted in the game's own frames (`frames`; 60 are a
+// second of play), not in wall time: a slow or busy machine, several browsers on two cores, draws fewer
+// frames a second and so gets as many chances as a fast one. Five minutes of wall time stop a game that no
+// longer draws. Throws "WHAT after N frames".
+export async function untilDone(page, { done, step, frames, what }) {
+  const from = await page.evaluate(() => window.qvr.frames());
+  const wallDeadline = Date.now() + 300000;
+  while (!(await done())) {
+    const ran = (await page.evaluate(() => window.qvr.frames())) - from;
+    if (ran >= frames || Date.now() >= wallDeadline) throw new Error(`${what} after ${ran} frames`);
+    await step();
+  }
+}
+
 export function canvasToPage(point, width, height, safe = [0, 0, 0, 0]) {
   const [top, right, bottom, left] = safe;
   const w = width - left - right, h = height - top - bottom;

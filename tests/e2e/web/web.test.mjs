@@ -9,7 +9,7 @@ import { existsSync } from "node:fs";
 import { join } from "node:path";
 import { after, before, test } from "node:test";
 
-import { bundleFiles, canvasToPage, decodePng, distinctColors, launch, medianColor, serve, webDir } from "./browser.mjs";
+import { bundleFiles, canvasToPage, decodePng, distinctColors, launch, medianColor, serve, untilDone, webDir } from "./browser.mjs";
 
 // The sky's gradient while a run is on, and the home panel's scrim over it (colour and alpha).
 const skyTop = [0.114, 0.078, 0.302];
@@ -184,14 +184,15 @@ test("a click on TAP TO PLAY starts a run in the sky's colours and its sound, an
 
   // Then a press timed like a player's who waits for the planet to line up: the rocket lands. (A press at a
   // random moment hits a planet only about one time in six, which would make the test flaky.)
-  const deadline = Date.now() + 20000;
-  let score = 0;
-  while (score <= 0 && Date.now() < deadline) {
-    await hook(page, () => window.qvr.spaceWhenAimed());
-    await page.waitForTimeout(500);
-    score = await hook(page, () => window.qvr.score());
-  }
-  assert.ok(score > 0, `no landing after 20 s of Space (${await hook(page, () => window.qvr.losses())} losses)`);
+  await untilDone(page, {
+    done: async () => (await hook(page, () => window.qvr.score())) > 0,
+    step: async () => {
+      await hook(page, () => window.qvr.spaceWhenAimed());
+      await page.waitForTimeout(500);
+    },
+    frames: 1200,
+    what: "no landing from aimed presses",
+  });
   assert.ok((await hook(page, () => window.qvr.landings())) >= 1);
   assert.equal(await hook(page, () => window.qvr.errors()), 0);
   assert.deepEqual(logs.errors, []);
@@ -412,17 +413,25 @@ test("a landing buzzes short and a loss long where the device vibrates, and a mu
       const button = await widgetOnPage(page, "tapToPlayBtn");
       await page.mouse.click(button.x, button.y);
       await page.waitForFunction(() => !window.qvr.widget("tapToPlayBtn"), null, { timeout: 5000 });
-      for (const deadline = Date.now() + 20000; (await hook(page, () => window.qvr.landings())) < 1;) {
-        assert.ok(Date.now() < deadline, "no landing after 20 s of aimed presses");
-        await hook(page, () => window.qvr.spaceWhenAimed());
-        await page.waitForTimeout(300);
-      }
+      await untilDone(page, {
+        done: async () => (await hook(page, () => window.qvr.landings())) >= 1,
+        step: async () => {
+          await hook(page, () => window.qvr.spaceWhenAimed());
+          await page.waitForTimeout(300);
+        },
+        frames: 1200,
+        what: "no landing from aimed presses",
+      });
       // Presses at any moment miss most of the time: the plus rocket goes, then the run.
-      for (const deadline = Date.now() + 30000; (await hook(page, () => window.qvr.losses())) < 1;) {
-        assert.ok(Date.now() < deadline, "no loss after 30 s of presses");
-        await page.keyboard.press("Space");
-        await page.waitForTimeout(700);
-      }
+      await untilDone(page, {
+        done: async () => (await hook(page, () => window.qvr.losses())) >= 1,
+        step: async () => {
+          await page.keyboard.press("Space");
+          await page.waitForTimeout(700);
+        },
+        frames: 1800,
+        what: "no loss from presses",
+      });
       await page.waitForTimeout(100);
       const { buzzes, landings, losses } = await hook(page, () => ({
         buzzes: window.qvrBuzzes,
@@ -446,11 +455,15 @@ test("a landing buzzes short and a loss long where the device vibrates, and a mu
 
 // Space when the rocket lines up, until the run has landed `count` times in all; then the glides settle.
 async function landTo(page, count) {
-  for (const deadline = Date.now() + 30000; (await page.evaluate(() => window.qvr.landings())) < count;) {
-    assert.ok(Date.now() < deadline, `no landing number ${count} after 30 s`);
-    await page.evaluate(() => window.qvr.spaceWhenAimed());
-    await page.waitForTimeout(400);
-  }
+  await untilDone(page, {
+    done: async () => (await page.evaluate(() => window.qvr.landings())) >= count,
+    step: async () => {
+      await page.evaluate(() => window.qvr.spaceWhenAimed());
+      await page.waitForTimeout(400);
+    },
+    frames: 1800,
+    what: `no landing number ${count}`,
+  });
   await page.waitForTimeout(700);
 }
 
